@@ -1,0 +1,101 @@
+// The ONVIF client library: process start/stop, the context's life and one call per ONVIF operation.
+// Every operation takes the context first, answers true on success and leaves the result code in
+// ctx.lastError (kErr*), the fault texts in ctx.fault*, and ctx.authorizationFailed when every
+// authentication form was refused. No operation throws.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "onvifclient/OnvifDeviceContext.h"
+#include "onvifclient/OnvifRecords.h"
+
+namespace onvif {
+
+// ---- process ----
+bool Startup();   // curl global init and the notification listener on TCP 30100 (bind failure is logged, not fatal)
+void Shutdown();  // stops the listener promptly, joins it, curl global cleanup
+
+// ---- context ----
+// Writes the device service address the way the plug-in's connect path does (secure = port 443).
+void SetDeviceServiceAddress(OnvifDeviceContext& ctx, const std::string& host, int port,
+                             const std::string& userName, const std::string& password);
+void ReleaseContext(OnvifDeviceContext& ctx);   // Unsubscribe when subscribed, then empty every list
+void CancelPendingRequests(OnvifDeviceContext& ctx);  // ends requests in flight on ctx within ~100 ms (kErrCancelled)
+
+// ---- device service (results stored in the context) ----
+bool GetSystemDateAndTime(OnvifDeviceContext& ctx);     // ctx.cameraTime, ctx.clockOffsetSeconds
+bool SetSystemDateAndTime(OnvifDeviceContext& ctx, const SetSystemDateAndTimeRequest& request);
+bool GetCapabilities(OnvifDeviceContext& ctx);          // Category All -> ctx.capabilities
+bool GetServices(OnvifDeviceContext& ctx);              // ctx.capabilities addresses, media2 flag
+bool GetDeviceInformation(OnvifDeviceContext& ctx);     // ctx.deviceInfo
+bool GetNetworkInterfaces(OnvifDeviceContext& ctx);     // ctx.networkInterfaces
+bool GetHostname(OnvifDeviceContext& ctx);              // ctx.hostname
+bool GetDNS(OnvifDeviceContext& ctx, DnsInformation& out);
+bool GetNetworkProtocols(OnvifDeviceContext& ctx, std::vector<NetworkProtocol>& out);
+bool GetNetworkDefaultGateway(OnvifDeviceContext& ctx, NetworkGateway& out);
+bool GetRelayOutputs(OnvifDeviceContext& ctx, std::vector<RelayOutput>& out);
+bool SetRelayOutputState(OnvifDeviceContext& ctx, const SetRelayOutputStateRequest& request);
+bool SystemReboot(OnvifDeviceContext& ctx, std::string* message = nullptr);
+bool SetSystemFactoryDefault(OnvifDeviceContext& ctx, bool hard);
+// ---- device I/O service ----
+bool GetDigitalInputs(OnvifDeviceContext& ctx, std::vector<DigitalInput>& out);
+
+// ---- media1 ----
+bool GetProfiles(OnvifDeviceContext& ctx);              // ctx.profiles (old list replaced)
+// Stream URI of every media1 profile into profile.streamUri. transport: kTransport* below.
+bool GetStreamUris(OnvifDeviceContext& ctx, int transport);
+bool GetStreamUri(OnvifDeviceContext& ctx, const std::string& profileToken, int transport, std::string& uri);
+bool GetVideoSourceConfigurations(OnvifDeviceContext& ctx);   // ctx.videoSourceConfigs
+bool GetVideoEncoderConfigurations(OnvifDeviceContext& ctx);  // ctx.videoEncoderConfigs
+// Either token may be empty; the reply's JPEG/MPEG4/H264 blocks become one entry each.
+bool GetVideoEncoderConfigurationOptions(OnvifDeviceContext& ctx, const std::string& configurationToken,
+                                         const std::string& profileToken, std::vector<VideoEncoderOptions>& out);
+bool GetAudioEncoderConfigurations(OnvifDeviceContext& ctx);  // ctx.audioEncoderConfigs
+bool GetAudioOutputs(OnvifDeviceContext& ctx, std::vector<AudioOutput>& out);
+bool GetAudioDecoderConfigurationOptions(OnvifDeviceContext& ctx, std::vector<std::string>* encodings = nullptr);
+bool GetVideoAnalyticsConfigurations(OnvifDeviceContext& ctx);  // ctx.analyticsConfigs
+bool SetVideoEncoderConfiguration(OnvifDeviceContext& ctx, const SetVideoEncoderConfigurationRequest& request);
+bool SetSynchronizationPoint(OnvifDeviceContext& ctx, const std::string& profileToken);
+
+// StreamSetup choices of GetStreamUri(s).
+inline constexpr int kTransportUdp = 0;       // RTP-Unicast over UDP
+inline constexpr int kTransportRtspTcp = 1;   // RTP-Unicast interleaved in RTSP over TCP
+inline constexpr int kTransportHttp = 2;      // RTSP tunnelled in HTTP
+
+// ---- media2 (tr2) ----
+// types: e.g. {"All"} or {"VideoSource", "VideoEncoder"}; empty means {"All"}. token: optional filter.
+bool tr2_GetProfiles(OnvifDeviceContext& ctx, const std::vector<std::string>& types = {},
+                     const std::string& token = {});                         // ctx.media2Profiles
+bool tr2_GetProfilesInto(OnvifDeviceContext& ctx, const std::vector<std::string>& types,
+                         const std::string& token, std::vector<Media2Profile>& out);  // to the caller only
+bool tr2_GetStreamUris(OnvifDeviceContext& ctx, const std::string& protocol);  // "RtspUnicast", "RTSP" ...
+bool tr2_GetStreamUri(OnvifDeviceContext& ctx, const std::string& profileToken, const std::string& protocol,
+                      std::string& uri);
+bool tr2_GetVideoSourceConfigurations(OnvifDeviceContext& ctx);   // ctx.media2VideoSourceConfigs
+bool tr2_GetVideoEncoderConfigurations(OnvifDeviceContext& ctx);  // ctx.media2VideoEncoderConfigs
+bool tr2_GetVideoEncoderConfigurationOptions(OnvifDeviceContext& ctx, const std::string& configurationToken,
+                                             const std::string& profileToken);  // ctx.media2EncoderOptions
+bool tr2_GetAudioDecoderConfigurationOptions(OnvifDeviceContext& ctx, std::vector<std::string>* encodings = nullptr);
+bool tr2_SetVideoEncoderConfiguration(OnvifDeviceContext& ctx, const VideoEncoderConfig& config);
+bool tr2_SetSynchronizationPoint(OnvifDeviceContext& ctx, const std::string& profileToken);
+
+// ---- PTZ ----
+bool GetNodes(OnvifDeviceContext& ctx);  // ctx.ptzNodes
+bool GetConfigurationOptions(OnvifDeviceContext& ctx, const std::string& configurationToken,
+                             PtzConfigurationOptions& out);
+
+// ---- imaging ----
+bool GetImagingOptions(OnvifDeviceContext& ctx, const std::string& videoSourceToken, ImagingOptions& out);
+bool GetImagingSettings(OnvifDeviceContext& ctx, const std::string& videoSourceToken, ImagingSettings& out);
+bool SetImagingSettings(OnvifDeviceContext& ctx, const SetImagingSettingsRequest& request);
+
+// ---- events ----
+// Stores address, reference parameters and times in ctx.events and sets subscribed and pullPoint.
+// initialTerminationSeconds 0 sends no InitialTerminationTime.
+bool CreatePullPointSubscription(OnvifDeviceContext& ctx, int initialTerminationSeconds);
+// Sent to ctx.events.address; waits timeoutSeconds plus a margin for the camera to answer.
+bool PullMessages(OnvifDeviceContext& ctx, int timeoutSeconds, int messageLimit, PullMessagesResponse& out);
+bool Unsubscribe(OnvifDeviceContext& ctx);  // clears ctx.events on success
+
+}  // namespace onvif

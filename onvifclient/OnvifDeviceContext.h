@@ -1,0 +1,60 @@
+// The per-camera state of the ONVIF client library: what the plug-in writes (address, credentials,
+// subscription time, WS-Security flag) and what the library fills from the camera's replies.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "onvifclient/OnvifRecords.h"
+
+namespace onvif {
+
+// How the camera last accepted HTTP authentication; remembered so later requests skip failed forms.
+enum class HttpAuth { None = 0, Digest = 1, Basic = 2 };
+
+struct OnvifDeviceContext {
+    // ---- written by the plug-in (see SetDeviceServiceAddress) ----
+    ServiceAddress deviceService;    // secure for port 443, host at most 127 characters, "/onvif/device_service"
+    std::string userName;            // at most 63 characters
+    std::string password;            // at most 63 characters; never logged
+    int subscriptionTimeSeconds = 0; // InitialTerminationTime of pull-point subscriptions
+    bool wsSecurity = false;         // put a WS-Security UsernameToken into every request
+
+    // ---- filled by the library ----
+    Capabilities capabilities;
+    bool capabilitiesKnown = false;
+    std::int64_t clockOffsetSeconds = 0;  // camera UTC minus local UTC, learnt by GetSystemDateAndTime
+    SystemDateAndTime cameraTime;
+    DeviceInformation deviceInfo;
+
+    std::vector<MediaProfile> profiles;                 // media1 GetProfiles (+ stream URIs)
+    std::vector<Media2Profile> media2Profiles;          // tr2 GetProfiles (+ stream URIs)
+    std::vector<VideoSourceConfig> videoSourceConfigs;  // media1 GetVideoSourceConfigurations
+    std::vector<VideoSourceConfig> media2VideoSourceConfigs;    // tr2 GetVideoSourceConfigurations
+    std::vector<VideoEncoderConfig> videoEncoderConfigs;        // media1 GetVideoEncoderConfigurations
+    std::vector<VideoEncoderConfig> media2VideoEncoderConfigs;  // tr2 GetVideoEncoderConfigurations
+    std::vector<AudioEncoderConfig> audioEncoderConfigs;        // media1 GetAudioEncoderConfigurations
+    std::vector<AnalyticsConfig> analyticsConfigs;              // media1 GetVideoAnalyticsConfigurations
+    std::vector<VideoEncoderOptions> media2EncoderOptions;      // tr2 GetVideoEncoderConfigurationOptions
+    std::vector<NetworkInterface> networkInterfaces;            // GetNetworkInterfaces
+    HostnameInformation hostname;                               // GetHostname
+    std::vector<PtzNode> ptzNodes;                              // PTZ GetNodes
+
+    int lastError = kErrNone;        // kErr* of the last request
+    bool authorizationFailed = false;  // the last operation ended refused after every retry
+    std::string faultCode, faultSubcode, faultReason;  // texts of the last SOAP fault (empty otherwise)
+    int lastHttpStatus = 0;          // HTTP status of the last reply (0 without one)
+    HttpAuth httpAuth = HttpAuth::None;
+
+    SubscriptionState events;        // pull-point subscription state
+
+    // Shared cancel generation: CancelPendingRequests bumps it and every request started before ends.
+    // Copies of a context share it.
+    std::shared_ptr<std::atomic<std::uint64_t>> cancelGeneration =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
+};
+
+}  // namespace onvif
