@@ -1,0 +1,19 @@
+#pragma once
+// The one place that reads the environment: folders that Windows would have given the plug-in.
+
+#include <string>
+
+namespace platform {
+
+struct PlatformSettings {
+    // VISTREL_WINDOWS_DIR, default $HOME/.vistrel/windows: INI files named without a folder live here,
+    // as they would in the Windows folder.
+    std::string windowsDirectory;
+    // VISTREL_TEMP_DIR, default $TMPDIR or /tmp: where temporary files such as snapshots go.
+    std::string tempDirectory;
+};
+
+const PlatformSettings& Settings();          // read from the environment on first use
+void OverrideSettings(PlatformSettings settings);  // tests point the folders elsewhere
+
+}  // namespace platform
