@@ -1,0 +1,117 @@
+#include "webapi/AesCore.h"
+
+#include <array>
+#include <cstring>
+
+namespace webapi::aes {
+namespace {
+
+// FIPS-197 figure 7: the substitution box.
+constexpr std::uint8_t kSBox[256] = {
+    0x63, 0x7c, 0x77, 0x7b, 0xf2, 0x6b, 0x6f, 0xc5, 0x30, 0x01, 0x67, 0x2b, 0xfe, 0xd7, 0xab, 0x76,
+    0xca, 0x82, 0xc9, 0x7d, 0xfa, 0x59, 0x47, 0xf0, 0xad, 0xd4, 0xa2, 0xaf, 0x9c, 0xa4, 0x72, 0xc0,
+    0xb7, 0xfd, 0x93, 0x26, 0x36, 0x3f, 0xf7, 0xcc, 0x34, 0xa5, 0xe5, 0xf1, 0x71, 0xd8, 0x31, 0x15,
+    0x04, 0xc7, 0x23, 0xc3, 0x18, 0x96, 0x05, 0x9a, 0x07, 0x12, 0x80, 0xe2, 0xeb, 0x27, 0xb2, 0x75,
+    0x09, 0x83, 0x2c, 0x1a, 0x1b, 0x6e, 0x5a, 0xa0, 0x52, 0x3b, 0xd6, 0xb3, 0x29, 0xe3, 0x2f, 0x84,
+    0x53, 0xd1, 0x00, 0xed, 0x20, 0xfc, 0xb1, 0x5b, 0x6a, 0xcb, 0xbe, 0x39, 0x4a, 0x4c, 0x58, 0xcf,
+    0xd0, 0xef, 0xaa, 0xfb, 0x43, 0x4d, 0x33, 0x85, 0x45, 0xf9, 0x02, 0x7f, 0x50, 0x3c, 0x9f, 0xa8,
+    0x51, 0xa3, 0x40, 0x8f, 0x92, 0x9d, 0x38, 0xf5, 0xbc, 0xb6, 0xda, 0x21, 0x10, 0xff, 0xf3, 0xd2,
+    0xcd, 0x0c, 0x13, 0xec, 0x5f, 0x97, 0x44, 0x17, 0xc4, 0xa7, 0x7e, 0x3d, 0x64, 0x5d, 0x19, 0x73,
+    0x60, 0x81, 0x4f, 0xdc, 0x22, 0x2a, 0x90, 0x88, 0x46, 0xee, 0xb8, 0x14, 0xde, 0x5e, 0x0b, 0xdb,
+    0xe0, 0x32, 0x3a, 0x0a, 0x49, 0x06, 0x24, 0x5c, 0xc2, 0xd3, 0xac, 0x62, 0x91, 0x95, 0xe4, 0x79,
+    0xe7, 0xc8, 0x37, 0x6d, 0x8d, 0xd5, 0x4e, 0xa9, 0x6c, 0x56, 0xf4, 0xea, 0x65, 0x7a, 0xae, 0x08,
+    0xba, 0x78, 0x25, 0x2e, 0x1c, 0xa6, 0xb4, 0xc6, 0xe8, 0xdd, 0x74, 0x1f, 0x4b, 0xbd, 0x8b, 0x8a,
+    0x70, 0x3e, 0xb5, 0x66, 0x48, 0x03, 0xf6, 0x0e, 0x61, 0x35, 0x57, 0xb9, 0x86, 0xc1, 0x1d, 0x9e,
+    0xe1, 0xf8, 0x98, 0x11, 0x69, 0xd9, 0x8e, 0x94, 0x9b, 0x1e, 0x87, 0xe9, 0xce, 0x55, 0x28, 0xdf,
+    0x8c, 0xa1, 0x89, 0x0d, 0xbf, 0xe6, 0x42, 0x68, 0x41, 0x99, 0x2d, 0x0f, 0xb0, 0x54, 0xbb, 0x16};
+
+// ShiftRows over a column-major state: byte i of the result comes from byte kShiftRows[i].
+constexpr std::uint8_t kShiftRows[kBlockBytes] = {0, 5, 10, 15, 4, 9, 14, 3, 8, 13, 2, 7, 12, 1, 6, 11};
+
+// The AES reduction polynomial x^8 + x^4 + x^3 + x + 1.
+constexpr unsigned kPolynomial = 0x11B;
+
+// Multiplication by 2 in GF(2^8), computed once at compile time.
+constexpr std::array<std::uint8_t, 256> kTimes2 = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned v = 0; v < 256; ++v) table[v] = std::uint8_t((v & 0x80) ? (v << 1) ^ kPolynomial : v << 1);
+    return table;
+}();
+
+// The expanded key grows one 4-byte word at a time.
+constexpr std::size_t kWordBytes = 4;
+
+void AddRoundKey(std::uint8_t* state, const std::uint8_t* key) {
+    for (std::size_t i = 0; i < kBlockBytes; ++i) state[i] ^= key[i];
+}
+
+void SubBytesShiftRows(std::uint8_t* state) {
+    std::uint8_t copy[kBlockBytes];
+    std::memcpy(copy, state, kBlockBytes);
+    for (std::size_t i = 0; i < kBlockBytes; ++i) state[i] = kSBox[copy[kShiftRows[i]]];
+}
+
+void MixColumns(std::uint8_t* state) {
+    for (std::size_t c = 0; c < kBlockBytes; c += kNb) {
+        std::uint8_t* col = state + c;
+        const std::uint8_t all = col[0] ^ col[1] ^ col[2] ^ col[3];
+        const std::uint8_t first = col[0];
+        for (int r = 0; r < kNb; ++r) {
+            const std::uint8_t next = r + 1 < kNb ? col[r + 1] : first;
+            col[r] ^= all ^ kTimes2[col[r] ^ next];
+        }
+    }
+}
+
+}  // namespace
+
+std::size_t ExpandedLength(std::size_t keyBytes) {
+    switch (keyBytes) {
+        case 16: return 176;
+        case 24: return 208;
+        case 32: return 240;
+        default: return 0;
+    }
+}
+
+int RoundsForExpanded(std::size_t expandedBytes) {
+    switch (expandedBytes) {
+        case 176: return 10;
+        case 208: return 12;
+        case 240: return 14;
+        default: return 0;
+    }
+}
+
+void ExpandKey(const std::uint8_t* key, std::size_t keyBytes, std::uint8_t* out) {
+    const std::size_t total = ExpandedLength(keyBytes);
+    if (total == 0) return;
+    if (out != key) std::memmove(out, key, keyBytes);
+    std::uint8_t roundConstant = 1;
+    for (std::size_t pos = keyBytes; pos < total; pos += kWordBytes) {
+        std::uint8_t word[kWordBytes];
+        std::memcpy(word, out + pos - kWordBytes, kWordBytes);
+        if (pos % keyBytes == 0) {
+            const std::uint8_t first = word[0];
+            word[0] = std::uint8_t(kSBox[word[1]] ^ roundConstant);
+            word[1] = kSBox[word[2]];
+            word[2] = kSBox[word[3]];
+            word[3] = kSBox[first];
+            roundConstant = kTimes2[roundConstant];
+        } else if (keyBytes == 32 && pos % keyBytes == 16) {
+            for (auto& b : word) b = kSBox[b];
+        }
+        for (std::size_t i = 0; i < kWordBytes; ++i) out[pos + i] = out[pos + i - keyBytes] ^ word[i];
+    }
+}
+
+void EncryptBlock(std::uint8_t block[kBlockBytes], const std::uint8_t* roundKeys, int rounds) {
+    AddRoundKey(block, roundKeys);
+    for (int round = 1; round <= rounds; ++round) {
+        SubBytesShiftRows(block);
+        if (round != rounds) MixColumns(block);
+        AddRoundKey(block, roundKeys + std::size_t(round) * kBlockBytes);
+    }
+}
+
+}  // namespace webapi::aes

@@ -1,0 +1,46 @@
+#pragma once
+// HTTP Digest (RFC 2617, qop "auth", MD5) and Basic authorization lines for the camera web-API clients.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace webapi {
+
+// 32 lowercase hexadecimal digits of an MD5 digest and a closing zero.
+using HexDigest = std::array<char, 33>;
+
+// The two callers' spellings of the nonce count and the client nonce.
+enum class DigestForm {
+    Adapter,  // RaySharp and Uniview adapters: nc "%08x", 29 fixed digits + "%03d"
+    Lapi,     // LAPI HTTP client: nc "%08d", 30 fixed digits + "%02d"
+};
+
+// realm and nonce of a Digest challenge (empty when the challenge does not give them).
+struct DigestChallenge {
+    std::string realm;
+    std::string nonce;
+};
+
+// Finds the first realm="..." and the first nonce="..." anywhere in a reply's header block.
+DigestChallenge ParseDigestChallenge(std::string_view headerBlock);
+// MD5 hex of "user:realm:password".
+HexDigest DigestHA1(std::string_view user, std::string_view realm, std::string_view password);
+// MD5 hex of "method:uri".
+HexDigest DigestHA2(std::string_view method, std::string_view uri);
+// MD5 hex of "HA1:nonce:nc:cnonce:auth:HA2".
+HexDigest DigestResponse(std::string_view ha1, std::string_view nonce, std::string_view nc,
+                         std::string_view cnonce, std::string_view ha2);
+// The nonce count text for a counter value in the caller's form.
+std::string DigestNonceCount(std::int32_t counter, DigestForm form);
+// The client nonce for a counter value: this process's fixed digits followed by the counter.
+std::string DigestClientNonce(std::int32_t counter, DigestForm form);
+// The whole "Authorization: Digest ..." line (no line end) answering the challenge in headerBlock.
+std::string BuildDigestAuthorization(std::string_view headerBlock, std::string_view uri, std::string_view method,
+                                     std::string_view user, std::string_view password, std::int32_t counter,
+                                     DigestForm form = DigestForm::Adapter);
+// "Authorization: Basic <base64 of user:password>" (no line end).
+std::string BuildBasicAuthorization(std::string_view user, std::string_view password);
+
+}  // namespace webapi
