@@ -2,7 +2,6 @@
 // subscription time, WS-Security flag) and what the library fills from the camera's replies.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +10,9 @@
 #include "onvifclient/OnvifRecords.h"
 
 namespace onvif {
+
+class RequestCanceller;
+std::shared_ptr<RequestCanceller> NewRequestCanceller();  // one per context
 
 // How the camera last accepted HTTP authentication; remembered so later requests skip failed forms.
 enum class HttpAuth { None = 0, Digest = 1, Basic = 2 };
@@ -51,10 +53,8 @@ struct OnvifDeviceContext {
 
     SubscriptionState events;        // pull-point subscription state
 
-    // Shared cancel generation: CancelPendingRequests bumps it and every request started before ends.
-    // Copies of a context share it.
-    std::shared_ptr<std::atomic<std::uint64_t>> cancelGeneration =
-        std::make_shared<std::atomic<std::uint64_t>>(0);
+    // Ends the requests in flight on this context (CancelPendingRequests). Copies of a context share it.
+    std::shared_ptr<RequestCanceller> canceller = NewRequestCanceller();
 };
 
 }  // namespace onvif

@@ -1,0 +1,27 @@
+// Limits and choices of the ONVIF client library, each with the reason for its value.
+#pragma once
+
+#include <cstddef>
+
+namespace onvif {
+
+// A request waits at most this long for its reply (connecting included).
+inline constexpr long kRequestTimeoutMs = 10000;
+// A firmware upload may take this long.
+inline constexpr long kFirmwareUploadTimeoutMs = 60000;
+// PullMessages holds the request up to its Timeout; the reply may come this much later.
+inline constexpr long kPullMessagesMarginMs = 5000;
+// Largest reply body accepted; camera replies are a few hundred KiB at most, more is refused (kErrParse).
+inline constexpr std::size_t kMaxReplyBytes = 4 * 1024 * 1024;
+// Longest single wait of a transfer loop; cancels and curl's own timers wake it earlier.
+inline constexpr int kTransferWaitSliceMs = 1000;
+// Authorization refusals tolerated within one operation; the next one ends it with kErrRefused.
+inline constexpr int kMaxAuthRefusals = 3;
+// Cameras serve ONVIF over 443 with self-signed certificates and the host record carries no trust
+// anchor, so the certificate is not verified; credentials never go in the clear over it (Digest or
+// a WS-Security digest; Basic only when the camera itself asks for it).
+inline constexpr bool kVerifyCameraCertificates = false;
+// TCP port of the event-notification receiver.
+inline constexpr int kNotificationPort = 30100;
+
+}  // namespace onvif

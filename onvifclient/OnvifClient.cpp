@@ -1,0 +1,380 @@
+#include "onvifclient/OnvifClient.h"
+
+#include <curl/curl.h>
+
+#include <ctime>
+#include <mutex>
+
+#include "onvifclient/ClientSettings.h"
+#include "onvifclient/NotificationListener.h"
+#include "onvifclient/OperationTable.h"
+#include "onvifclient/ReplyParsers.h"
+#include "onvifclient/RequestBodies.h"
+#include "onvifclient/RequestCanceller.h"
+#include "onvifclient/SoapExchange.h"
+#include "platform/DebugOutput.h"
+
+namespace onvif {
+
+namespace {
+
+constexpr int kHttpsPort = 443;                       // the port that selects HTTPS for the device service
+constexpr const char* kDeviceServicePath = "/onvif/device_service";
+constexpr long kMillisecondsPerSecond = 1000;
+
+std::mutex g_processMutex;
+bool g_started = false;
+NotificationListener g_listener;
+
+// The generic query: run the operation and keep the parsed result only when every step succeeded.
+template <class Out, class Parser>
+bool Query(OnvifDeviceContext& ctx, const OperationSpec& spec, const std::string& content, Out& out, Parser parser,
+           long timeoutMs = kRequestTimeoutMs) {
+    Out fresh{};
+    const bool ok = SoapExchange::Run(
+        ctx, spec, content, [&](const pugi::xml_node& response) { return parser(response, fresh); }, timeoutMs);
+    if (ok) out = std::move(fresh);
+    return ok;
+}
+
+// Operations whose reply carries nothing the caller keeps.
+bool Command(OnvifDeviceContext& ctx, const OperationSpec& spec, const std::string& content) {
+    return SoapExchange::Run(ctx, spec, content, parse::AnyReply);
+}
+
+std::string Cut(const std::string& text, std::size_t maxChars) { return text.substr(0, maxChars); }
+
+}  // namespace
+
+bool Startup() {
+    try {
+        std::lock_guard lock(g_processMutex);
+        if (g_started) return true;
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            platform::DebugPrintf("[ONVIF_64] curl_global_init failed\n");
+            return false;
+        }
+        if (!g_listener.Start(kNotificationPort))
+            platform::DebugPrintf("[ONVIF_64] notification listener: cannot listen on port %d\n", kNotificationPort);
+        g_started = true;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void Shutdown() {
+    try {
+        std::lock_guard lock(g_processMutex);
+        if (!g_started) return;
+        g_listener.Stop();
+        curl_global_cleanup();
+        g_started = false;
+    } catch (...) {
+    }
+}
+
+void SetDeviceServiceAddress(OnvifDeviceContext& ctx, const std::string& host, int port, const std::string& userName,
+                             const std::string& password) {
+    ctx.deviceService.present = true;
+    ctx.deviceService.secure = port == kHttpsPort;
+    ctx.deviceService.port = port;
+    ctx.deviceService.host = Cut(host, kMaxHostChars);
+    ctx.deviceService.path = kDeviceServicePath;
+    ctx.userName = Cut(userName, kMaxCredentialChars);
+    ctx.password = Cut(password, kMaxCredentialChars);
+}
+
+void ReleaseContext(OnvifDeviceContext& ctx) {
+    try {
+        if (ctx.events.subscribed && !ctx.events.address.empty()) Unsubscribe(ctx);
+        ctx.events = SubscriptionState{};
+        ctx.profiles.clear();
+        ctx.media2Profiles.clear();
+        ctx.videoSourceConfigs.clear();
+        ctx.media2VideoSourceConfigs.clear();
+        ctx.videoEncoderConfigs.clear();
+        ctx.media2VideoEncoderConfigs.clear();
+        ctx.audioEncoderConfigs.clear();
+        ctx.analyticsConfigs.clear();
+        ctx.media2EncoderOptions.clear();
+        ctx.networkInterfaces.clear();
+        ctx.ptzNodes.clear();
+    } catch (...) {
+    }
+}
+
+void CancelPendingRequests(OnvifDeviceContext& ctx) {
+    if (ctx.canceller) ctx.canceller->Cancel();
+}
+
+// ---- device ----
+
+bool GetSystemDateAndTime(OnvifDeviceContext& ctx) {
+    if (!Query(ctx, ops::kGetSystemDateAndTime, {}, ctx.cameraTime, parse::SystemDateAndTimeReply)) return false;
+    std::tm tm{};
+    tm.tm_year = ctx.cameraTime.utc.year - 1900;
+    tm.tm_mon = ctx.cameraTime.utc.month - 1;
+    tm.tm_mday = ctx.cameraTime.utc.day;
+    tm.tm_hour = ctx.cameraTime.utc.hour;
+    tm.tm_min = ctx.cameraTime.utc.minute;
+    tm.tm_sec = ctx.cameraTime.utc.second;
+    ctx.clockOffsetSeconds = static_cast<std::int64_t>(timegm(&tm)) - static_cast<std::int64_t>(std::time(nullptr));
+    return true;
+}
+
+bool SetSystemDateAndTime(OnvifDeviceContext& ctx, const SetSystemDateAndTimeRequest& request) {
+    return Command(ctx, ops::kSetSystemDateAndTime, body::SetSystemDateAndTime(request));
+}
+
+bool GetCapabilities(OnvifDeviceContext& ctx) {
+    Capabilities caps = ctx.capabilities;  // GetServices may have filled the media2 address already
+    const bool ok = Query(ctx, ops::kGetCapabilities, body::Element("tds:Category", "All"), caps,
+                          [&](const pugi::xml_node& r, Capabilities& out) {
+                              out = ctx.capabilities;
+                              return parse::CapabilitiesReply(r, out);
+                          });
+    if (ok) {
+        ctx.capabilities = caps;
+        ctx.capabilitiesKnown = true;
+    }
+    return ok;
+}
+
+bool GetServices(OnvifDeviceContext& ctx) {
+    Capabilities caps;
+    const bool ok = Query(ctx, ops::kGetServices, body::Element("tds:IncludeCapability", "false"), caps,
+                          [&](const pugi::xml_node& r, Capabilities& out) {
+                              out = ctx.capabilities;
+                              return parse::ServicesReply(r, out);
+                          });
+    if (ok) ctx.capabilities = caps;
+    return ok;
+}
+
+bool GetDeviceInformation(OnvifDeviceContext& ctx) {
+    return Query(ctx, ops::kGetDeviceInformation, {}, ctx.deviceInfo, parse::DeviceInformationReply);
+}
+
+bool GetNetworkInterfaces(OnvifDeviceContext& ctx) {
+    return Query(ctx, ops::kGetNetworkInterfaces, {}, ctx.networkInterfaces, parse::NetworkInterfacesReply);
+}
+
+bool GetHostname(OnvifDeviceContext& ctx) { return Query(ctx, ops::kGetHostname, {}, ctx.hostname, parse::HostnameReply); }
+
+bool GetDNS(OnvifDeviceContext& ctx, DnsInformation& out) { return Query(ctx, ops::kGetDNS, {}, out, parse::DnsReply); }
+
+bool GetNetworkProtocols(OnvifDeviceContext& ctx, std::vector<NetworkProtocol>& out) {
+    return Query(ctx, ops::kGetNetworkProtocols, {}, out, parse::NetworkProtocolsReply);
+}
+
+bool GetNetworkDefaultGateway(OnvifDeviceContext& ctx, NetworkGateway& out) {
+    return Query(ctx, ops::kGetNetworkDefaultGateway, {}, out, parse::NetworkGatewayReply);
+}
+
+bool GetRelayOutputs(OnvifDeviceContext& ctx, std::vector<RelayOutput>& out) {
+    return Query(ctx, ops::kGetRelayOutputs, {}, out, parse::RelayOutputsReply);
+}
+
+bool SetRelayOutputState(OnvifDeviceContext& ctx, const SetRelayOutputStateRequest& request) {
+    return Command(ctx, ops::kSetRelayOutputState, body::SetRelayOutputState(request));
+}
+
+bool SystemReboot(OnvifDeviceContext& ctx, std::string* message) {
+    std::string text;
+    const bool ok = Query(ctx, ops::kSystemReboot, {}, text, parse::SystemRebootReply);
+    if (ok && message) *message = text;
+    return ok;
+}
+
+bool SetSystemFactoryDefault(OnvifDeviceContext& ctx, bool hard) {
+    return Command(ctx, ops::kSetSystemFactoryDefault, body::Element("tds:FactoryDefault", hard ? "Hard" : "Soft"));
+}
+
+bool GetDigitalInputs(OnvifDeviceContext& ctx, std::vector<DigitalInput>& out) {
+    return Query(ctx, ops::kGetDigitalInputs, {}, out, parse::DigitalInputsReply);
+}
+
+// ---- media1 ----
+
+bool GetProfiles(OnvifDeviceContext& ctx) {
+    std::vector<MediaProfile> profiles;
+    if (!Query(ctx, ops::kGetProfiles, {}, profiles, parse::ProfilesReply)) return false;
+    // Keep stream URIs already learnt for profiles that are still there.
+    for (auto& profile : profiles)
+        for (const auto& old : ctx.profiles)
+            if (old.token == profile.token) profile.streamUri = old.streamUri;
+    ctx.profiles = std::move(profiles);
+    return true;
+}
+
+bool GetStreamUri(OnvifDeviceContext& ctx, const std::string& profileToken, int transport, std::string& uri) {
+    return Query(ctx, ops::kGetStreamUri, body::StreamUri(profileToken, transport), uri, parse::StreamUriReply);
+}
+
+bool GetStreamUris(OnvifDeviceContext& ctx, int transport) {
+    if (ctx.profiles.empty()) return false;
+    for (auto& profile : ctx.profiles)
+        if (!GetStreamUri(ctx, profile.token, transport, profile.streamUri)) return false;
+    return true;
+}
+
+bool GetVideoSourceConfigurations(OnvifDeviceContext& ctx) {
+    return Query(ctx, ops::kGetVideoSourceConfigurations, {}, ctx.videoSourceConfigs, parse::VideoSourceConfigsReply);
+}
+
+bool GetVideoEncoderConfigurations(OnvifDeviceContext& ctx) {
+    return Query(ctx, ops::kGetVideoEncoderConfigurations, {}, ctx.videoEncoderConfigs, parse::VideoEncoderConfigsReply);
+}
+
+bool GetVideoEncoderConfigurationOptions(OnvifDeviceContext& ctx, const std::string& configurationToken,
+                                         const std::string& profileToken, std::vector<VideoEncoderOptions>& out) {
+    return Query(ctx, ops::kGetVideoEncoderConfigurationOptions,
+                 body::OptionalTokens("trt", configurationToken, profileToken), out, parse::VideoEncoderOptionsReply);
+}
+
+bool GetAudioEncoderConfigurations(OnvifDeviceContext& ctx) {
+    return Query(ctx, ops::kGetAudioEncoderConfigurations, {}, ctx.audioEncoderConfigs, parse::AudioEncoderConfigsReply);
+}
+
+bool GetAudioOutputs(OnvifDeviceContext& ctx, std::vector<AudioOutput>& out) {
+    return Query(ctx, ops::kGetAudioOutputs, {}, out, parse::AudioOutputsReply);
+}
+
+bool GetAudioDecoderConfigurationOptions(OnvifDeviceContext& ctx, std::vector<std::string>* encodings) {
+    std::vector<std::string> found;
+    const bool ok = Query(ctx, ops::kGetAudioDecoderConfigurationOptions, {}, found, parse::AudioDecoderOptionsReply);
+    if (ok && encodings) *encodings = std::move(found);
+    return ok;
+}
+
+bool GetVideoAnalyticsConfigurations(OnvifDeviceContext& ctx) {
+    return Query(ctx, ops::kGetVideoAnalyticsConfigurations, {}, ctx.analyticsConfigs, parse::AnalyticsConfigsReply);
+}
+
+bool SetVideoEncoderConfiguration(OnvifDeviceContext& ctx, const SetVideoEncoderConfigurationRequest& request) {
+    return Command(ctx, ops::kSetVideoEncoderConfiguration, body::SetVideoEncoderConfiguration(request));
+}
+
+bool SetSynchronizationPoint(OnvifDeviceContext& ctx, const std::string& profileToken) {
+    return Command(ctx, ops::kSetSynchronizationPoint, body::Element("trt:ProfileToken", profileToken));
+}
+
+// ---- media2 ----
+
+bool tr2_GetProfilesInto(OnvifDeviceContext& ctx, const std::vector<std::string>& types, const std::string& token,
+                         std::vector<Media2Profile>& out) {
+    return Query(ctx, ops::kTr2GetProfiles, body::Media2Profiles(types, token), out, parse::Media2ProfilesReply);
+}
+
+bool tr2_GetProfiles(OnvifDeviceContext& ctx, const std::vector<std::string>& types, const std::string& token) {
+    std::vector<Media2Profile> profiles;
+    if (!tr2_GetProfilesInto(ctx, types, token, profiles)) return false;
+    for (auto& profile : profiles)
+        for (const auto& old : ctx.media2Profiles)
+            if (old.token == profile.token) profile.streamUri = old.streamUri;
+    ctx.media2Profiles = std::move(profiles);
+    return true;
+}
+
+bool tr2_GetStreamUri(OnvifDeviceContext& ctx, const std::string& profileToken, const std::string& protocol,
+                      std::string& uri) {
+    return Query(ctx, ops::kTr2GetStreamUri, body::Media2StreamUri(profileToken, protocol), uri, parse::StreamUriReply);
+}
+
+bool tr2_GetStreamUris(OnvifDeviceContext& ctx, const std::string& protocol) {
+    if (ctx.media2Profiles.empty()) return false;
+    for (auto& profile : ctx.media2Profiles)
+        if (!tr2_GetStreamUri(ctx, profile.token, protocol, profile.streamUri)) return false;
+    return true;
+}
+
+bool tr2_GetVideoSourceConfigurations(OnvifDeviceContext& ctx) {
+    return Query(ctx, ops::kTr2GetVideoSourceConfigurations, {}, ctx.media2VideoSourceConfigs,
+                 parse::VideoSourceConfigsReply);
+}
+
+bool tr2_GetVideoEncoderConfigurations(OnvifDeviceContext& ctx) {
+    return Query(ctx, ops::kTr2GetVideoEncoderConfigurations, {}, ctx.media2VideoEncoderConfigs,
+                 parse::VideoEncoderConfigsReply);
+}
+
+bool tr2_GetVideoEncoderConfigurationOptions(OnvifDeviceContext& ctx, const std::string& configurationToken,
+                                             const std::string& profileToken) {
+    return Query(ctx, ops::kTr2GetVideoEncoderConfigurationOptions,
+                 body::OptionalTokens("tr2", configurationToken, profileToken), ctx.media2EncoderOptions,
+                 parse::Media2EncoderOptionsReply);
+}
+
+bool tr2_GetAudioDecoderConfigurationOptions(OnvifDeviceContext& ctx, std::vector<std::string>* encodings) {
+    std::vector<std::string> found;
+    const bool ok =
+        Query(ctx, ops::kTr2GetAudioDecoderConfigurationOptions, {}, found, parse::AudioDecoderOptionsReply);
+    if (ok && encodings) *encodings = std::move(found);
+    return ok;
+}
+
+bool tr2_SetVideoEncoderConfiguration(OnvifDeviceContext& ctx, const VideoEncoderConfig& config) {
+    return Command(ctx, ops::kTr2SetVideoEncoderConfiguration, body::Media2SetVideoEncoderConfiguration(config));
+}
+
+bool tr2_SetSynchronizationPoint(OnvifDeviceContext& ctx, const std::string& profileToken) {
+    return Command(ctx, ops::kTr2SetSynchronizationPoint, body::Element("tr2:ProfileToken", profileToken));
+}
+
+// ---- PTZ ----
+
+bool GetNodes(OnvifDeviceContext& ctx) { return Query(ctx, ops::kGetNodes, {}, ctx.ptzNodes, parse::PtzNodesReply); }
+
+bool GetConfigurationOptions(OnvifDeviceContext& ctx, const std::string& configurationToken,
+                             PtzConfigurationOptions& out) {
+    return Query(ctx, ops::kGetConfigurationOptions, body::Element("tptz:ConfigurationToken", configurationToken), out,
+                 parse::PtzConfigurationOptionsReply);
+}
+
+// ---- imaging ----
+
+bool GetImagingOptions(OnvifDeviceContext& ctx, const std::string& videoSourceToken, ImagingOptions& out) {
+    return Query(ctx, ops::kGetImagingOptions, body::Element("timg:VideoSourceToken", videoSourceToken), out,
+                 parse::ImagingOptionsReply);
+}
+
+bool GetImagingSettings(OnvifDeviceContext& ctx, const std::string& videoSourceToken, ImagingSettings& out) {
+    return Query(ctx, ops::kGetImagingSettings, body::Element("timg:VideoSourceToken", videoSourceToken), out,
+                 parse::ImagingSettingsReply);
+}
+
+bool SetImagingSettings(OnvifDeviceContext& ctx, const SetImagingSettingsRequest& request) {
+    return Command(ctx, ops::kSetImagingSettings, body::SetImagingSettings(request));
+}
+
+// ---- events ----
+
+bool CreatePullPointSubscription(OnvifDeviceContext& ctx, int initialTerminationSeconds) {
+    const std::string content = initialTerminationSeconds > 0
+                                    ? body::Element("tev:InitialTerminationTime", body::Duration(initialTerminationSeconds))
+                                    : std::string();
+    SubscriptionState state;
+    if (!Query(ctx, ops::kCreatePullPointSubscription, content, state, parse::CreatePullPointReply)) return false;
+    state.subscribed = true;
+    state.pullPoint = true;
+    ctx.events = std::move(state);
+    return true;
+}
+
+bool PullMessages(OnvifDeviceContext& ctx, int timeoutSeconds, int messageLimit, PullMessagesResponse& out) {
+    const std::string content = body::Element("tev:Timeout", body::Duration(timeoutSeconds)) +
+                                body::Element("tev:MessageLimit", std::to_string(messageLimit));
+    // The camera may hold the request for its whole Timeout: the wait is that plus a margin.
+    const long waitMs = static_cast<long>(timeoutSeconds > 0 ? timeoutSeconds : 0) * kMillisecondsPerSecond +
+                        kPullMessagesMarginMs;
+    return Query(ctx, ops::kPullMessages, content, out, parse::PullMessagesReply, std::max(waitMs, kRequestTimeoutMs));
+}
+
+bool Unsubscribe(OnvifDeviceContext& ctx) {
+    if (!Command(ctx, ops::kUnsubscribe, {})) return false;
+    ctx.events = SubscriptionState{};
+    return true;
+}
+
+}  // namespace onvif

@@ -1,0 +1,162 @@
+#include "onvifclient/SoapExchange.h"
+
+#include <strings.h>
+
+#include "platform/DebugOutput.h"
+#include "onvifclient/SoapEnvelope.h"
+#include "onvifclient/SoapHttpClient.h"
+#include "onvifclient/SoapReply.h"
+#include "onvifclient/WsSecurity.h"
+
+namespace onvif {
+
+namespace {
+constexpr long kHttpUnauthorized = 401;
+constexpr long kFirstRedirect = 300;  // 3xx statuses redirect
+constexpr long kLastRedirect = 399;
+
+const ServiceAddress* Announced(const OnvifDeviceContext& ctx, Service service) {
+    const Capabilities& caps = ctx.capabilities;
+    switch (service) {
+        case Service::Media: return &caps.media;
+        case Service::Media2: return caps.media2.present ? &caps.media2 : &caps.media;
+        case Service::Events: return &caps.events;
+        case Service::Ptz: return &caps.ptz;
+        case Service::Imaging: return &caps.imaging;
+        case Service::DeviceIO: return &caps.deviceIO;
+        default: return nullptr;
+    }
+}
+
+struct PrefixNamespace { std::string_view prefix; std::string_view uri; };
+// Namespace of each request prefix; the SOAP action of an operation is "<namespace>/<operation>".
+constexpr PrefixNamespace kActionNamespaces[] = {
+    {"tds", "http://www.onvif.org/ver10/device/wsdl"},   {"trt", "http://www.onvif.org/ver10/media/wsdl"},
+    {"tr2", "http://www.onvif.org/ver20/media/wsdl"},    {"tptz", "http://www.onvif.org/ver20/ptz/wsdl"},
+    {"timg", "http://www.onvif.org/ver20/imaging/wsdl"}, {"tmd", "http://www.onvif.org/ver10/deviceIO/wsdl"},
+    {"tev", "http://www.onvif.org/ver10/events/wsdl"},
+};
+
+std::string_view OperationName(const OperationSpec& spec) {
+    std::string_view element(spec.element);
+    return element.substr(element.find(':') + 1);
+}
+
+std::string ActionOf(const OperationSpec& spec) {
+    if (spec.action) return spec.action;
+    std::string_view element(spec.element);
+    const std::string_view prefix = element.substr(0, element.find(':'));
+    for (const auto& entry : kActionNamespaces)
+        if (entry.prefix == prefix) return std::string(entry.uri) + "/" + std::string(OperationName(spec));
+    return std::string(OperationName(spec));
+}
+
+bool RedirectsToHttps(const SoapHttpResult& result) {
+    return result.status >= kFirstRedirect && result.status <= kLastRedirect &&
+           strncasecmp(result.location.c_str(), "https://", sizeof "https://" - 1) == 0;
+}
+
+void ClearOutcome(OnvifDeviceContext& ctx) {
+    ctx.lastError = kErrNone;
+    ctx.authorizationFailed = false;
+    ctx.lastHttpStatus = 0;
+    ctx.faultCode.clear();
+    ctx.faultSubcode.clear();
+    ctx.faultReason.clear();
+}
+
+bool Fail(OnvifDeviceContext& ctx, const OperationSpec& spec, int error) {
+    ctx.lastError = error;
+    platform::DebugPrintf("[ONVIF_64] %s failed: host=%s error=%d http=%d fault=%s %s\n", std::string(OperationName(spec)).c_str(),
+                    ctx.deviceService.host.c_str(), error, ctx.lastHttpStatus, ctx.faultSubcode.c_str(),
+                    ctx.faultReason.c_str());
+    return false;
+}
+}  // namespace
+
+std::string SoapExchange::ServiceUrl(const OnvifDeviceContext& ctx, Service service) {
+    if (service == Service::PullPoint) return ctx.events.address;
+    if (const ServiceAddress* address = Announced(ctx, service); address && address->present) return address->Url();
+    if (ctx.deviceService.host.empty()) return {};
+    return ctx.deviceService.Url();
+}
+
+// Retry scheme, bounded by kMaxAuthRefusals: the first request carries a UsernameToken only when the
+// context asks for WS-Security, and HTTP credentials only once the camera challenges (Digest; Basic
+// only when the challenge offers Basic and not Digest). Each refusal (HTTP 401/403 or an
+// authorization fault) changes one thing for the next try: first adopt a Basic-only challenge, else
+// add a UsernameToken when none was sent, else try again with a fresh nonce and Created time (a
+// camera may refuse a token whose clock window just closed). The refusal after kMaxAuthRefusals
+// ends the operation with kErrRefused and the authorization-failed flag.
+bool SoapExchange::Run(OnvifDeviceContext& ctx, const OperationSpec& spec, std::string_view content,
+                       const ResponseParser& parse, long timeoutMs) {
+    ClearOutcome(ctx);
+    const std::string url = ServiceUrl(ctx, spec.service);
+    if (url.empty()) return Fail(ctx, spec, spec.service == Service::PullPoint ? kErrSendFailed : kErrNoConnection);
+
+    std::string body = "<";
+    body += spec.element;
+    if (content.empty()) {
+        body += "/>";
+    } else {
+        body += ">";
+        body.append(content);
+        body += "</";
+        body += spec.element;
+        body += ">";
+    }
+    const std::string action = ActionOf(spec);
+    const bool haveCredentials = !ctx.userName.empty();
+    bool sendToken = ctx.wsSecurity && haveCredentials;
+    bool allowBasic = ctx.httpAuth == HttpAuth::Basic;
+    int refusals = 0;
+    for (;;) {
+        std::string header;
+        if (sendToken) header = WsSecurity::HeaderBlock(ctx.userName, ctx.password, ctx.clockOffsetSeconds);
+        if (spec.addressing)
+            header += SoapEnvelope::AddressingHeaders(
+                action, url, spec.service == Service::PullPoint ? ctx.events.referenceParameters : "");
+        SoapHttpRequest request;
+        request.url = url;
+        request.action = action;
+        request.body = SoapEnvelope::Build(header, body);
+        request.userName = ctx.userName;
+        request.password = ctx.password;
+        request.allowBasic = allowBasic;
+        request.timeoutMs = timeoutMs;
+        request.canceller = ctx.canceller;
+        const SoapHttpResult result = SoapHttpClient::Post(request);
+        ctx.lastHttpStatus = static_cast<int>(result.status);
+        if (result.error != kErrNone) return Fail(ctx, spec, result.error);
+        if (RedirectsToHttps(result)) return Fail(ctx, spec, kErrHttpsRequired);
+
+        SoapReply reply = SoapReply::Parse(result.body, result.status);
+        ctx.faultCode = reply.faultCode;
+        ctx.faultSubcode = reply.faultSubcode;
+        ctx.faultReason = reply.faultReason;
+        if (reply.authorizationFault) {
+            ++refusals;
+            if (refusals > kMaxAuthRefusals || !haveCredentials) {
+                ctx.authorizationFailed = true;
+                return Fail(ctx, spec, kErrRefused);
+            }
+            if (result.status == kHttpUnauthorized && result.challengeBasic && !result.challengeDigest && !allowBasic)
+                allowBasic = true;
+            else if (!sendToken)
+                sendToken = true;
+            continue;
+        }
+        if (reply.error != kErrNone) return Fail(ctx, spec, reply.error);
+        bool parsed = false;
+        try {
+            parsed = parse(reply.response);
+        } catch (...) {
+            parsed = false;  // a parser never lets an exception out of an operation
+        }
+        if (!parsed) return Fail(ctx, spec, kErrParse);
+        if (allowBasic) ctx.httpAuth = HttpAuth::Basic;
+        return true;
+    }
+}
+
+}  // namespace onvif
