@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -22,6 +23,8 @@ constexpr std::string_view kTempSuffix = ".XXXXXX";  // mkstemp pattern for the 
 constexpr int kHexBase = 16;
 constexpr int kDecimalBase = 10;
 constexpr uint32_t kListTerminatorRoom = 2;  // a name list ends with two NULs
+constexpr mode_t kNewFileMode = 0644;        // owner writes, everyone reads, like a file an editor creates
+constexpr mode_t kModeBits = 07777;          // permission bits of st_mode
 
 // One lock for every profile file of the process: concurrent writers never lose each other's changes.
 std::mutex& ProfileMutex() {
@@ -163,6 +166,9 @@ bool WriteWhole(const std::string& path, const ProfileText& text) {
     std::string pattern = path + std::string(kTempSuffix);
     const int fd = mkstemp(pattern.data());
     if (fd < 0) return false;
+    // mkstemp makes the file private; the replacement keeps the old file's mode, a new one gets the usual mode.
+    struct stat existing {};
+    ::fchmod(fd, ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & kModeBits) : kNewFileMode);
     const char* data = content.data();
     std::size_t left = content.size();
     bool ok = true;

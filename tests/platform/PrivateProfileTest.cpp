@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -133,6 +134,11 @@ TEST(PrivateProfile, WriteKeepsCrLfFilesCrLfAndCreatesMissingFile) {
 
     ASSERT_TRUE(platform::WritePrivateProfileString("S", "k", "v", folder.File("fresh.ini").c_str()));
     EXPECT_EQ(folder.Read("fresh.ini"), "[S]\nk=v\n");
+    const auto mode = std::filesystem::status(folder.File("fresh.ini")).permissions();
+    EXPECT_NE(mode & std::filesystem::perms::others_read, std::filesystem::perms::none);
+    std::size_t files = 0;  // no replacement file is left behind
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path())) ++files;
+    EXPECT_EQ(files, 2u);
     EXPECT_FALSE(platform::WritePrivateProfileString("S", "k", "v", folder.File("no/such/dir.ini").c_str()));
 }
 
