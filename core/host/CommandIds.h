@@ -21,9 +21,4 @@ constexpr int32_t CMD_VS_ENABLE_ONVIF_EVENT2 = 376;   // event pull thread on (e
 // Relay Extend codes sent by the plug-in itself
 constexpr uint32_t EXTEND_SET_HOST_CALLBACK = 9999;   // data: the host callback, or null to remove it
 constexpr uint32_t EXTEND_STREAM_RESET = 9998;        // next frame is a first frame again
-
-// Relay Extend codes sent by the RTSP client
-constexpr uint32_t RTSP_EXTEND_UNIVIEW_VA = 1;
-constexpr uint32_t RTSP_EXTEND_FISHEYE_INFO = 2;
-constexpr uint32_t RTSP_EXTEND_MILESIGHT_VA = 3;
-constexpr uint32_t RTSP_EXTEND_METADATA = 4;          // any code other than 1, 2, 3 is metadata text
+// The codes the RTSP client sends through Extend are declared with the client (rtspclient/IRTSPClient.h).

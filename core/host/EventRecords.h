@@ -162,3 +162,23 @@ static_assert(offsetof(RtpDataInfo, data) == 8);
 static_assert(offsetof(RtpDataInfo, length) == 16);
 static_assert(offsetof(RtpDataInfo, rtpSeconds) == 280);
 static_assert(offsetof(RtpDataInfo, rtpMicroseconds) == 284);
+
+// Picture formats of VideoPictureInfo::format.
+constexpr uint32_t kPictureFormatBGR24 = 1;   // 3 bytes per pixel, blue first, rows top-down
+constexpr uint32_t kPictureFormatYUY2 = 2;    // packed 4:2:2, 2 bytes per pixel
+
+// A decoded picture that the RTSP client's decode hands to VideoBmpCallback; the relay stamps
+// the camera number. Memory valid only during the call.
+struct VideoPictureInfo {
+  uint32_t format;             // 0: kPictureFormat*
+  uint32_t cameraNumber;       // 4: host camera number, stamped by the relay
+  uint32_t width;              // 8
+  uint32_t height;             // 12
+  uint32_t stride;             // 16: bytes per row
+  uint32_t length;             // 20: bytes at data
+  const uint8_t* data;         // 24
+  int64_t timestampUs;         // 32: presentation time in microseconds
+};
+static_assert(sizeof(VideoPictureInfo) == 40);
+static_assert(offsetof(VideoPictureInfo, cameraNumber) == 4);
+static_assert(offsetof(VideoPictureInfo, data) == 24);

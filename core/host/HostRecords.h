@@ -173,3 +173,35 @@ static_assert(offsetof(EnableSubStreamInfo, camera) == 8);
 static_assert(offsetof(EnableSubStreamInfo, value) == 16);
 
 #pragma pack(pop)
+
+#pragma pack(push, 8)
+
+constexpr int kIODetailNames = 16;  // input and output name slots of IODetailSetting
+
+// The host's relay and input detail record of the I/O interface.
+struct IODetailSetting {
+  uint16_t inputCount;         // 0
+  uint16_t outputCount;        // 2
+  int32_t word4;               // 4: -1
+  int32_t word8;               // 8: 0
+  uint8_t reserved12[64];      // 12
+  uint8_t relayIdleClosed[16]; // 76: relay i: 1 when its idle state is closed
+  uint8_t relayDelay[16];      // 92: relay i: delay time in seconds (low byte)
+  char inputNames[kIODetailNames][32];   // 108
+  char outputNames[kIODetailNames][32];  // 620
+  uint16_t lastRelayMode;      // 1132
+  uint8_t reserved1134[6];     // 1134
+  uint32_t bistableMask;       // 1140: bit i + 1 set means relay i is bistable
+  uint8_t reserved1144[2];     // 1144
+  uint16_t endWord;            // 1146: 0
+};
+static_assert(sizeof(IODetailSetting) == 1148);
+static_assert(offsetof(IODetailSetting, relayIdleClosed) == 76);
+static_assert(offsetof(IODetailSetting, relayDelay) == 92);
+static_assert(offsetof(IODetailSetting, inputNames) == 108);
+static_assert(offsetof(IODetailSetting, outputNames) == 620);
+static_assert(offsetof(IODetailSetting, lastRelayMode) == 1132);
+static_assert(offsetof(IODetailSetting, bistableMask) == 1140);
+static_assert(offsetof(IODetailSetting, endWord) == 1146);
+
+#pragma pack(pop)

@@ -1,0 +1,364 @@
+#include "core/DeviceController.h"
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <string>
+#include <thread>
+
+#include "core/BrandTags.h"
+#include "core/DeviceTexts.h"
+#include "core/Logger.h"
+#include "core/OnvifDeviceOps.h"
+#include "core/OnvifIPCamObj.h"
+#include "core/host/CommandIds.h"
+#include "platform/Clock.h"
+#include "platform/DebugOutput.h"
+#include "platform/Event.h"
+
+namespace {
+
+// The probe is a plain TCP connect; a camera that neither accepts nor refuses is given this long.
+constexpr auto kProbeConnectTimeout = std::chrono::seconds(5);
+// The registration thread only takes the list lock; it is given this long to list a record.
+constexpr auto kRegistrationWait = std::chrono::seconds(5);
+// At unload, connect workers still running are given this long to finish their requests.
+constexpr auto kWorkerDrainWait = std::chrono::seconds(30);
+// Subscription time of one-off records, in seconds.
+constexpr int kOneOffSubscriptionTime = 10;
+// Subscription and stream time-out when the connect record gives none, in seconds.
+constexpr int kDefaultTimeoutSeconds = 15;
+// Argument size of the connection command that switches the event pull thread.
+constexpr size_t kEventEnableInfoSize = 136;
+// Enable word sent after a successful connect.
+constexpr uint32_t kEventPullStart = 4;
+
+// Connects one resolved address with a bound; answers 0 or the socket error.
+int ConnectWithTimeout(const addrinfo& address, int& socketOut) {
+  const int fd = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, address.ai_protocol);
+  if (fd < 0) return errno;
+  const int flags = fcntl(fd, F_GETFL, 0);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  int error = 0;
+  if (connect(fd, address.ai_addr, address.ai_addrlen) != 0) {
+    error = errno;
+    if (error == EINPROGRESS) {
+      pollfd waiter{fd, POLLOUT, 0};
+      const int ready = poll(&waiter, 1, static_cast<int>(std::chrono::milliseconds(kProbeConnectTimeout).count()));
+      if (ready <= 0) {
+        error = ready == 0 ? ETIMEDOUT : errno;
+      } else {
+        socklen_t length = sizeof error;
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+      }
+    }
+  }
+  if (error != 0) {
+    close(fd);
+    return error;
+  }
+  fcntl(fd, F_SETFL, flags);
+  socketOut = fd;
+  return 0;
+}
+
+// Sends connection command 376 with its enable word to the camera object's connection interface.
+bool SendEventPullCommand(ONVIF_DEVICE_INDEX& record, uint32_t enable) {
+  if (!record.cameraObject || record.cameraObject->connection == nullptr) return false;
+  uint8_t argument[kEventEnableInfoSize] = {};
+  std::memcpy(argument + 4, &enable, sizeof enable);
+  return record.cameraObject->connection->Extend(CMD_VS_ENABLE_ONVIF_EVENT2, argument, 0);
+}
+
+}  // namespace
+
+DeviceController& GetDeviceController() {
+  static DeviceController controller;
+  return controller;
+}
+
+DeviceController::~DeviceController() { ReleaseAll(); }
+
+void DeviceController::LockDeviceList(bool lock) {
+  if (lock) {
+    DeviceListMutex.lock();
+  } else {
+    DeviceListMutex.unlock();
+  }
+}
+
+int32_t DeviceController::NextDeviceIndex() const {
+  int32_t largest = 0;
+  for (const auto& [index, record] : devices_) largest = std::max(largest, index);
+  return largest + 1;
+}
+
+void DeviceController::SetDeviceAddress(onvif::OnvifDeviceContext& context, const ConnectInfo& info) {
+  onvif::SetDeviceServiceAddress(context, FixedFieldText(info.host, sizeof info.host), info.onvifPort,
+                                 FixedFieldText(info.user, sizeof info.user),
+                                 FixedFieldText(info.password, sizeof info.password));
+  context.subscriptionTimeSeconds = info.initialSubscriptionTime;
+}
+
+int32_t DeviceController::ConnectTest(ONVIF_DEVICE_INDEX* record, CameraAbility& ability) {
+  if (record == nullptr) {
+    GetLogger().Logf(3, "[ONVIF_64] ConnectTest: p_dev is NULL\n");
+    return 0;
+  }
+  const auto& service = record->context.deviceService;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  addrinfo* results = nullptr;
+  const std::string port = std::to_string(service.port);
+  const int resolved = getaddrinfo(service.host.c_str(), port.c_str(), &hints, &results);
+  if (resolved != 0) {
+    ability.probeError = resolved;
+    GetLogger().Logf(3, "[ONVIF_64] ConnectTest Failed: %s\n", gai_strerror(resolved));
+    return 0;
+  }
+  int lastError = 0;
+  int fd = -1;
+  for (addrinfo* address = results; address != nullptr && fd < 0; address = address->ai_next) {
+    lastError = ConnectWithTimeout(*address, fd);
+  }
+  freeaddrinfo(results);
+  if (fd < 0) {
+    ability.probeError = lastError;
+    GetLogger().Logf(3, "[ONVIF_64] ConnectTest Failed: %s\n", "Failed to connect");
+    return 0;
+  }
+  shutdown(fd, SHUT_RDWR);
+  close(fd);
+  ability.probeError = 0;
+  GetLogger().Logf(1, "[ONVIF_64] ConnectTest Success.\n");
+  return 1;
+}
+
+void DeviceController::WorkerStarted() {
+  std::lock_guard lock(workersMutex_);
+  ++workers_;
+}
+
+void DeviceController::WorkerEnded() {
+  std::lock_guard lock(workersMutex_);
+  if (--workers_ == 0) workersIdle_.notify_all();
+}
+
+DeviceRecordPtr DeviceController::addDevice(const ConnectInfo* info, ConnectStatusCallback* callback) {
+  if (info == nullptr) return {};
+  DeviceRecordPtr record;
+  try {
+    record = std::make_shared<ONVIF_DEVICE_INDEX>();
+  } catch (const std::exception&) {
+    GetLogger().Logf(3, "[ONVIF_64] addDevice error\n");
+    return {};
+  }
+  SetDeviceAddress(record->context, *info);
+
+  CameraAbility scratch{};
+  if (ConnectTest(record.get(), scratch) == 0) {
+    if (callback != nullptr) callback->OnConnectStatus(VISTREL_CONNECT_FAIL, CONNECT_STATUS_MSG, nullptr, nullptr);
+    return {};
+  }
+
+  record->connectInfo = *info;
+  record->connectInfo.stream.profileToken = nullptr;  // the host's pointer is not ours to keep
+  record->connectStatusCallback = callback;
+  if (info->stream.profileToken != nullptr && info->stream.profileToken[0] != '\0') {
+    record->profileToken = info->stream.profileToken;
+  }
+
+  auto listed = std::make_shared<platform::ManualResetEvent>(false);
+  WorkerStarted();
+  std::thread([this, record, listed] {
+    ThreadAddToDeviceList(record);
+    listed->Set();
+    WorkerEnded();
+  }).detach();
+  if (!listed->Wait(std::chrono::duration_cast<std::chrono::milliseconds>(kRegistrationWait)) || record->index < 0) {
+    GetLogger().Logf(3, "[ONVIF_64] addDevice: registration did not complete\n");
+    return {};
+  }
+
+  try {
+    record->cameraObject = std::make_unique<OnvifIPCamObj>(record.get());
+  } catch (const std::exception&) {
+    GetLogger().Logf(3, "[ONVIF_64] addDevice error\n");
+    RemoveFromDeviceList(record->index);
+    return {};
+  }
+
+  WorkerStarted();
+  std::thread([this, record] {
+    ThreadGetDeviceInfo(record);
+    WorkerEnded();
+  }).detach();
+  return record;
+}
+
+void DeviceController::ThreadAddToDeviceList(DeviceRecordPtr record) {
+  GetLogger().Logf(0, "[ONVIF_64] AddToDeviceList: Enter find lock in thread %u\n", platform::CurrentThreadId());
+  try {
+    std::lock_guard lock(DeviceListMutex);
+    GetLogger().Logf(0, "[ONVIF_64] AddToDeviceList: Enter find lock in thread %u\n", platform::CurrentThreadId());
+    const int32_t index = NextDeviceIndex();
+    devices_[index] = record;
+    record->index = index;
+  } catch (const std::exception&) {
+    GetLogger().Logf(3, "[ONVIF_64] ThreadAddToDeviceList exception: %d\n", record->index.load());
+  }
+}
+
+void DeviceController::ReportStatus(ONVIF_DEVICE_INDEX& record, int32_t status, const char* label) {
+  const auto& info = record.connectInfo;
+  GetLogger().Logf(3, "[ONVIF_64] Connect to IP=%s:%d %s\n", FixedFieldText(info.host, sizeof info.host).c_str(),
+                   info.onvifPort, label);
+  if (record.connectStatusCallback != nullptr) {
+    record.connectStatusCallback->OnConnectStatus(status, CONNECT_STATUS_MSG, nullptr, nullptr);
+  }
+}
+
+void DeviceController::ThreadGetDeviceInfo(DeviceRecordPtr record) {
+  try {
+    auto& ctx = record->context;
+    CameraAbility ability{};
+    record->media2InUse = GetMediaInfo(*record) ? 1 : 0;
+
+    if (ctx.lastError == onvif::kErrNoConnection) {
+      if (ctx.authorizationFailed && ctx.wsSecurity) {
+        platform::OutputDebugString("[ONVIF_64] addDevice: VISTREL_INVALID_PASSWD\n");
+        ReportStatus(*record, VISTREL_INVALID_PASSWD, "VISTREL_INVALID_PASSWD");
+      } else {
+        platform::OutputDebugString("[ONVIF_64] addDevice: VISTREL_CONNECT_FAIL\n");
+        ReportStatus(*record, VISTREL_CONNECT_FAIL, "VISTREL_CONNECT_FAIL");
+      }
+      return;
+    }
+    // Media2 requests go to the media service's address.
+    if (record->media2InUse) ctx.capabilities.media2 = ctx.capabilities.media;
+
+    ctx.subscriptionTimeSeconds =
+        record->connectInfo.timeoutSeconds != 0 ? record->connectInfo.timeoutSeconds : kDefaultTimeoutSeconds;
+    if (!EqualsNoCase(ctx.deviceInfo.manufacturer, "Bosch")) ctx.wsSecurity = true;
+
+    if (!onvif::GetDeviceInformation(ctx)) {
+      if (ToLower(ctx.faultReason).find("firstlogin") != std::string::npos) {
+        ReportStatus(*record, VISTREL_NEED_CHG_PWD, "VISTREL_NEED_CHG_PWD");
+      } else if (ctx.authorizationFailed) {
+        ReportStatus(*record, VISTREL_INVALID_PASSWD, "VISTREL_INVALID_PASSWD2");
+        platform::OutputDebugString("[ONVIF_64] Motion: early return 0\n");
+      } else {
+        ReportStatus(*record, VISTREL_INVALID_USER, "VISTREL_INVALID_USER");
+        platform::OutputDebugString("[ONVIF_64] Motion: early return 1\n");
+      }
+      return;
+    }
+    // No subscription exists yet: Unsubscribe is sent at removal only once a pull-point
+    // subscription has stored its address (the library keeps that state).
+    if (ctx.authorizationFailed) {
+      ReportStatus(*record, VISTREL_INVALID_USER, "VISTREL_INVALID_USER2");
+      platform::OutputDebugString("[ONVIF_64] Motion: early return 2\n");
+      return;
+    }
+    if (ctx.lastError != onvif::kErrNone) {
+      ReportStatus(*record, VISTREL_CONNECT_FAIL, "VISTREL_CONNECT_FAIL");
+      platform::OutputDebugString("[ONVIF_64] Motion: early return 3\n");
+      return;
+    }
+    if (record->index < 0) {
+      GetLogger().Logf(3, "[ONVIF_64] Strange index\n");
+      ReportStatus(*record, VISTREL_CONNECT_FAIL, "VISTREL_CONNECT_FAIL2");
+      platform::OutputDebugString("[ONVIF_64] Motion: early return 4\n");
+      return;
+    }
+
+    FillCameraAbility(*record, ability);
+    FillCameraAbilityExtra(*record, ability);
+
+    if (record->connectStatusCallback != nullptr) {
+      const auto& info = record->connectInfo;
+      GetLogger().Logf(1, "[ONVIF_64] Connect to IP=%s:%d success, index=%d\n",
+                       FixedFieldText(info.host, sizeof info.host).c_str(), info.onvifPort, record->index.load());
+      record->connectStatusCallback->OnConnectStatus(VISTREL_CONNECT_SUCCESS, CONNECT_STATUS_MSG,
+                                                     record->cameraObject.get(), &ability);
+    }
+
+    platform::OutputDebugString("[ONVIF_64] PullEvent: Open event thread\n");
+    const bool opened = SendEventPullCommand(*record, kEventPullStart);
+    platform::DebugPrintf("[ONVIF_64] PullEvent: Open event thread res = %d\n", opened ? 1 : 0);
+  } catch (const std::exception&) {
+    platform::OutputDebugString("[ONVIF_64] Motion: early return 5\n");
+    platform::OutputDebugString("[ONVIF_64] ThreadGetDeviceInfo exception\n");
+  }
+}
+
+DeviceRecordPtr DeviceController::GetDevice(int32_t index) {
+  std::lock_guard lock(DeviceListMutex);
+  auto it = devices_.find(index);
+  return it == devices_.end() ? DeviceRecordPtr{} : it->second;
+}
+
+void DeviceController::RemoveDevice(int32_t index) { RemoveFromDeviceList(index); }
+
+void DeviceController::RemoveFromDeviceList(int32_t index) {
+  DeviceRecordPtr record = GetDevice(index);
+  if (!record) return;
+  auto& ctx = record->context;
+  if (ctx.events.subscribed && !ctx.events.address.empty()) onvif::Unsubscribe(ctx);
+  if (record->cameraObject && record->cameraObject->relay != nullptr) {
+    record->cameraObject->relay->Extend(EXTEND_SET_HOST_CALLBACK, nullptr, 0);
+  }
+  const int probe = record->probeSocket.exchange(-1);
+  if (probe >= 0) shutdown(probe, SHUT_RDWR);
+  SendEventPullCommand(*record, 0);
+
+  GetLogger().Logf(0, "[ONVIF_64] RemoveFromDeviceList: Enter erase lock index=%d in thread %u\n", index,
+                   platform::CurrentThreadId());
+  {
+    std::lock_guard lock(DeviceListMutex);
+    devices_.erase(index);
+  }
+  GetLogger().Logf(0, "[ONVIF_64] RemoveFromDeviceList: Leave erase lock index=%d in thread %u\n", index,
+                   platform::CurrentThreadId());
+}
+
+void DeviceController::ReleaseAll() {
+  std::vector<int32_t> indexes;
+  {
+    std::lock_guard lock(DeviceListMutex);
+    for (const auto& [index, record] : devices_) indexes.push_back(index);
+  }
+  for (int32_t index : indexes) RemoveFromDeviceList(index);
+  std::unique_lock lock(workersMutex_);
+  if (!workersIdle_.wait_for(lock, kWorkerDrainWait, [this] { return workers_ == 0; })) {
+    platform::OutputDebugString("[ONVIF_64] ReleaseAll: connect workers still running at unload\n");
+  }
+}
+
+int32_t DeviceController::GetOneOffDevice(ONVIF_DEVICE_INDEX& record, const OneOffInfo& info) {
+  GetLogger().Logf(1, "[ONVIF_64] GetOneOffDevice\n");
+  auto& ctx = record.context;
+  onvif::SetDeviceServiceAddress(ctx, FixedFieldText(info.host, sizeof info.host), info.onvifPort,
+                                 FixedFieldText(info.user, sizeof info.user), FixedFieldText(info.password, sizeof info.password));
+  ctx.subscriptionTimeSeconds = kOneOffSubscriptionTime;
+  onvif::GetSystemDateAndTime(ctx);
+  if (!onvif::GetDeviceInformation(ctx)) {
+    GetLogger().Logf(3, "[ONVIF_64] GetOneOffDevice: GetDeviceInformation Error\n");
+    return 0;
+  }
+  record.media2InUse = GetMediaInfo(record) ? 1 : 0;
+  if (record.media2InUse) ctx.capabilities.media2 = ctx.capabilities.media;
+  onvif::GetVideoEncoderConfigurations(ctx);
+  record.oneOffInfo = info;
+  GetLogger().Logf(1, "[ONVIF_64] GetOneOffDevice: sucessed\n");
+  return 1;
+}

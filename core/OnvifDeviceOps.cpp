@@ -1,0 +1,203 @@
+#include "core/OnvifDeviceOps.h"
+
+#include <ctime>
+
+#include "core/BrandTags.h"
+#include "core/DeviceTexts.h"
+#include "platform/Clock.h"
+#include "platform/DebugOutput.h"
+
+namespace {
+
+// Subscription time used when the context holds a negative one, in seconds.
+constexpr int kFallbackSubscriptionSeconds = 20;
+
+// Runs a step once more after logging "[ONVIF_64] <name> second: <index>" when it fails.
+template <typename Step>
+bool WithOneRetry(const ONVIF_DEVICE_INDEX& record, const char* name, const char* lineEnd, Step step) {
+  if (step()) return true;
+  platform::DebugPrintf("[ONVIF_64] %s second: %d%s", name, record.index.load(), lineEnd);
+  return step();
+}
+
+onvif::DateTimeUtc UtcNow() {
+  const platform::SystemTime now = platform::GetSystemTimeUtc();
+  return {now.year, now.month, now.day, now.hour, now.minute, now.second};
+}
+
+}  // namespace
+
+bool GetMediaInfo(ONVIF_DEVICE_INDEX& record) {
+  auto& ctx = record.context;
+  onvif::GetSystemDateAndTime(ctx);
+  WithOneRetry(record, "GetCapabilities", "", [&] { return onvif::GetCapabilities(ctx); });
+  onvif::GetServices(ctx);
+  WithOneRetry(record, "GetProfiles", "", [&] { return onvif::GetProfiles(ctx); });
+  WithOneRetry(record, "GetStreamUris", "", [&] { return onvif::GetStreamUris(ctx, onvif::kTransportRtspTcp); });
+  OnvifGetVideoAnalyticsConfigurations(record);
+  if (!ctx.capabilities.hasMedia2) return false;
+  if (!WithOneRetry(record, "tr2_GetProfiles", "", [&] { return onvif::tr2_GetProfiles(ctx); })) return false;
+  if (ctx.media2Profiles.empty()) return false;
+  WithOneRetry(record, "tr2_GetStreamUris", "", [&] { return onvif::tr2_GetStreamUris(ctx, "RtspUnicast"); });
+  return true;
+}
+
+int32_t SetCameraDateTime(ONVIF_DEVICE_INDEX* record, const TimeSyncInfo& info) {
+  if (record == nullptr) return 0;
+  auto& ctx = record->context;
+  onvif::GetSystemDateAndTime(ctx);
+  onvif::SetSystemDateAndTimeRequest request;
+  request.manual = true;
+  request.utc = UtcNow();
+  request.daylightSavings = platform::GetTimeZoneInformation().daylightInForce;
+  request.timeZone = CameraTimeZoneText(record->BrandTag(), info.offsetMinutes).substr(0, 127);
+  const std::string& tag = record->BrandTag();
+  if (EqualsAnyNoCase(tag, {"tarnovale_2", "uniview"}) || EqualsAnyNoCase(tag, {"tarnovale_9", "raysharp"}) ||
+      IsBrand(tag, "ability")) {
+    // These makers' clocks are set through their own web interfaces, which this build does not speak.
+    platform::DebugPrintf("[ONVIF_64] SetCameraDateTime: web interface of %s not available\n", tag.c_str());
+    return 0;
+  }
+  if (onvif::SetSystemDateAndTime(ctx, request)) return 1;
+  request.timeZone = RetryTimeZoneText(info.offsetMinutes);
+  return onvif::SetSystemDateAndTime(ctx, request) ? 1 : 0;
+}
+
+bool GetCameraTime(ONVIF_DEVICE_INDEX& record, TimeSyncInfo* info) {
+  if (info == nullptr) return false;
+  auto& ctx = record.context;
+  if (onvif::GetSystemDateAndTime(ctx)) {
+    const auto& utc = ctx.cameraTime.utc;
+    info->time.year = static_cast<uint16_t>(utc.year);
+    info->time.month = static_cast<uint16_t>(utc.month);
+    info->time.day = static_cast<uint16_t>(utc.day);
+    info->time.hour = static_cast<uint16_t>(utc.hour);
+    info->time.minute = static_cast<uint16_t>(utc.minute);
+    info->time.second = static_cast<uint16_t>(utc.second);
+    return true;
+  }
+  if (ctx.lastError == onvif::kErrNoConnection || ctx.lastError == onvif::kErrRefused) return false;
+  const platform::SystemTime now = platform::GetSystemTimeUtc();
+  info->time = {now.year, now.month, now.dayOfWeek, now.day, now.hour, now.minute, now.second, now.milliseconds};
+  return true;
+}
+
+int32_t GetVideoSourceNum(ONVIF_DEVICE_INDEX& record) {
+  auto& ctx = record.context;
+  if (record.media2InUse) {
+    if (!onvif::tr2_GetVideoSourceConfigurations(ctx)) return 0;
+    const auto count = static_cast<int32_t>(ctx.media2VideoSourceConfigs.size());
+    platform::DebugPrintf("[ONVIF_64] GetVideoSrcCfg2: video_src_num = %d\n", count);
+    return count;
+  }
+  if (!onvif::GetVideoSourceConfigurations(ctx)) return 0;
+  const auto count = static_cast<int32_t>(ctx.videoSourceConfigs.size());
+  platform::DebugPrintf("[ONVIF_64] GetVideoSrcCfg: video_src_num = %d", count);
+  return count;
+}
+
+bool CheckAudioSupport(ONVIF_DEVICE_INDEX& record) {
+  if (record.media2InUse) {
+    std::vector<onvif::AudioOutput> outputs;
+    return onvif::GetAudioOutputs(record.context, outputs) && !outputs.empty();
+  }
+  return onvif::GetAudioEncoderConfigurations(record.context);
+}
+
+bool OnvifGetNetworkInterfaces(ONVIF_DEVICE_INDEX& record) {
+  if (!onvif::GetNetworkInterfaces(record.context)) return false;
+  const auto& interfaces = record.context.networkInterfaces;
+  for (size_t i = 0; i < interfaces.size() && i < kMaxHardwareAddresses; ++i) {
+    // At most 31 characters of each address text.
+    const std::string text = interfaces[i].hwAddress.substr(0, 31);
+    std::snprintf(record.hardwareAddressTexts[i], kHardwareAddressTextSize, "%s", text.c_str());
+  }
+  return true;
+}
+
+bool OnvifGetHostname(ONVIF_DEVICE_INDEX& record) {
+  if (!onvif::GetHostname(record.context)) return false;
+  record.hostName = record.context.hostname.name;
+  return true;
+}
+
+bool OnvifGetRelayOutputs(ONVIF_DEVICE_INDEX& record) {
+  std::vector<onvif::RelayOutput> outputs;
+  const bool ok = onvif::GetRelayOutputs(record.context, outputs);
+  record.relayOutputs = ok ? std::move(outputs) : std::vector<onvif::RelayOutput>{};
+  return ok;
+}
+
+bool OnvifSetRelayOutputState(ONVIF_DEVICE_INDEX& record, bool active) {
+  if (record.relayOutputs.empty()) OnvifGetRelayOutputs(record);
+  if (record.relayOutputs.empty()) return false;
+  return onvif::SetRelayOutputState(record.context, {record.relayOutputs.front().token, active});
+}
+
+bool OnvifGetDigitalInputs(ONVIF_DEVICE_INDEX& record) {
+  std::vector<onvif::DigitalInput> inputs;
+  const bool ok = onvif::GetDigitalInputs(record.context, inputs);
+  record.inputCount = ok ? static_cast<int32_t>(inputs.size()) : 0;
+  return ok;
+}
+
+bool OnvifSystemReboot(ONVIF_DEVICE_INDEX& record) { return onvif::SystemReboot(record.context); }
+
+bool OnvifSetSystemFactoryDefault(ONVIF_DEVICE_INDEX& record) {
+  return onvif::SetSystemFactoryDefault(record.context, false);
+}
+
+bool OnvifGetImagingOptions(ONVIF_DEVICE_INDEX& record) {
+  auto& ctx = record.context;
+  if (ctx.videoSourceConfigs.empty()) return false;
+  return onvif::GetImagingOptions(ctx, ctx.videoSourceConfigs.front().sourceToken, record.imagingOptions);
+}
+
+bool OnvifGetVideoAnalyticsConfigurations(ONVIF_DEVICE_INDEX& record) {
+  record.context.analyticsConfigs.clear();
+  return onvif::GetVideoAnalyticsConfigurations(record.context);
+}
+
+bool OnvifGetAudioOutputs(ONVIF_DEVICE_INDEX& record, std::vector<onvif::AudioOutput>* out) {
+  std::vector<onvif::AudioOutput> outputs;
+  if (!onvif::GetAudioOutputs(record.context, outputs)) return false;
+  if (out == nullptr) return !outputs.empty();
+  *out = std::move(outputs);
+  return true;
+}
+
+bool OnvifGetVideoEncoderConfigurations2(ONVIF_DEVICE_INDEX& record) {
+  auto& ctx = record.context;
+  if (!onvif::tr2_GetVideoEncoderConfigurations(ctx)) return false;
+  if (!ctx.media2VideoEncoderConfigs.empty() && !ctx.media2Profiles.empty()) {
+    ctx.media2Profiles.front().videoEncoder = ctx.media2VideoEncoderConfigs.front();
+  }
+  return true;
+}
+
+bool OnvifSetSynchronizationPoint(ONVIF_DEVICE_INDEX& record) {
+  auto& ctx = record.context;
+  if (ctx.profiles.empty()) onvif::GetProfiles(ctx);
+  if (ctx.profiles.empty()) return false;
+  return onvif::SetSynchronizationPoint(ctx, ctx.profiles.front().token);
+}
+
+bool OnvifSetSynchronizationPoint2(ONVIF_DEVICE_INDEX& record) {
+  auto& ctx = record.context;
+  if (ctx.media2Profiles.empty()) return false;
+  return onvif::tr2_SetSynchronizationPoint(ctx, ctx.media2Profiles.front().token);
+}
+
+bool OnvifGetAudioDecoderConfigurationOptions(ONVIF_DEVICE_INDEX& record) {
+  return onvif::GetAudioDecoderConfigurationOptions(record.context);
+}
+
+bool OnvifGetAudioDecoderConfigurationOptions2(ONVIF_DEVICE_INDEX& record) {
+  return onvif::tr2_GetAudioDecoderConfigurationOptions(record.context);
+}
+
+bool OnvifCreatePullPointSubscription(onvif::OnvifDeviceContext& context) {
+  if (context.subscriptionTimeSeconds < 0) context.subscriptionTimeSeconds = kFallbackSubscriptionSeconds;
+  if (onvif::CreatePullPointSubscription(context, context.subscriptionTimeSeconds)) return true;
+  return onvif::CreatePullPointSubscription(context, 0);
+}

@@ -1,0 +1,50 @@
+// ONVIF device operations on a device record: each picks the tokens its request needs from the
+// record's lists, calls the client library and keeps the result where the plug-in reads it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/DeviceRecord.h"
+#include "core/host/EventRecords.h"
+
+// The host's record of the time commands: PC offset from UTC and a date-time.
+struct TimeSyncInfo {
+  int32_t reserved0;
+  int32_t offsetMinutes;       // 4: PC offset from UTC in minutes, positive east of Greenwich
+  HostSystemTime time;         // 8
+};
+static_assert(sizeof(TimeSyncInfo) == 24);
+
+// Media refresh: clock, capabilities, services, profiles and URIs, media2 when offered.
+// True when media2 profiles were fetched (the caller keeps it as the media2-in-use flag).
+bool GetMediaInfo(ONVIF_DEVICE_INDEX& record);
+// Sets the camera clock to the PC's UTC time with the brand's time-zone text.
+int32_t SetCameraDateTime(ONVIF_DEVICE_INDEX* record, const TimeSyncInfo& info);
+// Reads the camera's UTC clock into info.time.
+bool GetCameraTime(ONVIF_DEVICE_INDEX& record, TimeSyncInfo* info);
+// Number of video sources (media2 or media1 source configurations); 0 on failure.
+int32_t GetVideoSourceNum(ONVIF_DEVICE_INDEX& record);
+// Audio: media1 audio outputs with media2, else the audio encoder configurations.
+bool CheckAudioSupport(ONVIF_DEVICE_INDEX& record);
+// Host quality to ONVIF quality.
+inline int ToOnvifQuality(int quality) { return 11 - 2 * quality; }
+
+bool OnvifGetNetworkInterfaces(ONVIF_DEVICE_INDEX& record);
+bool OnvifGetHostname(ONVIF_DEVICE_INDEX& record);
+bool OnvifGetRelayOutputs(ONVIF_DEVICE_INDEX& record);
+bool OnvifSetRelayOutputState(ONVIF_DEVICE_INDEX& record, bool active);
+bool OnvifGetDigitalInputs(ONVIF_DEVICE_INDEX& record);
+bool OnvifSystemReboot(ONVIF_DEVICE_INDEX& record);
+bool OnvifSetSystemFactoryDefault(ONVIF_DEVICE_INDEX& record);
+bool OnvifGetImagingOptions(ONVIF_DEVICE_INDEX& record);
+bool OnvifGetVideoAnalyticsConfigurations(ONVIF_DEVICE_INDEX& record);
+bool OnvifGetAudioOutputs(ONVIF_DEVICE_INDEX& record, std::vector<onvif::AudioOutput>* out);
+bool OnvifGetVideoEncoderConfigurations2(ONVIF_DEVICE_INDEX& record);
+bool OnvifSetSynchronizationPoint(ONVIF_DEVICE_INDEX& record);
+bool OnvifSetSynchronizationPoint2(ONVIF_DEVICE_INDEX& record);
+bool OnvifGetAudioDecoderConfigurationOptions(ONVIF_DEVICE_INDEX& record);
+bool OnvifGetAudioDecoderConfigurationOptions2(ONVIF_DEVICE_INDEX& record);
+// Pull-point subscription with the context's subscription time (20 s when negative), retried once without one.
+bool OnvifCreatePullPointSubscription(onvif::OnvifDeviceContext& context);

@@ -1,0 +1,114 @@
+#include "core/OnvifMainImp.h"
+
+#include <exception>
+
+#include "core/DeviceController.h"
+#include "core/Logger.h"
+#include "core/OnvifIPCamObj.h"
+#include "core/OnvifSetInfoMain.h"
+#include "core/host/CommandIds.h"
+#include "onvifclient/OnvifClient.h"
+#include "platform/Clock.h"
+#include "platform/DebugOutput.h"
+
+namespace {
+
+// Built when the module is loaded, after the registry it forwards to (the constructor reaches
+// the registry first), destroyed at unload before it.
+OnvifMainImp g_mainApp;
+
+}  // namespace
+
+OnvifMainImp& GetMainApp() { return g_mainApp; }
+
+OnvifMainImp::OnvifMainImp() {
+  GetDeviceController();
+  // A failed start shows only later, as failing requests.
+  onvif::Startup();
+}
+
+OnvifMainImp::~OnvifMainImp() {
+  // The library is never used after it has stopped: cameras still listed go first.
+  GetDeviceController().ReleaseAll();
+  onvif::Shutdown();
+}
+
+int32_t OnvifMainImp::VistrelConnect(ConnectInfo* info, ConnectStatusCallback* callback, IVistrelObject** out) {
+  if (info == nullptr) return -1;
+  GetLogger().Logf(1, "[ONVIF_64] Connect to IP=%.*s:%d Timout=%d\n", static_cast<int>(sizeof info->host),
+                   info->host, info->onvifPort, info->timeoutSeconds);
+  auto record = GetDeviceController().addDevice(info, callback);
+  if (!record) return -1;
+  if (out != nullptr) *out = record->cameraObject.get();
+  return record->index;
+}
+
+void OnvifMainImp::VistrelDisconnect(int32_t index) {
+  try {
+    GetDeviceController().RemoveDevice(index);
+    platform::DebugPrintf("[ONVIF_64] VistrelDisconnect sucess in thread: %u\n", platform::CurrentThreadId());
+  } catch (const std::exception&) {
+    platform::OutputDebugString("[ONVIF_64] VistrelDisconnect error\n");
+  }
+}
+
+int32_t OnvifMainImp::VistrelSetInfo(int32_t command, void* record) {
+  platform::DebugPrintf("[ONVIF_64] VistrelSetInfo nIndex = %d\n", command);
+  if (record == nullptr) return -1;
+  switch (command) {
+    case CMD_VS_ENABLE_SUB_STREAM: {
+      platform::OutputDebugString("[ONVIF_64] IPCamSetInfo: CMD_VS_ENABLE_SUB_STREAM\n");
+      const auto* request = static_cast<const EnableSubStreamInfo*>(record);
+      if (request->camera == nullptr) return -1;
+      return GetOnvifSetInfoMain().EnableSubStream(*request->camera, request->value);
+    }
+    case IPCAM_ONVIF_GET_PROFILE_IMAGE_INFO:
+      platform::OutputDebugString("[ONVIF_64] IPCamSetInfo: IPCAM_ONVIF_GET_PROFILE_IMAGE_INFO\n");
+      return GetOnvifSetInfoMain().GetProfileAndImage(*static_cast<ProfileImageQuery*>(record));
+    default:
+      platform::DebugPrintf("[ONVIF_64] IPCamSetInfo:%d Command incomplete\n", command);
+      return 0;
+  }
+}
+
+int32_t OnvifMainImp::ONVIFSetInfo(int32_t command, int32_t a, int32_t b, void* output, OneOffInfo* camera) {
+  platform::DebugPrintf("[ONVIF_64] ONVIFSetInfo cmdID = %d\n", command);
+  OnvifSetInfoMain& queries = GetOnvifSetInfoMain();
+  switch (command) {
+    case ONVIF_GET_MODEL_NAME:
+      platform::OutputDebugString("[ONVIF_64] ONVIFSetInfo: ONVIF_GET_MODEL_NAME\n");
+      queries.GetModelName(a, b, output, camera);
+      return 0;
+    case ONVIF_GET_IMAGE_SETTING:
+      platform::OutputDebugString("[ONVIF_64] ONVIFSetInfo: ONVIF_GET_IMAGE_SETTING\n");
+      return 0;
+    case ONVIF_GET_PROFILE_NAME:
+      platform::OutputDebugString("[ONVIF_64] ONVIFSetInfo: ONVIF_GET_PROFILE_NAME\n");
+      return queries.OnvifGetProfileName(a, b, output, camera) > 0 ? 0 : -1;
+    case ONVIF_GET_VIDEO_SOURCE_NUM:
+      platform::OutputDebugString("[ONVIF_64] ONVIFSetInfo: ONVIF_GET_VIDEO_SOURCE_NUM\n");
+      return queries.GetVideoSourceNum(camera);
+    case ONVIF_GET_PROFILE_IMAGE_INFO:
+      platform::OutputDebugString("[ONVIF_64] ONVIFSetInfo: ONVIF_GET_PROFILE_IMAGE_INFO");
+      if (a == 0) return -1;
+      return queries.GetProfileImageInfo(a, b, output, camera);
+    case ONVIF_GET_PROFILE_SPECIFIC_NAME:
+      platform::OutputDebugString("[ONVIF_64] ONVIFSetInfo: ONVIF_GET_PROFILE_SPECIFIC_NAME\n");
+      queries.GetProfileSpecificName(a, b, output, camera);
+      return 0;
+    default:
+      platform::DebugPrintf("[ONVIF_64] ONVIFSetInfo: Default %d, function incomplete.\n", command);
+      return 0;
+  }
+}
+
+int32_t OnvifMainImp::ProfileEditDlg(OneOffInfo*, ProfileEditResult* result) {
+  platform::OutputDebugString("[ONVIF_64] OnvifMain: ProfileEditDlg\n");
+  if (result == nullptr) return 0;
+  // The token fields are outputs only. The dialog itself is not part of this build: the
+  // call answers like a failed login, with both tokens null, which ReleaseDlgRes accepts.
+  result->dual = 1;
+  result->mainToken = nullptr;
+  result->subToken = nullptr;
+  return 0;
+}

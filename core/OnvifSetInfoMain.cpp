@@ -1,0 +1,276 @@
+#include "core/OnvifSetInfoMain.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/BrandTags.h"
+#include "core/DeviceController.h"
+#include "core/DeviceTexts.h"
+#include "core/OnvifDeviceOps.h"
+#include "platform/DebugOutput.h"
+
+namespace {
+
+constexpr size_t kModelNameBytes = 64;   // the model name field the host reads
+constexpr size_t kTokenChars = 63;       // profile token and maker-model texts of ProfileImageInfo
+
+// A fresh, unlisted record logged in once; empty when the login failed.
+std::unique_ptr<ONVIF_DEVICE_INDEX> OneOffLogin(const OneOffInfo& camera) {
+  auto record = std::make_unique<ONVIF_DEVICE_INDEX>();
+  if (GetDeviceController().GetOneOffDevice(*record, camera) == 0) return nullptr;
+  return record;
+}
+
+void RemoveAll(std::string& text, const std::string& word) {
+  if (word.empty()) return;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at)) text.erase(at, word.size());
+}
+
+void PutFloat(uint8_t* block, size_t offset, float value) { std::memcpy(block + offset, &value, sizeof value); }
+void PutInt(uint8_t* block, size_t offset, int32_t value) { std::memcpy(block + offset, &value, sizeof value); }
+
+// A value group of the imaging block: flag, value, range maximum, range minimum.
+void PutGroup(uint8_t* block, size_t offset, const std::optional<float>& value, const onvif::FloatRange& range) {
+  if (!value) return;
+  block[offset] = 1;
+  PutFloat(block, offset + 4, *value);
+  PutFloat(block, offset + 8, range.max);
+  PutFloat(block, offset + 12, range.min);
+}
+
+uint8_t ModeByte(const std::optional<std::string>& mode, std::initializer_list<const char*> names) {
+  uint8_t index = 0;
+  for (const char* name : names) {
+    if (mode && EqualsNoCase(*mode, name)) return index;
+    ++index;
+  }
+  return 0;
+}
+
+}  // namespace
+
+OnvifSetInfoMain& GetOnvifSetInfoMain() {
+  static OnvifSetInfoMain queries;
+  return queries;
+}
+
+const char* OnvifSetInfoMain::GetCodecName(int encoding) {
+  switch (encoding) {
+    case 0: return "JPEG";
+    case 1: return "MPEG4";
+    case 2: return "H264";
+    case 3: return "H265";
+    default: return "UNKNOWN";
+  }
+}
+
+int32_t OnvifSetInfoMain::EnableSubStream(const OneOffInfo& camera, int32_t value) {
+  // The stream-enable command is a maker web-interface (LAPI) command, which this build does not speak.
+  platform::DebugPrintf("[ONVIF_64] EnableSubStream: %.*s value=%d not sent (web interface not available)\n",
+                        static_cast<int>(strnlen(camera.host, sizeof camera.host)), camera.host, value);
+  return 1;
+}
+
+int32_t OnvifSetInfoMain::GetModelName(int32_t, int32_t, void* output, const OneOffInfo* camera) {
+  if (output == nullptr || camera == nullptr) return 0;
+  auto record = OneOffLogin(*camera);
+  if (!record) return 0;
+  const std::string& model = record->context.deviceInfo.model;
+  if (model.empty()) return 0;
+  CopyFixedText(static_cast<char*>(output), kModelNameBytes, model, kModelNameBytes - 1);
+  return 1;
+}
+
+bool OnvifSetInfoMain::OnvifSetInfo_GetProfile(ONVIF_DEVICE_INDEX* record, int32_t capacity, int32_t stride,
+                                               char* output, int32_t& count) {
+  if (record == nullptr) {
+    platform::OutputDebugString("[ONVIF_64] OnvifSetInfoMain::p_dev_index is nullptr\n");
+    return false;
+  }
+  auto& ctx = record->context;
+  if (ctx.profiles.empty() || !onvif::GetProfiles(ctx)) {
+    platform::OutputDebugString("[ONVIF_64] OnvifSetInfoMain::OnvifSetInfo_GetProfile failed\n");
+    return false;
+  }
+  count = 0;
+  if (output == nullptr) return true;
+  for (const auto& profile : ctx.profiles) {
+    if (count >= capacity) break;
+    CopyFixedText(output + static_cast<size_t>(count) * stride, static_cast<size_t>(stride), profile.name,
+             static_cast<size_t>(stride) - 1);
+    ++count;
+  }
+  return true;
+}
+
+bool OnvifSetInfoMain::OnvifSetInfo_GetProfile2(ONVIF_DEVICE_INDEX* record, int32_t capacity, int32_t stride,
+                                                char* output, int32_t& count) {
+  if (record == nullptr) {
+    platform::OutputDebugString("[ONVIF_64] OnvifSetInfoMain::p_dev_index is nullptr\n");
+    return false;
+  }
+  auto& ctx = record->context;
+  if (!onvif::tr2_GetProfiles(ctx)) {
+    platform::OutputDebugString("[ONVIF_64] OnvifSetInfoMain::OnvifSetInfo_GetProfile2 failed\n");
+    return false;
+  }
+  count = 0;
+  for (const auto& profile : ctx.media2Profiles) {
+    if (count >= capacity) break;
+    CopyFixedText(output + static_cast<size_t>(count) * stride, static_cast<size_t>(stride), profile.name,
+             static_cast<size_t>(stride) - 1);
+    ++count;
+  }
+  return true;
+}
+
+int32_t OnvifSetInfoMain::OnvifGetProfileName(int32_t capacity, int32_t stride, void* output, const OneOffInfo* camera) {
+  platform::OutputDebugString("[ONVIF_64] OnvifSetInfoMain::OnvifGetProfileName\n");
+  if (capacity <= 0 || stride <= 0 || output == nullptr || camera == nullptr) return 0;
+  auto record = OneOffLogin(*camera);
+  if (!record) return 0;
+  int32_t count = 0;
+  char* slots = static_cast<char*>(output);
+  const bool ok = record->media2InUse ? OnvifSetInfo_GetProfile2(record.get(), capacity, stride, slots, count)
+                                      : OnvifSetInfo_GetProfile(record.get(), capacity, stride, slots, count);
+  return ok ? count : 0;
+}
+
+int32_t OnvifSetInfoMain::GetProfileSpecificName(int32_t capacity, int32_t stride, void* output,
+                                                 const OneOffInfo* camera) {
+  platform::OutputDebugString("[ONVIF_64] OnvifSetInfoMain::GetProfileSpecificName\n");
+  if (capacity <= 0 || stride <= 0 || output == nullptr || camera == nullptr) return 0;
+  auto record = OneOffLogin(*camera);
+  if (!record) return 0;
+  int32_t count = 0;
+  if (record->media2InUse) {
+    return OnvifSetInfo_GetProfile2(record.get(), capacity, stride, static_cast<char*>(output), count) ? count : 0;
+  }
+  // With media1 the names go nowhere: the copy is handed no output and counts none.
+  return OnvifSetInfo_GetProfile(record.get(), 0, stride, nullptr, count) ? count : 0;
+}
+
+int32_t OnvifSetInfoMain::GetVideoSourceNum(const OneOffInfo* camera) {
+  if (camera == nullptr) return 0;
+  auto record = OneOffLogin(*camera);
+  if (!record) return 0;
+  return ::GetVideoSourceNum(*record);
+}
+
+int32_t OnvifSetInfoMain::GetProfileImageInfo(int32_t a, int32_t b, void* output, const OneOffInfo* camera) {
+  ProfileImageQuery query{};
+  query.camera = camera;
+  query.entries = static_cast<ProfileImageInfo*>(output);
+  query.request = a;
+  query.second = b;
+  return GetProfileAndImage(query);
+}
+
+bool OnvifSetInfoMain::GetImagingInfo(ONVIF_DEVICE_INDEX& record, uint8_t* block, int profileIndex) {
+  auto& ctx = record.context;
+  if (ctx.videoSourceConfigs.empty()) onvif::GetVideoSourceConfigurations(ctx);
+  const size_t sourceIndex = profileIndex == 0 ? 0 : 1;
+  if (sourceIndex >= ctx.videoSourceConfigs.size()) return false;
+  const std::string& source = ctx.videoSourceConfigs[sourceIndex].sourceToken;
+  onvif::ImagingSettings settings;
+  if (!onvif::GetImagingSettings(ctx, source, settings)) return false;
+  onvif::ImagingOptions options;
+  if (!onvif::GetImagingOptions(ctx, source, options)) return false;
+
+  if (settings.backlightMode) {
+    block[0] = 1;
+    block[1] = EqualsNoCase(*settings.backlightMode, "OFF") ? 0 : 1;
+    if (settings.backlightLevel) PutFloat(block, 4, *settings.backlightLevel);
+    PutFloat(block, 8, options.backlightLevel.max);
+    PutFloat(block, 12, options.backlightLevel.min);
+  }
+  PutGroup(block, 16, settings.brightness, options.brightness);
+  PutGroup(block, 32, settings.colorSaturation, options.colorSaturation);
+  PutGroup(block, 48, settings.contrast, options.contrast);
+  if (settings.exposureMode) {
+    block[64] = 1;
+    block[65] = ModeByte(settings.exposureMode, {"AUTO", "MANUAL"});
+    block[66] = ModeByte(settings.exposurePriority, {"LowNoise", "FrameRate"});
+    PutFloat(block, 68, settings.exposureTime.value_or(0));
+    PutFloat(block, 72, settings.maxExposureTime.value_or(0));
+    PutFloat(block, 76, settings.minExposureTime.value_or(0));
+    if (settings.exposureWindow) {
+      // Window edges: top, bottom, left, right.
+      const auto& w = *settings.exposureWindow;
+      PutInt(block, 80, w.y);
+      PutInt(block, 84, w.y + w.height);
+      PutInt(block, 88, w.x);
+      PutInt(block, 92, w.x + w.width);
+    }
+    PutFloat(block, 96, settings.gain.value_or(0));
+    PutFloat(block, 100, settings.maxGain.value_or(0));
+    PutFloat(block, 104, settings.minGain.value_or(0));
+    PutFloat(block, 108, settings.iris.value_or(0));
+    PutFloat(block, 112, settings.maxIris.value_or(0));
+    PutFloat(block, 116, settings.minIris.value_or(0));
+  }
+  if (settings.irCutFilter) {
+    block[120] = 1;
+    block[121] = ModeByte(settings.irCutFilter, {"ON", "OFF", "AUTO"});
+  }
+  PutGroup(block, 124, settings.sharpness, options.sharpness);
+  if (settings.wdrMode) {
+    block[140] = 1;
+    block[141] = ModeByte(settings.wdrMode, {"OFF", "ON"});
+    PutFloat(block, 144, settings.wdrLevel.value_or(0));
+    PutFloat(block, 148, options.wdrLevel.max);
+    PutFloat(block, 152, options.wdrLevel.min);
+  }
+  if (settings.whiteBalanceMode) {
+    block[156] = 1;
+    block[157] = ModeByte(settings.whiteBalanceMode, {"AUTO", "MANUAL"});
+    PutFloat(block, 160, settings.crGain.value_or(0));
+    PutFloat(block, 164, options.yrGain.max);
+    PutFloat(block, 168, options.yrGain.min);
+    PutFloat(block, 172, settings.cbGain.value_or(0));
+    PutFloat(block, 176, options.ybGain.max);
+    PutFloat(block, 180, options.ybGain.min);
+  }
+  return true;
+}
+
+int32_t OnvifSetInfoMain::GetProfileAndImage(ProfileImageQuery& query) {
+  platform::OutputDebugString("[ONVIF_64] OnvifSetInfoMain::GetProfileAndImage\n");
+  if (query.camera == nullptr) return 0;
+  auto record = OneOffLogin(*query.camera);
+  if (!record) return 0;
+  if (query.request == 0) return 0;
+  auto& ctx = record->context;
+  if (!onvif::GetDeviceInformation(ctx)) return 0;
+
+  // Tokens of the profile list in use; media2 profiles and media1 profiles carry the same fields here.
+  std::vector<std::string> tokens;
+  if (record->media2InUse) {
+    for (const auto& p : ctx.media2Profiles) tokens.push_back(p.token);
+  } else {
+    for (const auto& p : ctx.profiles) tokens.push_back(p.token);
+  }
+  const auto length = static_cast<int32_t>(tokens.size());
+  if (query.entries == nullptr) return length;
+
+  for (int i = 0; i < length && i < kProfileImageEntries; ++i) GetImagingInfo(*record, query.entries[i].imaging, i);
+
+  std::string maker = ctx.deviceInfo.manufacturer;
+  if (maker.find("Tarnovale") != std::string::npos) maker = "Tarnovale";
+  RemoveAll(maker, "Corporation");
+  std::string model = ctx.deviceInfo.model;
+  RemoveAll(model, maker);
+  const std::string makerModel = maker + "_" + model;
+
+  const auto& encoders = ctx.videoEncoderConfigs;
+  for (size_t j = 0; j < tokens.size() && j < encoders.size() && j < static_cast<size_t>(kProfileImageEntries); ++j) {
+    ProfileImageInfo& entry = query.entries[j];
+    CopyFixedText(entry.token, sizeof entry.token, tokens[j], kTokenChars);
+    entry.width = encoders[j].width;
+    entry.height = encoders[j].height;
+    CopyFixedText(entry.codec, sizeof entry.codec, GetCodecName(static_cast<int>(encoders[j].encoding)), sizeof entry.codec - 1);
+    CopyFixedText(entry.makerModel, sizeof entry.makerModel, makerModel, kTokenChars);
+  }
+  return length;
+}

@@ -1,0 +1,44 @@
+// Real processes for end-to-end tests: the camera simulator and the host harness.
+#pragma once
+
+#include <json/json.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+// A camera-sim child process, started and stopped by the test.
+class CameraSim {
+ public:
+  explicit CameraSim(std::vector<std::string> arguments);
+  ~CameraSim();
+  CameraSim(const CameraSim&) = delete;
+  CameraSim& operator=(const CameraSim&) = delete;
+
+  bool Ready() const { return port_ > 0; }
+  int Port() const { return port_; }
+  const Json::Value& ReadyLine() const { return ready_; }
+  // Requests the simulator recorded, one JSON object per line of its log.
+  std::vector<Json::Value> RequestLog() const;
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+  Json::Value ready_;
+  std::string logFile_;
+};
+
+struct HostRun {
+  int exitCode = -1;
+  std::vector<Json::Value> lines;  // every JSON line the harness printed
+  std::string stderrText;          // the plug-in's debugger output
+  // lines of one kind (and, when given, one "call")
+  std::vector<Json::Value> Of(const std::string& kind, const std::string& call = "") const;
+};
+
+// Runs vistrel-host with the arguments and collects its output; bounded by the time-out.
+HostRun RunHost(const std::vector<std::string>& arguments, std::chrono::seconds timeout = std::chrono::seconds(90),
+                const std::vector<std::string>& environment = {});
+
+std::string BinDir();  // the folder of camera-sim and vistrel-host

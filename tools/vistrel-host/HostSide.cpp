@@ -1,0 +1,103 @@
+#include "tools/vistrel-host/HostSide.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string FixedText(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
+
+std::string MacText(const uint8_t* mac) {
+  char text[18];
+  std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3],
+                mac[4], mac[5]);
+  return text;
+}
+
+}  // namespace
+
+Json::Value AbilityToJson(const CameraAbility& a) {
+  Json::Value v;
+  v["firmware_number"] = a.firmwareNumber;
+  v["model_code"] = a.modelCode;
+  v["channel_count"] = a.channelCount;
+  v["relay_outputs"] = a.relayOutputs;
+  v["model"] = FixedText(a.model, sizeof a.model);
+  v["manufacturer"] = FixedText(a.manufacturer, sizeof a.manufacturer);
+  v["audio"] = a.audio;
+  v["fisheye_dewarp"] = a.fishEyeDewarp;
+  v["flags2592"] = a.flags2592;
+  v["flags2604"] = a.flags2604;
+  v["flags2609"] = a.flags2609;
+  Json::Value macs(Json::arrayValue);
+  for (const auto& mac : a.mac) macs.append(MacText(mac));
+  v["macs"] = macs;
+  Json::Value channels(Json::arrayValue);
+  for (int i = 0; i < a.channelCount && i < kCameraAbilityChannels; ++i) {
+    channels.append(FixedText(a.channels[i].name, sizeof a.channels[i].name));
+  }
+  v["channels"] = channels;
+  Json::Value words(Json::arrayValue);
+  for (int32_t w : a.capabilityWords) words.append(w);
+  v["capability_words"] = words;
+  return v;
+}
+
+void HostConnectStatus::OnConnectStatus(int32_t status, int32_t message, IVistrelObject* camera,
+                                        CameraAbility* ability) {
+  Json::Value v;
+  v["kind"] = "connect_status";
+  v["status"] = status;
+  v["message"] = message;
+  v["camera"] = camera != nullptr;
+  if (ability != nullptr) v["ability"] = AbilityToJson(*ability);
+  jsonlines::Print(v);
+  std::lock_guard lock(mutex_);
+  if (!status_) {
+    status_ = status;
+    camera_ = camera;
+  }
+  changed_.notify_all();
+}
+
+std::optional<int32_t> HostConnectStatus::WaitForStatus(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, timeout, [&] { return status_.has_value(); });
+  return status_;
+}
+
+void HostObjectCallback::VideoRawCallback(VideoFrameInfo* frame, int64_t) {
+  if (frame == nullptr) return;
+  videoFrames.fetch_add(1, std::memory_order_relaxed);
+  videoBytes.fetch_add(frame->length, std::memory_order_relaxed);
+}
+
+void HostObjectCallback::AudioRawCallback(AudioFrameInfo* frame, int64_t) {
+  if (frame != nullptr) audioFrames.fetch_add(1, std::memory_order_relaxed);
+}
+
+void HostObjectCallback::EventCallback(tagVR_STA_CALLBACK_INFO* event, int64_t user) {
+  if (event == nullptr) return;
+  events.fetch_add(1, std::memory_order_relaxed);
+  Json::Value v;
+  v["kind"] = "event";
+  v["camera_number"] = event->cameraNumber;
+  v["event_type"] = event->eventType;
+  v["length"] = event->dataLength;
+  v["user"] = static_cast<Json::Int64>(user);
+  if (event->data != nullptr && event->dataLength >= sizeof(EventPacketHeader)) {
+    EventPacketHeader header;
+    std::memcpy(&header, event->data, sizeof header);
+    v["magic"] = std::string(header.magic, sizeof header.magic);
+    v["packet_type"] = header.eventType;
+  }
+  jsonlines::Print(v);
+}
+
+void HostObjectCallback::Extend(uint32_t code, void*, int64_t) {
+  Json::Value v;
+  v["kind"] = "extend";
+  v["code"] = code;
+  jsonlines::Print(v);
+}

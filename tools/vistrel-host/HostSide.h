@@ -1,0 +1,45 @@
+// The host's callback objects: everything the plug-in reports becomes a JSON line.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+#include "core/host/HostCallbacks.h"
+#include "core/host/HostRecords.h"
+#include "tools/vistrel-host/JsonLines.h"
+
+Json::Value AbilityToJson(const CameraAbility& ability);
+
+// Receives connection results and lets the harness wait for the first one.
+class HostConnectStatus : public ConnectStatusCallback {
+ public:
+  void OnConnectStatus(int32_t status, int32_t message, IVistrelObject* camera,
+                       CameraAbility* ability) override;
+  // the first status within the wait, or nothing on time-out
+  std::optional<int32_t> WaitForStatus(std::chrono::milliseconds timeout);
+  IVistrelObject* Camera() const { return camera_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<int32_t> status_;
+  IVistrelObject* camera_ = nullptr;
+};
+
+// The host's object callback: counts frames, prints events.
+class HostObjectCallback : public CVistrelObjectCallback {
+ public:
+  void VideoRawCallback(VideoFrameInfo* frame, int64_t user) override;
+  void AudioRawCallback(AudioFrameInfo* frame, int64_t user) override;
+  void EventCallback(tagVR_STA_CALLBACK_INFO* event, int64_t user) override;
+  void Extend(uint32_t code, void* data, int64_t user) override;
+
+  std::atomic<uint64_t> videoFrames{0};
+  std::atomic<uint64_t> videoBytes{0};
+  std::atomic<uint64_t> audioFrames{0};
+  std::atomic<uint64_t> events{0};
+};

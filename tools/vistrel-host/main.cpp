@@ -1,0 +1,257 @@
+// vistrel-host: the host side of the plug-in. It loads the plug-in like the video-management
+// program does, drives its exports and interfaces from the command line and prints every
+// answer and callback as one JSON object per line.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/vistrel-host/HostSide.h"
+#include "tools/vistrel-host/JsonLines.h"
+#include "tools/vistrel-host/PluginModule.h"
+
+namespace {
+
+constexpr int kDefaultOnvifPort = 80;
+// How long the harness waits for the connection result; the plug-in's own ONVIF requests are
+// bounded at 10 s each and a connect makes a handful of them.
+constexpr auto kConnectResultWait = std::chrono::seconds(60);
+
+using Args = std::map<std::string, std::string>;
+
+std::string Arg(const Args& args, const std::string& key, const std::string& fallback = "") {
+  auto it = args.find(key);
+  return it == args.end() ? fallback : it->second;
+}
+
+int IntArg(const Args& args, const std::string& key, int fallback) {
+  auto it = args.find(key);
+  return it == args.end() ? fallback : std::atoi(it->second.c_str());
+}
+
+std::string DefaultPluginPath() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "ONVIF_64.so";
+  return (exe.parent_path().parent_path() / "stage" / "plugins" / "ONVIF_64.so").string();
+}
+
+void CopyText(char* field, size_t size, const std::string& text) {
+  std::memset(field, 0, size);
+  std::strncpy(field, text.c_str(), size - 1);
+}
+
+OneOffInfo MakeOneOffInfo(const Args& args) {
+  OneOffInfo info{};
+  info.cameraNumber = IntArg(args, "camera-number", 1);
+  CopyText(info.host, sizeof info.host, Arg(args, "host", "127.0.0.1"));
+  info.onvifPort = IntArg(args, "port", kDefaultOnvifPort);
+  CopyText(info.user, sizeof info.user, Arg(args, "user", "admin"));
+  CopyText(info.password, sizeof info.password, Arg(args, "password"));
+  return info;
+}
+
+void PrintResult(const std::string& call, int64_t result, Json::Value extra = Json::Value()) {
+  Json::Value v = extra.isObject() ? extra : Json::Value(Json::objectValue);
+  v["kind"] = "result";
+  v["call"] = call;
+  v["result"] = static_cast<Json::Int64>(result);
+  jsonlines::Print(v);
+}
+
+// load: load and unload the plug-in a number of times (start/stop of its process-wide services).
+int CmdLoad(PluginModule& plugin, const std::string& path, const Args& args) {
+  const int times = IntArg(args, "times", 1);
+  const int holdMs = IntArg(args, "hold-ms", 0);
+  for (int i = 0; i < times; ++i) {
+    if (!plugin.Load(path)) {
+      Json::Value v;
+      v["kind"] = "error";
+      v["error"] = plugin.Error();
+      jsonlines::Print(v);
+      return 2;
+    }
+    if (holdMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+    plugin.Unload();
+  }
+  PrintResult("load", times);
+  return 0;
+}
+
+// exports: the entry points that need no camera.
+int CmdExports(PluginModule& plugin, const std::string&, const Args& args) {
+  PrintResult("CreateOnvifPtr", plugin.createOnvifPtr());
+  int dummy = 0;
+  PrintResult("DeleteOnvifPtr", plugin.deleteOnvifPtr(&dummy) ? 1 : 0);
+  PrintResult("DeleteOnvifPtr(null)", plugin.deleteOnvifPtr(nullptr) ? 1 : 0);
+  ProfileEditResult empty{};
+  plugin.releaseDlgRes(&empty);
+  plugin.releaseDlgRes(&empty);
+  plugin.releaseDlgRes(nullptr);
+  PrintResult("ReleaseDlgRes", 0);
+  plugin.disconnect(IntArg(args, "index", 12345));
+  PrintResult("VistrelDisconnect(unknown)", 0);
+  return 0;
+}
+
+int CmdOnvifSetInfo(PluginModule& plugin, const std::string&, const Args& args) {
+  OneOffInfo info = MakeOneOffInfo(args);
+  const int command = IntArg(args, "command", 1);
+  const int a = IntArg(args, "a", 0);
+  const int b = IntArg(args, "b", 0);
+  std::vector<char> output(static_cast<size_t>(std::max(IntArg(args, "output-size", 4096), 64)), 0);
+  const int32_t result = plugin.onvifSetInfo(command, a, b, output.data(), &info);
+  Json::Value extra;
+  extra["command"] = command;
+  if (command == 1) extra["model"] = std::string(output.data(), strnlen(output.data(), 64));
+  if ((command == 4 || command == 8) && b > 0) {
+    Json::Value names(Json::arrayValue);
+    for (int i = 0; i < result && static_cast<size_t>(i * b) < output.size(); ++i) {
+      const char* slot = output.data() + static_cast<size_t>(i) * b;
+      names.append(std::string(slot, strnlen(slot, static_cast<size_t>(b))));
+    }
+    extra["names"] = names;
+  }
+  PrintResult("ONVIFSetInfo", result, extra);
+  // The one-off call succeeded when the camera answered something useful.
+  if (command == 1) return extra["model"].asString().empty() ? 1 : 0;
+  return result >= 0 ? 0 : 1;
+}
+
+int CmdSetInfo(PluginModule& plugin, const std::string&, const Args& args) {
+  OneOffInfo info = MakeOneOffInfo(args);
+  const int command = IntArg(args, "command", 366);
+  int32_t result = 0;
+  if (Arg(args, "null-record") == "1") {
+    result = plugin.setInfo(command, nullptr);
+  } else if (command == 365) {
+    EnableSubStreamInfo record{};
+    record.camera = &info;
+    record.value = IntArg(args, "value", 1);
+    result = plugin.setInfo(command, &record);
+  } else {
+    // A generic record large enough for every query record the plug-in reads.
+    std::vector<uint8_t> record(4096, 0);
+    result = plugin.setInfo(command, record.data());
+  }
+  Json::Value extra;
+  extra["command"] = command;
+  PrintResult("VistrelSetInfo", result, extra);
+  return result >= 0 ? 0 : 1;
+}
+
+ConnectInfo MakeConnectInfo(const Args& args, std::string& tokenStorage) {
+  ConnectInfo info{};
+  CopyText(info.host, sizeof info.host, Arg(args, "host", "127.0.0.1"));
+  info.onvifPort = IntArg(args, "port", kDefaultOnvifPort);
+  info.webPort = IntArg(args, "web-port", 80);
+  info.cameraNumber = static_cast<uint32_t>(IntArg(args, "camera-number", 1));
+  CopyText(info.user, sizeof info.user, Arg(args, "user", "admin"));
+  CopyText(info.password, sizeof info.password, Arg(args, "password"));
+  info.eventMode = IntArg(args, "event-mode", 0);
+  info.timeoutSeconds = IntArg(args, "timeout", 0);
+  info.stream.profileIndex = IntArg(args, "profile-index", 0);
+  tokenStorage = Arg(args, "profile-token");
+  info.stream.profileToken = tokenStorage.empty() ? nullptr : tokenStorage.c_str();
+  return info;
+}
+
+// connect: connect a camera, wait for the result, register the callback, hold, disconnect.
+int CmdConnect(PluginModule& plugin, const std::string&, const Args& args) {
+  std::string token;
+  ConnectInfo info = MakeConnectInfo(args, token);
+  HostConnectStatus status;
+  HostObjectCallback callback;
+  IVistrelObject* camera = nullptr;
+  const int32_t index = plugin.connect(&info, &status, &camera);
+  Json::Value extra;
+  extra["camera"] = camera != nullptr;
+  PrintResult("VistrelConnect", index, extra);
+  if (index < 0) {
+    status.WaitForStatus(std::chrono::milliseconds(0));
+    return 1;
+  }
+  auto result = status.WaitForStatus(kConnectResultWait);
+  if (result && *result == VISTREL_CONNECT_SUCCESS && camera != nullptr) {
+    Json::Value v;
+    v["interfaces"] = camera->connection != nullptr && camera->video != nullptr &&
+                      camera->audio != nullptr && camera->io != nullptr &&
+                      camera->motion != nullptr && camera->ptz != nullptr;
+    PrintResult("RegCallback", camera->RegCallback(&callback) ? 1 : 0, v);
+    const int holdSeconds = IntArg(args, "hold", 0);
+    std::this_thread::sleep_for(std::chrono::seconds(holdSeconds));
+  }
+  plugin.disconnect(index);
+  PrintResult("VistrelDisconnect", index);
+  if (!result) {
+    Json::Value v;
+    v["kind"] = "error";
+    v["error"] = "no connection result within the wait";
+    jsonlines::Print(v);
+    return 1;
+  }
+  return *result == VISTREL_CONNECT_SUCCESS ? 0 : 1;
+}
+
+using Command = std::function<int(PluginModule&, const std::string&, const Args&)>;
+
+const std::map<std::string, Command>& Commands() {
+  static const std::map<std::string, Command> commands = {
+      {"load", CmdLoad},
+      {"exports", CmdExports},
+      {"onvifsetinfo", CmdOnvifSetInfo},
+      {"setinfo", CmdSetInfo},
+      {"connect", CmdConnect},
+  };
+  return commands;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: vistrel-host <command> [--plugin PATH] [--key value ...]\n"
+               "commands:\n"
+               "  load [--times N] [--hold-ms MS]\n"
+               "  exports\n"
+               "  connect --host H --port P --user U --password W [--event-mode M] [--hold S]\n"
+               "  onvifsetinfo --command N --host H --port P --user U --password W [--a A --b B]\n"
+               "  setinfo --command N --host H --port P --user U --password W [--null-record 1]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string name = argv[1];
+  auto command = Commands().find(name);
+  if (command == Commands().end()) return Usage();
+  Args args;
+  for (int i = 2; i < argc; ++i) {
+    std::string key = argv[i];
+    if (key.rfind("--", 0) != 0) return Usage();
+    key = key.substr(2);
+    if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
+      args[key] = argv[++i];
+    } else {
+      args[key] = "1";
+    }
+  }
+  const std::string path = Arg(args, "plugin", DefaultPluginPath());
+  PluginModule plugin;
+  if (name != "load" && !plugin.Load(path)) {
+    Json::Value v;
+    v["kind"] = "error";
+    v["error"] = plugin.Error();
+    jsonlines::Print(v);
+    return 2;
+  }
+  return command->second(plugin, path, args);
+}
