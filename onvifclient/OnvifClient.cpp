@@ -22,9 +22,17 @@ constexpr int kHttpsPort = 443;                       // the port that selects H
 constexpr const char* kDeviceServicePath = "/onvif/device_service";
 constexpr long kMillisecondsPerSecond = 1000;
 
-std::mutex g_processMutex;
-bool g_started = false;
-NotificationListener g_listener;
+// Process state reached through a function: Startup runs from another module object's
+// constructor, so it must not depend on the order in which namespace-scope objects are built.
+struct ProcessState {
+    std::mutex mutex;
+    bool started = false;
+    NotificationListener listener;
+};
+ProcessState& Process() {
+    static ProcessState state;
+    return state;
+}
 
 // The generic query: run the operation and keep the parsed result only when every step succeeded.
 template <class Out, class Parser>
@@ -48,15 +56,15 @@ std::string Cut(const std::string& text, std::size_t maxChars) { return text.sub
 
 bool Startup() {
     try {
-        std::lock_guard lock(g_processMutex);
-        if (g_started) return true;
+        std::lock_guard lock(Process().mutex);
+        if (Process().started) return true;
         if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
             platform::DebugPrintf("[ONVIF_64] curl_global_init failed\n");
             return false;
         }
-        if (!g_listener.Start(kNotificationPort))
+        if (!Process().listener.Start(kNotificationPort))
             platform::DebugPrintf("[ONVIF_64] notification listener: cannot listen on port %d\n", kNotificationPort);
-        g_started = true;
+        Process().started = true;
         return true;
     } catch (...) {
         return false;
@@ -65,11 +73,11 @@ bool Startup() {
 
 void Shutdown() {
     try {
-        std::lock_guard lock(g_processMutex);
-        if (!g_started) return;
-        g_listener.Stop();
+        std::lock_guard lock(Process().mutex);
+        if (!Process().started) return;
+        Process().listener.Stop();
         curl_global_cleanup();
-        g_started = false;
+        Process().started = false;
     } catch (...) {
     }
 }
