@@ -1,5 +1,6 @@
 #include "onvifclient/ReplyParsers.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -95,6 +96,26 @@ ItemList ItemListOf(const pugi::xml_node& node) {
     ItemList out;
     for (const auto& item : Children(node, "SimpleItem")) out.simple.push_back({AttrText(item, "Name"), AttrText(item, "Value")});
     for (const auto& item : Children(node, "ElementItem")) out.elements.push_back({AttrText(item, "Name"), InnerXml(item)});
+    return out;
+}
+
+// Namespace prefixes of the element names and attribute names in a subtree ("" for unprefixed elements).
+std::vector<std::string> PrefixesUsed(const pugi::xml_node& node) {
+    std::vector<std::string> out;
+    auto add = [&out](const char* name, bool element) {
+        const std::string_view text(name);
+        const auto colon = text.find(':');
+        if (colon == std::string_view::npos && !element) return;
+        std::string prefix(colon == std::string_view::npos ? std::string_view() : text.substr(0, colon));
+        if (prefix == "xmlns" || prefix == "xml") return;
+        if (std::find(out.begin(), out.end(), prefix) == out.end()) out.push_back(prefix);
+    };
+    add(node.name(), true);
+    for (auto attr = node.first_attribute(); attr; attr = attr.next_attribute()) add(attr.name(), false);
+    for (auto child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            for (auto& prefix : PrefixesUsed(child))
+                if (std::find(out.begin(), out.end(), prefix) == out.end()) out.push_back(prefix);
     return out;
 }
 
@@ -559,18 +580,21 @@ bool CreatePullPointReply(const pugi::xml_node& r, SubscriptionState& out) {
     if (address.empty() || address.size() > kMaxPullPointAddressChars) return false;
     std::string parameters;
     if (const auto params = Child(reference, "ReferenceParameters")) {
-        // Each parameter goes back as a header block of its own; declare the namespaces it used
-        // from its ancestors so it stays well-formed on its own.
+        // Each parameter goes back as a header block of its own: it takes along the declarations of
+        // the prefixes it uses, found on its ancestors, so it stays well-formed on its own.
         for (auto child = params.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element) continue;
             pugi::xml_document copy;
             auto element = copy.append_copy(child);
-            for (auto scope = child.parent(); scope; scope = scope.parent())
-                for (auto attr = scope.first_attribute(); attr; attr = attr.next_attribute()) {
-                    const std::string_view name(attr.name());
-                    if ((name == "xmlns" || name.starts_with("xmlns:")) && !element.attribute(attr.name()))
-                        element.append_attribute(attr.name()) = attr.value();
-                }
+            for (const auto& prefix : PrefixesUsed(child)) {
+                const std::string declaration = prefix.empty() ? "xmlns" : "xmlns:" + prefix;
+                if (element.attribute(declaration.c_str())) continue;
+                for (auto scope = child.parent(); scope; scope = scope.parent())
+                    if (auto attr = scope.attribute(declaration.c_str())) {
+                        element.append_attribute(declaration.c_str()) = attr.value();
+                        break;
+                    }
+            }
             parameters += OuterXml(element);
         }
     }

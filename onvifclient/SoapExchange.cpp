@@ -81,13 +81,14 @@ std::string SoapExchange::ServiceUrl(const OnvifDeviceContext& ctx, Service serv
     return ctx.deviceService.Url();
 }
 
-// Retry scheme, bounded by kMaxAuthRefusals: the first request carries a UsernameToken only when the
-// context asks for WS-Security, and HTTP credentials only once the camera challenges (Digest; Basic
-// only when the challenge offers Basic and not Digest). Each refusal (HTTP 401/403 or an
-// authorization fault) changes one thing for the next try: first adopt a Basic-only challenge, else
-// add a UsernameToken when none was sent, else try again with a fresh nonce and Created time (a
-// camera may refuse a token whose clock window just closed). The refusal after kMaxAuthRefusals
-// ends the operation with kErrRefused and the authorization-failed flag.
+// Retry scheme, bounded by kMaxAuthRefusals. The first request carries no HTTP credentials (unless
+// this camera already asked for them in an earlier operation) and a UsernameToken only when the
+// context asks for WS-Security. Every reply that refuses (HTTP 401/403 or an authorization fault)
+// counts once and changes one thing for the next try: answer a Digest challenge with Digest; answer a
+// Basic-only challenge with Basic (never Basic unasked); else add a UsernameToken when none was
+// sent; else try again with a fresh nonce and Created time (a token whose clock window just closed).
+// The refusal after kMaxAuthRefusals ends the operation with kErrRefused and the
+// authorization-failed flag.
 bool SoapExchange::Run(OnvifDeviceContext& ctx, const OperationSpec& spec, std::string_view content,
                        const ResponseParser& parse, long timeoutMs) {
     ClearOutcome(ctx);
@@ -108,7 +109,7 @@ bool SoapExchange::Run(OnvifDeviceContext& ctx, const OperationSpec& spec, std::
     const std::string action = ActionOf(spec);
     const bool haveCredentials = !ctx.userName.empty();
     bool sendToken = ctx.wsSecurity && haveCredentials;
-    bool allowBasic = ctx.httpAuth == HttpAuth::Basic;
+    HttpAuth httpAuth = haveCredentials ? ctx.httpAuth : HttpAuth::None;
     int refusals = 0;
     for (;;) {
         std::string header;
@@ -122,7 +123,7 @@ bool SoapExchange::Run(OnvifDeviceContext& ctx, const OperationSpec& spec, std::
         request.body = SoapEnvelope::Build(header, body);
         request.userName = ctx.userName;
         request.password = ctx.password;
-        request.allowBasic = allowBasic;
+        request.auth = httpAuth;
         request.timeoutMs = timeoutMs;
         request.canceller = ctx.canceller;
         const SoapHttpResult result = SoapHttpClient::Post(request);
@@ -140,8 +141,11 @@ bool SoapExchange::Run(OnvifDeviceContext& ctx, const OperationSpec& spec, std::
                 ctx.authorizationFailed = true;
                 return Fail(ctx, spec, kErrRefused);
             }
-            if (result.status == kHttpUnauthorized && result.challengeBasic && !result.challengeDigest && !allowBasic)
-                allowBasic = true;
+            const bool challenged = result.status == kHttpUnauthorized;
+            if (challenged && result.challengeDigest && httpAuth != HttpAuth::Digest)
+                httpAuth = HttpAuth::Digest;
+            else if (challenged && result.challengeBasic && !result.challengeDigest && httpAuth != HttpAuth::Basic)
+                httpAuth = HttpAuth::Basic;
             else if (!sendToken)
                 sendToken = true;
             continue;
@@ -154,7 +158,7 @@ bool SoapExchange::Run(OnvifDeviceContext& ctx, const OperationSpec& spec, std::
             parsed = false;  // a parser never lets an exception out of an operation
         }
         if (!parsed) return Fail(ctx, spec, kErrParse);
-        if (allowBasic) ctx.httpAuth = HttpAuth::Basic;
+        ctx.httpAuth = httpAuth;  // later operations start with what this camera accepted
         return true;
     }
 }

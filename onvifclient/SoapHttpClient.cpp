@@ -121,10 +121,9 @@ SoapHttpResult SoapHttpClient::Post(const SoapHttpRequest& request) {
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &state);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, kVerifyCameraCertificates ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, kVerifyCameraCertificates ? 2L : 0L);
-    if (!request.userName.empty()) {
-        // Digest needs the camera's challenge, so the first request leaves without credentials.
-        const long schemes = CURLAUTH_DIGEST | (request.allowBasic ? CURLAUTH_BASIC : 0L);
-        curl_easy_setopt(h, CURLOPT_HTTPAUTH, schemes);
+    if (request.auth != HttpAuth::None) {
+        // Digest: libcurl sends a bodiless probe, reads the challenge and answers it in this transfer.
+        curl_easy_setopt(h, CURLOPT_HTTPAUTH, request.auth == HttpAuth::Digest ? CURLAUTH_DIGEST : CURLAUTH_BASIC);
         curl_easy_setopt(h, CURLOPT_USERNAME, request.userName.c_str());
         curl_easy_setopt(h, CURLOPT_PASSWORD, request.password.c_str());
     }

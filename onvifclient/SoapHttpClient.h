@@ -1,9 +1,11 @@
-// One SOAP POST over libcurl: no credentials until challenged, Digest on a Digest challenge, Basic
-// only when the caller allows it after a Basic challenge; bounded by a time limit and cancellable.
+// One SOAP POST over libcurl with the HTTP authentication the caller chose (none, Digest or Basic);
+// bounded by a time limit and cancellable.
 #pragma once
 
 #include <memory>
 #include <string>
+
+#include "onvifclient/OnvifDeviceContext.h"
 
 namespace onvif {
 
@@ -13,9 +15,9 @@ struct SoapHttpRequest {
     std::string url;
     std::string action;     // SOAP action for the Content-Type parameter
     std::string body;
-    std::string userName;   // empty: never authenticate over HTTP
+    std::string userName;
     std::string password;
-    bool allowBasic = false;  // the camera's challenge asked for Basic
+    HttpAuth auth = HttpAuth::None;  // Digest: libcurl answers the challenge; Basic: sent at once
     long timeoutMs = 0;
     std::shared_ptr<RequestCanceller> canceller;
 };
