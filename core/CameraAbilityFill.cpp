@@ -1,6 +1,7 @@
 // Filling the capability record after a successful login, and the queries that decide its fields.
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -96,6 +97,8 @@ int32_t DeviceController::FillCameraAbility(ONVIF_DEVICE_INDEX& record, CameraAb
     } else {
       ability.channelCount = static_cast<uint16_t>(GetVideoSourceNum(record));
     }
+    // The record has room for 42 channel entries; the count never promises more.
+    ability.channelCount = std::min<uint16_t>(ability.channelCount, kCameraAbilityChannels);
 
     // 5. Constant words.
     ability.word10 = ability.word12 = ability.relayOutputs = 0;

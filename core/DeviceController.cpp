@@ -222,8 +222,8 @@ void DeviceController::ReportStatus(ONVIF_DEVICE_INDEX& record, int32_t status, 
   const auto& info = record.connectInfo;
   GetLogger().Logf(3, "[ONVIF_64] Connect to IP=%s:%d %s\n", FixedFieldText(info.host, sizeof info.host).c_str(),
                    info.onvifPort, label);
-  if (record.connectStatusCallback != nullptr) {
-    record.connectStatusCallback->OnConnectStatus(status, CONNECT_STATUS_MSG, nullptr, nullptr);
+  if (ConnectStatusCallback* callback = record.connectStatusCallback.load()) {
+    callback->OnConnectStatus(status, CONNECT_STATUS_MSG, nullptr, nullptr);
   }
 }
 
@@ -233,7 +233,8 @@ void DeviceController::ThreadGetDeviceInfo(DeviceRecordPtr record) {
     CameraAbility ability{};
     record->media2InUse = GetMediaInfo(*record) ? 1 : 0;
 
-    if (ctx.lastError == onvif::kErrNoConnection) {
+    // A camera that accepts the connection but never answers is as unreachable as a refused one.
+    if (CameraUnreachable(ctx)) {
       if (ctx.authorizationFailed && ctx.wsSecurity) {
         platform::OutputDebugString("[ONVIF_64] addDevice: VISTREL_INVALID_PASSWD\n");
         ReportStatus(*record, VISTREL_INVALID_PASSWD, "VISTREL_INVALID_PASSWD");
@@ -284,12 +285,11 @@ void DeviceController::ThreadGetDeviceInfo(DeviceRecordPtr record) {
     FillCameraAbility(*record, ability);
     FillCameraAbilityExtra(*record, ability);
 
-    if (record->connectStatusCallback != nullptr) {
+    if (ConnectStatusCallback* callback = record->connectStatusCallback.load()) {
       const auto& info = record->connectInfo;
       GetLogger().Logf(1, "[ONVIF_64] Connect to IP=%s:%d success, index=%d\n",
                        FixedFieldText(info.host, sizeof info.host).c_str(), info.onvifPort, record->index.load());
-      record->connectStatusCallback->OnConnectStatus(VISTREL_CONNECT_SUCCESS, CONNECT_STATUS_MSG,
-                                                     record->cameraObject.get(), &ability);
+      callback->OnConnectStatus(VISTREL_CONNECT_SUCCESS, CONNECT_STATUS_MSG, record->cameraObject.get(), &ability);
     }
 
     platform::OutputDebugString("[ONVIF_64] PullEvent: Open event thread\n");
@@ -298,6 +298,8 @@ void DeviceController::ThreadGetDeviceInfo(DeviceRecordPtr record) {
   } catch (const std::exception&) {
     platform::OutputDebugString("[ONVIF_64] Motion: early return 5\n");
     platform::OutputDebugString("[ONVIF_64] ThreadGetDeviceInfo exception\n");
+    // The host waits for a result: a worker that ended early still reports one.
+    ReportStatus(*record, VISTREL_CONNECT_FAIL, "VISTREL_CONNECT_FAIL3");
   }
 }
 
@@ -312,6 +314,8 @@ void DeviceController::RemoveDevice(int32_t index) { RemoveFromDeviceList(index)
 void DeviceController::RemoveFromDeviceList(int32_t index) {
   DeviceRecordPtr record = GetDevice(index);
   if (!record) return;
+  // A connect still under way reports nothing once the host has removed the camera.
+  record->connectStatusCallback = nullptr;
   auto& ctx = record->context;
   if (ctx.events.subscribed && !ctx.events.address.empty()) onvif::Unsubscribe(ctx);
   if (record->cameraObject && record->cameraObject->relay != nullptr) {

@@ -37,7 +37,7 @@ struct ONVIF_DEVICE_INDEX {
   onvif::ImagingOptions imagingOptions;      // last imaging GetOptions of the first video source
   std::vector<onvif::RelayOutput> relayOutputs;   // GetRelayOutputs
   std::atomic<int> probeSocket{-1};          // reachability probe socket; -1 when none
-  ConnectStatusCallback* connectStatusCallback = nullptr;  // null for one-off records
+  std::atomic<ConnectStatusCallback*> connectStatusCallback{nullptr};  // null for one-off and removed records
   std::unique_ptr<OnvifIPCamObj> cameraObject;             // created after registration
   OneOffInfo oneOffInfo{};                   // copy of the host's record in one-off queries
   uint8_t hardwareAddresses[kMaxHardwareAddresses][6] = {};

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -245,6 +246,10 @@ bool IPCamCallback::IsBoschDevice() const {
 
 void IPCamCallback::SendVAPayload(const RtpDataInfo* data, uint32_t subtype) {
   const uint32_t payloadLength = data->data != nullptr ? data->length : 0;
+  if (payloadLength > UINT32_MAX - kVAPayloadHeaderSize - kPayloadSpare) {
+    platform::DebugPrintf("[ONVIF_64] Create PayLoad Buffer Fail!! Length(%u)\n", payloadLength);
+    return;
+  }
   const uint32_t total = payloadLength + kVAPayloadHeaderSize;
   // Time of the packet: the RTP time when the client has one, else now.
   std::tm broken{};

@@ -27,9 +27,15 @@ onvif::DateTimeUtc UtcNow() {
 
 }  // namespace
 
+bool CameraUnreachable(const onvif::OnvifDeviceContext& context) {
+  return context.lastError == onvif::kErrNoConnection || context.lastError == onvif::kErrNoReply;
+}
+
 bool GetMediaInfo(ONVIF_DEVICE_INDEX& record) {
   auto& ctx = record.context;
-  onvif::GetSystemDateAndTime(ctx);
+  // The clock query needs no login: when even it finds no camera that answers, every further
+  // request would only wait out its own time limit.
+  if (!onvif::GetSystemDateAndTime(ctx) && CameraUnreachable(ctx)) return false;
   WithOneRetry(record, "GetCapabilities", "", [&] { return onvif::GetCapabilities(ctx); });
   onvif::GetServices(ctx);
   WithOneRetry(record, "GetProfiles", "", [&] { return onvif::GetProfiles(ctx); });

@@ -17,6 +17,9 @@ struct TimeSyncInfo {
 };
 static_assert(sizeof(TimeSyncInfo) == 24);
 
+// True when the last request found no camera: no connection, or no reply within the time limit.
+bool CameraUnreachable(const onvif::OnvifDeviceContext& context);
+
 // Media refresh: clock, capabilities, services, profiles and URIs, media2 when offered.
 // True when media2 profiles were fetched (the caller keeps it as the media2-in-use flag).
 bool GetMediaInfo(ONVIF_DEVICE_INDEX& record);

@@ -66,10 +66,11 @@ const char* OnvifSetInfoMain::GetCodecName(int encoding) {
 }
 
 int32_t OnvifSetInfoMain::EnableSubStream(const OneOffInfo& camera, int32_t value) {
-  // The stream-enable command is a maker web-interface (LAPI) command, which this build does not speak.
+  // The stream-enable command is a maker web-interface (LAPI) command, which this build does not
+  // speak: the answer is the real outcome, nothing was switched.
   platform::DebugPrintf("[ONVIF_64] EnableSubStream: %.*s value=%d not sent (web interface not available)\n",
                         static_cast<int>(strnlen(camera.host, sizeof camera.host)), camera.host, value);
-  return 1;
+  return 0;
 }
 
 int32_t OnvifSetInfoMain::GetModelName(int32_t, int32_t, void* output, const OneOffInfo* camera) {

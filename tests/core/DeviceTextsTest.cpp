@@ -70,3 +70,13 @@ TEST(FixedFields, CopyIsBoundedAndTerminated) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RedactUserInfo, HidesCredentialsOfStreamUris) {
+  EXPECT_EQ("rtsp://***@10.0.0.5:554/live", RedactUserInfo("rtsp://admin:pa@ss@10.0.0.5:554/live"));
+  EXPECT_EQ("rtsp://10.0.0.5/live?a=b@c", RedactUserInfo("rtsp://10.0.0.5/live?a=b@c"));
+  EXPECT_EQ("not a uri", RedactUserInfo("not a uri"));
+}
+
+}  // namespace

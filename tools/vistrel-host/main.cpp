@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -201,6 +202,72 @@ int CmdConnect(PluginModule& plugin, const std::string&, const Args& args) {
   return *result == VISTREL_CONNECT_SUCCESS ? 0 : 1;
 }
 
+// One camera connected, its result awaited and its callback registered.
+struct Connection {
+  std::string token;
+  ConnectInfo info{};
+  HostConnectStatus status;
+  HostObjectCallback callback;
+  IVistrelObject* camera = nullptr;
+  int32_t index = -1;
+  std::optional<int32_t> result;
+};
+
+void ConnectOne(PluginModule& plugin, const Args& args, Connection& c) {
+  c.info = MakeConnectInfo(args, c.token);
+  c.index = plugin.connect(&c.info, &c.status, &c.camera);
+  if (c.index < 0) return;
+  c.result = c.status.WaitForStatus(kConnectResultWait);
+  if (c.result && *c.result == VISTREL_CONNECT_SUCCESS && c.camera != nullptr) c.camera->RegCallback(&c.callback);
+}
+
+// indices: connect A and B, disconnect A, connect C; prints the three indices.
+int CmdIndices(PluginModule& plugin, const std::string&, const Args& args) {
+  Connection a, b, c;
+  ConnectOne(plugin, args, a);
+  ConnectOne(plugin, args, b);
+  plugin.disconnect(a.index);
+  ConnectOne(plugin, args, c);
+  Json::Value v;
+  v["a"] = a.index;
+  v["b"] = b.index;
+  v["c"] = c.index;
+  PrintResult("indices", c.index, v);
+  plugin.disconnect(b.index);
+  plugin.disconnect(c.index);
+  const bool allConnected = a.result == VISTREL_CONNECT_SUCCESS && b.result == VISTREL_CONNECT_SUCCESS &&
+                            c.result == VISTREL_CONNECT_SUCCESS;
+  return allConnected ? 0 : 1;
+}
+
+// cycle: connect and disconnect a number of times; counts callbacks that arrive after a disconnect.
+int CmdCycle(PluginModule& plugin, const std::string&, const Args& args) {
+  const int cycles = IntArg(args, "cycles", 10);
+  int succeeded = 0;
+  uint64_t late = 0;
+  for (int i = 0; i < cycles; ++i) {
+    Connection c;
+    ConnectOne(plugin, args, c);
+    if (c.result == VISTREL_CONNECT_SUCCESS) ++succeeded;
+    if (c.index >= 0) plugin.disconnect(c.index);
+    const uint64_t before = c.callback.videoFrames + c.callback.events;
+    std::this_thread::sleep_for(std::chrono::milliseconds(IntArg(args, "settle-ms", 20)));
+    late += c.callback.videoFrames + c.callback.events - before;
+  }
+  Json::Value v;
+  v["succeeded"] = succeeded;
+  v["late_callbacks"] = static_cast<Json::UInt64>(late);
+  PrintResult("cycle", cycles, v);
+  return succeeded == cycles && late == 0 ? 0 : 1;
+}
+
+// disconnect: VistrelDisconnect of an index (one that was never returned changes nothing).
+int CmdDisconnect(PluginModule& plugin, const std::string&, const Args& args) {
+  plugin.disconnect(IntArg(args, "index", 1));
+  PrintResult("VistrelDisconnect", IntArg(args, "index", 1));
+  return 0;
+}
+
 using Command = std::function<int(PluginModule&, const std::string&, const Args&)>;
 
 const std::map<std::string, Command>& Commands() {
@@ -210,6 +277,9 @@ const std::map<std::string, Command>& Commands() {
       {"onvifsetinfo", CmdOnvifSetInfo},
       {"setinfo", CmdSetInfo},
       {"connect", CmdConnect},
+      {"indices", CmdIndices},
+      {"cycle", CmdCycle},
+      {"disconnect", CmdDisconnect},
   };
   return commands;
 }
@@ -221,6 +291,9 @@ int Usage() {
                "  load [--times N] [--hold-ms MS]\n"
                "  exports\n"
                "  connect --host H --port P --user U --password W [--event-mode M] [--hold S]\n"
+               "  indices --host H --port P --user U --password W\n"
+               "  cycle --cycles N --host H --port P --user U --password W\n"
+               "  disconnect --index N\n"
                "  onvifsetinfo --command N --host H --port P --user U --password W [--a A --b B]\n"
                "  setinfo --command N --host H --port P --user U --password W [--null-record 1]\n");
   return 2;
