@@ -1,0 +1,19 @@
+// libFuzzer target: the Digest challenge parser and the answer built from whatever a camera sent.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "webapi/DigestAuth.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view block(reinterpret_cast<const char*>(data), size);
+    const webapi::DigestChallenge challenge = webapi::ParseDigestChallenge(block);
+    // A quoted value ends at the first quotation mark, so none can hold one.
+    if (challenge.realm.find('"') != std::string::npos || challenge.nonce.find('"') != std::string::npos)
+        __builtin_trap();
+    if (challenge.realm.size() > size || challenge.nonce.size() > size) __builtin_trap();
+    const std::string line = webapi::BuildDigestAuthorization(block, "/LAPI/V1.0/System", "PUT", "admin", "pw", 7);
+    if (line.rfind("Authorization: Digest username=\"admin\", realm=\"", 0) != 0) __builtin_trap();
+    return 0;
+}
