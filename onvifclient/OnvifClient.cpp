@@ -135,29 +135,25 @@ bool SetSystemDateAndTime(OnvifDeviceContext& ctx, const SetSystemDateAndTimeReq
     return Command(ctx, ops::kSetSystemDateAndTime, body::SetSystemDateAndTime(request));
 }
 
+// Both capability queries update the addresses they name and keep the rest of what is known.
 bool GetCapabilities(OnvifDeviceContext& ctx) {
-    Capabilities caps = ctx.capabilities;  // GetServices may have filled the media2 address already
-    const bool ok = Query(ctx, ops::kGetCapabilities, body::Element("tds:Category", "All"), caps,
-                          [&](const pugi::xml_node& r, Capabilities& out) {
-                              out = ctx.capabilities;
+    const Capabilities known = ctx.capabilities;
+    const bool ok = Query(ctx, ops::kGetCapabilities, body::Element("tds:Category", "All"), ctx.capabilities,
+                          [&known](const pugi::xml_node& r, Capabilities& out) {
+                              out = known;
                               return parse::CapabilitiesReply(r, out);
                           });
-    if (ok) {
-        ctx.capabilities = caps;
-        ctx.capabilitiesKnown = true;
-    }
+    if (ok) ctx.capabilitiesKnown = true;
     return ok;
 }
 
 bool GetServices(OnvifDeviceContext& ctx) {
-    Capabilities caps;
-    const bool ok = Query(ctx, ops::kGetServices, body::Element("tds:IncludeCapability", "false"), caps,
-                          [&](const pugi::xml_node& r, Capabilities& out) {
-                              out = ctx.capabilities;
-                              return parse::ServicesReply(r, out);
-                          });
-    if (ok) ctx.capabilities = caps;
-    return ok;
+    const Capabilities known = ctx.capabilities;
+    return Query(ctx, ops::kGetServices, body::Element("tds:IncludeCapability", "false"), ctx.capabilities,
+                 [&known](const pugi::xml_node& r, Capabilities& out) {
+                     out = known;
+                     return parse::ServicesReply(r, out);
+                 });
 }
 
 bool GetDeviceInformation(OnvifDeviceContext& ctx) {

@@ -67,9 +67,14 @@ void ClearOutcome(OnvifDeviceContext& ctx) {
 
 bool Fail(OnvifDeviceContext& ctx, const OperationSpec& spec, int error) {
     ctx.lastError = error;
-    platform::DebugPrintf("[ONVIF_64] %s failed: host=%s error=%d http=%d fault=%s %s\n", std::string(OperationName(spec)).c_str(),
-                    ctx.deviceService.host.c_str(), error, ctx.lastHttpStatus, ctx.faultSubcode.c_str(),
-                    ctx.faultReason.c_str());
+    const std::string name(OperationName(spec));
+    if (ctx.faultSubcode.empty() && ctx.faultReason.empty())
+        platform::DebugPrintf("[ONVIF_64] %s failed: host=%s error=%d http=%d\n", name.c_str(),
+                              ctx.deviceService.host.c_str(), error, ctx.lastHttpStatus);
+    else
+        platform::DebugPrintf("[ONVIF_64] %s failed: host=%s error=%d http=%d fault=%s (%s)\n", name.c_str(),
+                              ctx.deviceService.host.c_str(), error, ctx.lastHttpStatus, ctx.faultSubcode.c_str(),
+                              ctx.faultReason.c_str());
     return false;
 }
 }  // namespace

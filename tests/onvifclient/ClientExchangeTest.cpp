@@ -108,6 +108,7 @@ TEST_F(ClientTest, NotAuthorizedFaultIsRetriedWithAUsernameToken) {
 }
 
 struct WrongPasswordCase { const char* name; CameraAuth auth; bool wsSecurity; };
+void PrintTo(const WrongPasswordCase& c, std::ostream* os) { *os << c.name; }
 
 class WrongPassword : public ClientTest, public testing::WithParamInterface<WrongPasswordCase> {};
 
@@ -157,6 +158,7 @@ TEST_F(ClientTest, ClosedPortIsNoConnection) {
 }
 
 struct BrokenReplyCase { const char* name; std::string reply; std::size_t oversize; int error; };
+void PrintTo(const BrokenReplyCase& c, std::ostream* os) { *os << c.name; }
 
 class BrokenReply : public ClientTest, public testing::WithParamInterface<BrokenReplyCase> {};
 

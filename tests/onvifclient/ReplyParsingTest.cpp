@@ -18,6 +18,7 @@ std::string Wrap(const std::string& envPrefix, const std::string& body) {
 }
 
 struct ClassifyCase { const char* name; std::string body; long status; int error; bool authorization; };
+void PrintTo(const ClassifyCase& c, std::ostream* os) { *os << c.name; }
 
 class ReplyClassification : public testing::TestWithParam<ClassifyCase> {};
 
@@ -223,6 +224,7 @@ TEST(ServicesReply, Media2AddressSetsTheMedia2Flag) {
 }
 
 struct UrlCase { const char* url; bool present; bool secure; const char* host; int port; const char* path; };
+void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.url; }
 
 class ServiceAddressUrls : public testing::TestWithParam<UrlCase> {};
 

@@ -46,6 +46,7 @@ TEST(SoapEnvelope, DeclaresTheOnvifPrefixesOnce) {
 }
 
 struct DigestVector { const char* nonce; const char* created; const char* password; const char* digest; };
+void PrintTo(const DigestVector& c, std::ostream* os) { *os << c.password; }
 
 // Computed independently: printf '%s%s%s' nonce created password | openssl sha1 -binary | base64
 class WsSecurityDigest : public testing::TestWithParam<DigestVector> {};
