@@ -1,0 +1,393 @@
+#include "rtspclient/RtspSession.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/rtp/gstrtpbuffer.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "core/host/EventRecords.h"
+#include "rtspclient/MetadataAssembler.h"
+#include "rtspclient/RtspLog.h"
+#include "rtspclient/RtspUri.h"
+
+namespace rtspclient {
+
+namespace {
+
+enum class StreamKind { kVideo, kAudio, kMetadata };
+
+// How each stream a camera offers is received: depayloader, parser and the caps the appsink takes.
+struct BranchRecipe {
+  const char* media;
+  const char* encoding;     // RTP encoding name as the SDP gives it (upper case)
+  const char* depayloader;  // null: the appsink takes the RTP packets themselves
+  const char* parser;       // null: none
+  const char* sinkCaps;     // null: whatever comes
+  StreamKind kind;
+  uint32_t codec;
+};
+constexpr std::array kRecipes = {
+    BranchRecipe{"video", "H264", "rtph264depay", "h264parse",
+                 "video/x-h264,stream-format=byte-stream,alignment=au", StreamKind::kVideo, kVideoCodecH264},
+    BranchRecipe{"video", "H265", "rtph265depay", "h265parse",
+                 "video/x-h265,stream-format=byte-stream,alignment=au", StreamKind::kVideo, kVideoCodecH265},
+    BranchRecipe{"video", "JPEG", "rtpjpegdepay", nullptr, nullptr, StreamKind::kVideo, kVideoCodecMJPEG},
+    BranchRecipe{"audio", "PCMU", "rtppcmudepay", nullptr, nullptr, StreamKind::kAudio, kAudioCodecG711U},
+    BranchRecipe{"audio", "PCMA", "rtppcmadepay", nullptr, nullptr, StreamKind::kAudio, kAudioCodecG711A},
+    BranchRecipe{"audio", "MPEG4-GENERIC", "rtpmp4gdepay", nullptr, nullptr, StreamKind::kAudio, kAudioCodecAAC},
+    BranchRecipe{"application", "VND.ONVIF.METADATA", nullptr, nullptr, nullptr, StreamKind::kMetadata, 0},
+};
+
+// rtspsrc jitter buffer: a camera client shows frames as they come (the default holds 2 s).
+constexpr guint kLatencyMs = 0;
+// Parameter sets before every key frame, so that a decoder can start at any GOP.
+constexpr gint kParameterSetsEveryKeyFrame = -1;
+constexpr int64_t kNanosecondsPerMicrosecond = 1000;
+constexpr int64_t kMicrosecondsPerMillisecond = 1000;
+
+int64_t TimestampUs(GstBuffer* buffer) {
+  return GST_BUFFER_PTS_IS_VALID(buffer)
+             ? static_cast<int64_t>(GST_BUFFER_PTS(buffer)) / kNanosecondsPerMicrosecond
+             : -1;
+}
+
+uint32_t IntField(const GstStructure* structure, const char* name) {
+  gint value = 0;
+  return structure != nullptr && gst_structure_get_int(structure, name, &value) && value > 0
+             ? static_cast<uint32_t>(value)
+             : 0;
+}
+
+const BranchRecipe* FindRecipe(const GstStructure* caps) {
+  const char* media = gst_structure_get_string(caps, "media");
+  const char* encoding = gst_structure_get_string(caps, "encoding-name");
+  if (media == nullptr || encoding == nullptr) return nullptr;
+  for (const auto& recipe : kRecipes) {
+    if (g_ascii_strcasecmp(recipe.media, media) == 0 && g_ascii_strcasecmp(recipe.encoding, encoding) == 0) {
+      return &recipe;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+struct RtspSession::Branch {
+  RtspSession* session;
+  const BranchRecipe* recipe;
+  MetadataAssembler assembler;  // used only by the metadata branch's streaming thread
+};
+
+RtspSession::RtspSession(SessionOptions options, IStreamSink& sink) : options_(std::move(options)), sink_(sink) {}
+
+RtspSession::~RtspSession() { Close(); }
+
+bool RtspSession::Open() {
+  pipeline_ = gst_pipeline_new(nullptr);
+  source_ = gst_element_factory_make("rtspsrc", nullptr);
+  if (pipeline_ == nullptr || source_ == nullptr) {
+    RtspLog("rtspsrc is not available");
+    if (source_ != nullptr) gst_object_unref(source_);
+    source_ = nullptr;
+    Close();
+    return false;
+  }
+  const auto timeoutUs = static_cast<guint64>(options_.timeout.count() * kMicrosecondsPerMillisecond);
+  g_object_set(source_, "location", options_.uri.c_str(), "latency", kLatencyMs, "tcp-timeout", timeoutUs,
+               "timeout", timeoutUs, nullptr);
+  if (!options_.user.empty()) {
+    g_object_set(source_, "user-id", options_.user.c_str(), "user-pw", options_.password.c_str(), nullptr);
+  }
+  gst_util_set_object_arg(G_OBJECT(source_), "protocols", options_.udp ? "udp" : "tcp");
+  g_signal_connect(source_, "pad-added", G_CALLBACK(&RtspSession::OnPadAdded), this);
+  g_signal_connect(source_, "no-more-pads", G_CALLBACK(&RtspSession::OnNoMorePads), this);
+  gst_bin_add(GST_BIN(pipeline_), source_);
+
+  GstBus* bus = gst_element_get_bus(pipeline_);
+  gst_bus_set_sync_handler(bus, &RtspSession::OnBusMessage, this, nullptr);
+  gst_object_unref(bus);
+
+  if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    MarkFailed("the pipeline does not start");
+  }
+  bool flowing = false;
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, options_.timeout, [&] { return phase_ != Phase::kConnecting; });
+    flowing = phase_ == Phase::kFlowing;
+    if (phase_ == Phase::kConnecting) lastError_ = "no stream within the time-out";
+  }
+  if (!flowing) {
+    RtspLog("session toward " + RtspUri::Redact(options_.uri) + " failed: " + LastError());
+    Close();
+  }
+  return flowing;
+}
+
+void RtspSession::Close() {
+  if (pipeline_ != nullptr) {
+    gst_element_set_state(pipeline_, GST_STATE_NULL);
+    GstBus* bus = gst_element_get_bus(pipeline_);
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
+    gst_object_unref(pipeline_);
+    pipeline_ = nullptr;
+    source_ = nullptr;
+  }
+  {
+    std::lock_guard lock(decoderMutex_);
+    decoder_.reset();
+    decoding_ = false;
+  }
+  std::lock_guard lock(mutex_);
+  branches_.clear();
+}
+
+std::string RtspSession::LastError() {
+  std::lock_guard lock(mutex_);
+  return lastError_;
+}
+
+void RtspSession::MarkFlowing() {
+  std::lock_guard lock(mutex_);
+  if (phase_ == Phase::kConnecting) {
+    phase_ = Phase::kFlowing;
+    changed_.notify_all();
+  }
+}
+
+void RtspSession::MarkFailed(const std::string& reason) {
+  std::lock_guard lock(mutex_);
+  if (lastError_.empty()) lastError_ = reason;
+  if (phase_ == Phase::kConnecting) {
+    phase_ = Phase::kFailed;
+    changed_.notify_all();
+  }
+}
+
+GstBusSyncReply RtspSession::OnBusMessage(GstBus*, GstMessage* message, gpointer self) {
+  auto* session = static_cast<RtspSession*>(self);
+  switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ERROR: {
+      GError* error = nullptr;
+      gst_message_parse_error(message, &error, nullptr);
+      const std::string text = error != nullptr ? error->message : "stream error";
+      if (error != nullptr) g_error_free(error);
+      bool flowing = false;
+      {
+        std::lock_guard lock(session->mutex_);
+        flowing = session->phase_ == Phase::kFlowing;
+      }
+      if (flowing) RtspLog("stream " + RtspUri::Redact(session->options_.uri) + " ended: " + text);
+      session->MarkFailed(text);
+      break;
+    }
+    case GST_MESSAGE_STATE_CHANGED: {
+      if (GST_MESSAGE_SRC(message) != GST_OBJECT(session->pipeline_)) break;
+      GstState newState = GST_STATE_NULL;
+      gst_message_parse_state_changed(message, nullptr, &newState, nullptr);
+      bool ready = false;
+      {
+        std::lock_guard lock(session->mutex_);
+        if (newState == GST_STATE_PLAYING) session->playing_ = true;
+        // Without a video stream the session counts as up once every stream is set up and playing.
+        ready = session->playing_ && session->allPads_ && !session->hasVideo_;
+      }
+      if (ready) session->MarkFlowing();
+      break;
+    }
+    default:
+      break;
+  }
+  return GST_BUS_DROP;
+}
+
+void RtspSession::OnNoMorePads(GstElement*, gpointer self) {
+  auto* session = static_cast<RtspSession*>(self);
+  bool ready = false;
+  {
+    std::lock_guard lock(session->mutex_);
+    session->allPads_ = true;
+    ready = session->playing_ && !session->hasVideo_;
+  }
+  if (ready) session->MarkFlowing();
+}
+
+void RtspSession::OnPadAdded(GstElement*, GstPad* pad, gpointer self) {
+  auto* session = static_cast<RtspSession*>(self);
+  if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
+  session->AddBranch(pad);
+}
+
+void RtspSession::AddDiscard(GstPad* pad) {
+  GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+  if (sink == nullptr) return;
+  g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
+  gst_bin_add(GST_BIN(pipeline_), sink);
+  GstPad* sinkPad = gst_element_get_static_pad(sink, "sink");
+  gst_pad_link(pad, sinkPad);
+  gst_object_unref(sinkPad);
+  gst_element_sync_state_with_parent(sink);
+}
+
+void RtspSession::AddBranch(GstPad* pad) {
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  if (caps == nullptr) caps = gst_pad_query_caps(pad, nullptr);
+  const BranchRecipe* recipe = caps != nullptr && !gst_caps_is_empty(caps)
+                                   ? FindRecipe(gst_caps_get_structure(caps, 0))
+                                   : nullptr;
+  if (caps != nullptr) gst_caps_unref(caps);
+
+  std::unique_lock lock(mutex_);
+  if (recipe == nullptr || (recipe->kind == StreamKind::kVideo && hasVideo_)) {
+    lock.unlock();
+    AddDiscard(pad);  // streams we do not use must still be consumed
+    return;
+  }
+  if (recipe->kind == StreamKind::kVideo) hasVideo_ = true;
+  branches_.push_back(std::make_unique<Branch>(Branch{this, recipe, {}}));
+  Branch* branch = branches_.back().get();
+  lock.unlock();
+
+  std::vector<GstElement*> chain;
+  if (recipe->depayloader != nullptr) chain.push_back(gst_element_factory_make(recipe->depayloader, nullptr));
+  if (recipe->parser != nullptr) {
+    GstElement* parser = gst_element_factory_make(recipe->parser, nullptr);
+    if (parser != nullptr) g_object_set(parser, "config-interval", kParameterSetsEveryKeyFrame, nullptr);
+    chain.push_back(parser);
+  }
+  GstElement* appsink = gst_element_factory_make("appsink", nullptr);
+  chain.push_back(appsink);
+  for (GstElement* element : chain) {
+    if (element == nullptr) {
+      RtspLog(std::string("missing GStreamer element for ") + recipe->encoding);
+      for (GstElement* other : chain) {
+        if (other != nullptr) gst_object_unref(other);
+      }
+      AddDiscard(pad);
+      return;
+    }
+  }
+  if (recipe->sinkCaps != nullptr) {
+    GstCaps* sinkCaps = gst_caps_from_string(recipe->sinkCaps);
+    g_object_set(appsink, "caps", sinkCaps, nullptr);
+    gst_caps_unref(sinkCaps);
+  }
+  g_object_set(appsink, "sync", FALSE, "async", FALSE, "emit-signals", TRUE, nullptr);
+  GCallback onSample = recipe->kind == StreamKind::kVideo   ? G_CALLBACK(&RtspSession::OnVideoSample)
+                       : recipe->kind == StreamKind::kAudio ? G_CALLBACK(&RtspSession::OnAudioSample)
+                                                            : G_CALLBACK(&RtspSession::OnMetadataSample);
+  g_signal_connect(appsink, "new-sample", onSample, branch);
+
+  for (GstElement* element : chain) gst_bin_add(GST_BIN(pipeline_), element);
+  for (size_t i = 0; i + 1 < chain.size(); ++i) gst_element_link(chain[i], chain[i + 1]);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) gst_element_sync_state_with_parent(*it);
+  GstPad* sinkPad = gst_element_get_static_pad(chain.front(), "sink");
+  if (gst_pad_link(pad, sinkPad) != GST_PAD_LINK_OK) {
+    RtspLog(std::string("cannot receive the ") + recipe->encoding + " stream");
+  }
+  gst_object_unref(sinkPad);
+}
+
+GstFlowReturn RtspSession::OnVideoSample(GstElement* appsink, gpointer data) {
+  auto* branch = static_cast<Branch*>(data);
+  GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(appsink));
+  if (sample == nullptr) return GST_FLOW_OK;
+  GstBuffer* buffer = gst_sample_get_buffer(sample);
+  GstMapInfo map;
+  if (buffer != nullptr && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+    GstCaps* caps = gst_sample_get_caps(sample);
+    const GstStructure* structure = caps != nullptr ? gst_caps_get_structure(caps, 0) : nullptr;
+    VideoUnit unit{};
+    unit.codec = branch->recipe->codec;
+    unit.keyFrame = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
+    unit.width = IntField(structure, "width");
+    unit.height = IntField(structure, "height");
+    unit.data = map.data;
+    unit.length = map.size;
+    unit.timestampUs = TimestampUs(buffer);
+    branch->session->MarkFlowing();
+    branch->session->sink_.OnVideoUnit(unit);
+    gst_buffer_unmap(buffer, &map);
+    branch->session->FeedDecoder(buffer, caps, unit.codec);
+  }
+  gst_sample_unref(sample);
+  return GST_FLOW_OK;
+}
+
+GstFlowReturn RtspSession::OnAudioSample(GstElement* appsink, gpointer data) {
+  auto* branch = static_cast<Branch*>(data);
+  GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(appsink));
+  if (sample == nullptr) return GST_FLOW_OK;
+  GstBuffer* buffer = gst_sample_get_buffer(sample);
+  GstMapInfo map;
+  if (buffer != nullptr && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+    GstCaps* caps = gst_sample_get_caps(sample);
+    const GstStructure* structure = caps != nullptr ? gst_caps_get_structure(caps, 0) : nullptr;
+    AudioUnit unit{};
+    unit.codec = branch->recipe->codec;
+    unit.sampleRate = IntField(structure, "rate");
+    unit.channels = IntField(structure, "channels");
+    unit.data = map.data;
+    unit.length = map.size;
+    unit.timestampUs = TimestampUs(buffer);
+    branch->session->sink_.OnAudioUnit(unit);
+    gst_buffer_unmap(buffer, &map);
+  }
+  gst_sample_unref(sample);
+  return GST_FLOW_OK;
+}
+
+GstFlowReturn RtspSession::OnMetadataSample(GstElement* appsink, gpointer data) {
+  auto* branch = static_cast<Branch*>(data);
+  GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(appsink));
+  if (sample == nullptr) return GST_FLOW_OK;
+  GstBuffer* buffer = gst_sample_get_buffer(sample);
+  GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+  if (buffer != nullptr && gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp)) {
+    auto document = branch->assembler.Push(static_cast<const uint8_t*>(gst_rtp_buffer_get_payload(&rtp)),
+                                           gst_rtp_buffer_get_payload_len(&rtp),
+                                           gst_rtp_buffer_get_marker(&rtp) == TRUE);
+    gst_rtp_buffer_unmap(&rtp);
+    if (document) branch->session->sink_.OnMetadataDocument(*document);
+  }
+  gst_sample_unref(sample);
+  return GST_FLOW_OK;
+}
+
+void RtspSession::FeedDecoder(GstBuffer* unit, GstCaps* caps, uint32_t codec) {
+  std::lock_guard lock(decoderMutex_);
+  if (!decoding_) return;
+  if (decoder_ != nullptr && !decoder_->Makes(wantYuy2_)) decoder_.reset();
+  if (decoder_ == nullptr) {
+    if (GST_BUFFER_FLAG_IS_SET(unit, GST_BUFFER_FLAG_DELTA_UNIT)) return;  // start at a key frame
+    decoder_ = std::make_unique<FrameDecoder>(codec, caps, wantYuy2_);
+    decoderReady_.notify_all();
+  }
+  decoder_->Push(unit);
+}
+
+bool RtspSession::Decode(bool yuy2, std::chrono::milliseconds bound,
+                         const std::function<void(const DecodedPicture&)>& visitor) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  FrameDecoder* decoder = nullptr;
+  {
+    // The decoder is made by the streaming thread at the next key frame.
+    std::unique_lock lock(decoderMutex_);
+    decoding_ = true;
+    wantYuy2_ = yuy2;
+    if (!decoderReady_.wait_until(lock, deadline,
+                                  [&] { return decoder_ != nullptr && decoder_->Makes(yuy2); })) {
+      return false;
+    }
+    // Only Close and a Decode in another format replace it; the client runs neither meanwhile.
+    decoder = decoder_.get();
+  }
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return decoder->Next(std::max(left, std::chrono::milliseconds(0)), visitor);
+}
+
+}  // namespace rtspclient

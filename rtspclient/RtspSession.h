@@ -1,0 +1,85 @@
+// One receiving RTSP session on GStreamer: rtspsrc, one branch per stream the camera offers
+// (video access units, audio frames, metadata documents), each ending in an appsink whose
+// samples go to the stream sink without a copy.
+#pragma once
+
+#include <gst/gst.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "rtspclient/FrameDecoder.h"
+#include "rtspclient/IStreamSink.h"
+
+namespace rtspclient {
+
+struct SessionOptions {
+  std::string uri;                    // without user information
+  std::string user;                   // handed to rtspsrc as a property
+  std::string password;               // handed to rtspsrc as a property
+  bool udp = false;                   // RTP over UDP instead of interleaved in the RTSP connection
+  std::chrono::milliseconds timeout{10000};  // bound of connect, authentication and first data
+};
+
+class RtspSession {
+ public:
+  RtspSession(SessionOptions options, IStreamSink& sink);
+  ~RtspSession();
+  RtspSession(const RtspSession&) = delete;
+  RtspSession& operator=(const RtspSession&) = delete;
+
+  // connects and waits (bounded) until the stream flows; on false everything is released again
+  bool Open();
+  // stops the streaming threads; no sink call runs after it returns
+  void Close();
+  // decodes pictures from now on and shows the next one to the visitor (bounded wait)
+  bool Decode(bool yuy2, std::chrono::milliseconds bound,
+              const std::function<void(const DecodedPicture&)>& visitor);
+  // last error the pipeline reported ("" when none)
+  std::string LastError();
+
+  struct Branch;
+
+ private:
+  enum class Phase { kConnecting, kFlowing, kFailed };
+
+  static void OnPadAdded(GstElement* source, GstPad* pad, gpointer self);
+  static void OnNoMorePads(GstElement* source, gpointer self);
+  static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
+  static GstFlowReturn OnVideoSample(GstElement* appsink, gpointer branch);
+  static GstFlowReturn OnAudioSample(GstElement* appsink, gpointer branch);
+  static GstFlowReturn OnMetadataSample(GstElement* appsink, gpointer branch);
+
+  void AddBranch(GstPad* pad);
+  void AddDiscard(GstPad* pad);
+  void MarkFlowing();
+  void MarkFailed(const std::string& reason);
+  void FeedDecoder(GstBuffer* unit, GstCaps* caps, uint32_t codec);
+
+  SessionOptions options_;
+  IStreamSink& sink_;
+  GstElement* pipeline_ = nullptr;
+  GstElement* source_ = nullptr;
+
+  std::mutex mutex_;                 // guards everything below
+  std::condition_variable changed_;
+  Phase phase_ = Phase::kConnecting;
+  bool playing_ = false;
+  bool allPads_ = false;
+  bool hasVideo_ = false;
+  std::string lastError_;
+  std::vector<std::unique_ptr<Branch>> branches_;
+
+  std::mutex decoderMutex_;          // guards the decoder and the caps it was made for
+  std::condition_variable decoderReady_;
+  std::unique_ptr<FrameDecoder> decoder_;
+  bool decoding_ = false;
+  bool wantYuy2_ = false;
+};
+
+}  // namespace rtspclient

@@ -1,0 +1,332 @@
+#include "tests/fakecam/RtspServer.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+#include <gst/rtp/gstrtpbuffer.h>
+#include <gst/rtsp-server/rtsp-server.h>
+// The ONVIF headers of libgstrtspserver 1.22 lack the C++ linkage guards of the others.
+extern "C" {
+#include <gst/rtsp-server/rtsp-onvif-media-factory.h>
+#include <gst/rtsp-server/rtsp-onvif-media.h>
+#include <gst/rtsp-server/rtsp-onvif-server.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+namespace fakecam {
+
+namespace {
+
+constexpr const char* kRole = "user";  // the one role of the simulator's user
+// RTP payload type of the metadata stream (dynamic range) and its clock.
+constexpr int kMetadataPayloadType = 107;
+constexpr guint32 kMetadataClockRate = 90000;
+// Largest metadata payload per RTP packet, so that a document spans several packets.
+constexpr size_t kMetadataChunkBytes = 400;
+// Back-channel bandwidth announced in the SDP (kbit/s of 8 kHz mu-law).
+constexpr guint kBackChannelKbps = 64;
+constexpr guint kMetadataSsrc = 0x4d455441;  // "META"
+
+const char* const kMetadataCaps =
+    "application/x-rtp,media=application,payload=107,encoding-name=VND.ONVIF.METADATA,clock-rate=90000";
+
+const char* const kBackChannelLaunch =
+    "( capsfilter caps=\"application/x-rtp,media=audio,payload=0,clock-rate=8000,encoding-name=PCMU\" "
+    "name=depay_backchannel ! rtppcmudepay ! appsink name=backchannel_sink sync=false async=false "
+    "emit-signals=true )";
+
+std::string MotionDocument(bool motion) {
+  char when[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  std::strftime(when, sizeof(when), "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return std::string(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+             "<tt:MetadataStream xmlns:tt=\"http://www.onvif.org/ver10/schema\" "
+             "xmlns:wsnt=\"http://docs.oasis-open.org/wsn/b-2\" xmlns:tns1=\"http://www.onvif.org/ver10/topics\">"
+             "<tt:Event><wsnt:NotificationMessage>"
+             "<wsnt:Topic Dialect=\"http://www.onvif.org/ver10/tev/topicExpression/ConcreteSet\">"
+             "tns1:RuleEngine/CellMotionDetector/Motion</wsnt:Topic>"
+             "<wsnt:Message><tt:Message UtcTime=\"") +
+         when +
+         "\" PropertyOperation=\"Changed\"><tt:Source>"
+         "<tt:SimpleItem Name=\"VideoSourceConfigurationToken\" Value=\"VideoSourceConfig_1\"/>"
+         "<tt:SimpleItem Name=\"VideoAnalyticsConfigurationToken\" Value=\"VideoAnalyticsConfig_1\"/>"
+         "<tt:SimpleItem Name=\"Rule\" Value=\"MotionRule\"/></tt:Source>"
+         "<tt:Data><tt:SimpleItem Name=\"IsMotion\" Value=\"" +
+         (motion ? "true" : "false") +
+         "\"/></tt:Data></tt:Message></wsnt:Message></wsnt:NotificationMessage></tt:Event></tt:MetadataStream>";
+}
+
+// Feeds the metadata appsrc of one media: the first document as soon as the appsrc asks (the
+// server holds the first frame of every stream until each stream has data), then one per interval.
+struct MetadataFeeder {
+  std::mutex mutex;
+  GstElement* source = nullptr;  // owned reference while alive
+  GSource* timer = nullptr;
+  bool started = false;
+  bool motion = true;
+  guint16 sequence = 0;
+
+  void PushDocument() {
+    const std::string document = MotionDocument(motion);
+    motion = !motion;
+    const guint32 timestamp = static_cast<guint32>(
+        gst_util_uint64_scale(g_get_monotonic_time(), kMetadataClockRate, G_USEC_PER_SEC));
+    for (size_t offset = 0; offset < document.size(); offset += kMetadataChunkBytes) {
+      const size_t length = std::min(kMetadataChunkBytes, document.size() - offset);
+      GstBuffer* packet = gst_rtp_buffer_new_allocate(static_cast<guint>(length), 0, 0);
+      GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+      gst_rtp_buffer_map(packet, GST_MAP_WRITE, &rtp);
+      gst_rtp_buffer_set_payload_type(&rtp, kMetadataPayloadType);
+      gst_rtp_buffer_set_seq(&rtp, sequence++);
+      gst_rtp_buffer_set_timestamp(&rtp, timestamp);
+      gst_rtp_buffer_set_ssrc(&rtp, kMetadataSsrc);
+      gst_rtp_buffer_set_marker(&rtp, offset + length >= document.size());
+      std::memcpy(gst_rtp_buffer_get_payload(&rtp), document.data() + offset, length);
+      gst_rtp_buffer_unmap(&rtp);
+      gst_app_src_push_buffer(GST_APP_SRC(source), packet);
+    }
+  }
+};
+
+using FeederHandle = std::shared_ptr<MetadataFeeder>;
+
+gboolean OnMetadataTimer(gpointer data) {
+  auto& feeder = *static_cast<FeederHandle*>(data);
+  std::lock_guard lock(feeder->mutex);
+  if (feeder->source == nullptr) return G_SOURCE_REMOVE;
+  feeder->PushDocument();
+  return G_SOURCE_CONTINUE;
+}
+
+void OnMetadataNeedData(GstElement*, guint, gpointer data) {
+  auto& feeder = *static_cast<FeederHandle*>(data);
+  std::lock_guard lock(feeder->mutex);
+  if (feeder->started || feeder->source == nullptr) return;
+  feeder->started = true;
+  feeder->PushDocument();
+}
+
+void StopFeeder(gpointer data) {
+  auto* handle = static_cast<FeederHandle*>(data);
+  {
+    std::lock_guard lock((*handle)->mutex);
+    if ((*handle)->timer != nullptr) {
+      g_source_destroy((*handle)->timer);
+      g_source_unref((*handle)->timer);
+      (*handle)->timer = nullptr;
+    }
+    if ((*handle)->source != nullptr) gst_object_unref((*handle)->source);
+    (*handle)->source = nullptr;
+  }
+  delete handle;
+}
+
+void DeleteFeederHandle(gpointer data) { delete static_cast<FeederHandle*>(data); }
+
+GstFlowReturn OnBackChannelSample(GstElement* sink, gpointer self) {
+  GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
+  if (sample == nullptr) return GST_FLOW_OK;
+  GstBuffer* buffer = gst_sample_get_buffer(sample);
+  GstMapInfo map;
+  if (buffer != nullptr && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+    static_cast<RtspServer*>(self)->RecordBackChannel(map.data, map.size);
+    gst_buffer_unmap(buffer, &map);
+  }
+  gst_sample_unref(sample);
+  return GST_FLOW_OK;
+}
+
+void OnBackChannelMediaGone(GstRTSPMedia*, gpointer self) { static_cast<RtspServer*>(self)->BackChannelClosed(); }
+
+struct MountContext {
+  RtspServer* server;
+  std::chrono::milliseconds interval;
+  GMainContext* context;
+};
+
+void OnMediaConfigure(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data) {
+  auto* mount = static_cast<MountContext*>(data);
+  mount->server->SessionServed();
+  GstElement* element = gst_rtsp_media_get_element(media);
+
+  if (GstElement* metadata = gst_bin_get_by_name(GST_BIN(element), "pay2")) {
+    auto* handle = new FeederHandle(std::make_shared<MetadataFeeder>());
+    (*handle)->source = metadata;  // takes the reference
+    g_signal_connect_data(metadata, "need-data", G_CALLBACK(OnMetadataNeedData), new FeederHandle(*handle),
+                          [](gpointer d, GClosure*) { DeleteFeederHandle(d); }, GConnectFlags(0));
+    GSource* timer = g_timeout_source_new(static_cast<guint>(mount->interval.count()));
+    g_source_set_callback(timer, OnMetadataTimer, new FeederHandle(*handle), DeleteFeederHandle);
+    (*handle)->timer = timer;
+    g_source_attach(timer, mount->context);
+    g_object_set_data_full(G_OBJECT(media), "metadata-feeder", handle, StopFeeder);
+  }
+  if (GstElement* backChannel = gst_bin_get_by_name(GST_BIN(element), "backchannel_sink")) {
+    g_signal_connect(backChannel, "new-sample", G_CALLBACK(OnBackChannelSample), mount->server);
+    gst_object_unref(backChannel);
+    mount->server->BackChannelOpened();
+    g_signal_connect(media, "unprepared", G_CALLBACK(OnBackChannelMediaGone), mount->server);
+  }
+  gst_object_unref(element);
+}
+
+GstRTSPFilterResult RemoveEveryClient(GstRTSPServer*, GstRTSPClient*, gpointer) { return GST_RTSP_FILTER_REMOVE; }
+
+}  // namespace
+
+RtspServer::RtspServer(RtspServerConfig config) : config_(std::move(config)) {}
+
+RtspServer::~RtspServer() { Stop(); }
+
+std::string RtspServer::Uri(std::string_view path) const {
+  return "rtsp://" + config_.address + ":" + std::to_string(port_) + std::string(path);
+}
+
+void RtspServer::AddMount(GstRTSPMountPoints* mounts, std::string_view path, const std::string& videoChain) {
+  const std::string launch =
+      "( videotestsrc is-live=true pattern=ball ! video/x-raw,format=I420,width=" + std::to_string(config_.width) +
+      ",height=" + std::to_string(config_.height) + ",framerate=" + std::to_string(config_.framerate) + "/1 ! " +
+      videoChain +
+      " audiotestsrc is-live=true wave=sine samplesperbuffer=160 ! audio/x-raw,rate=8000,channels=1 ! mulawenc ! "
+      "rtppcmupay name=pay1 pt=0 "
+      "appsrc name=pay2 is-live=true format=time do-timestamp=true caps=\"" +
+      std::string(kMetadataCaps) + "\" )";
+  GstRTSPMediaFactory* factory = gst_rtsp_onvif_media_factory_new();
+  gst_rtsp_media_factory_set_launch(factory, launch.c_str());
+  gst_rtsp_onvif_media_factory_set_backchannel_launch(GST_RTSP_ONVIF_MEDIA_FACTORY(factory), kBackChannelLaunch);
+  gst_rtsp_onvif_media_factory_set_backchannel_bandwidth(GST_RTSP_ONVIF_MEDIA_FACTORY(factory), kBackChannelKbps);
+  // The ONVIF factory answers 400 to everything unless it makes ONVIF media.
+  gst_rtsp_media_factory_set_media_gtype(factory, GST_TYPE_RTSP_ONVIF_MEDIA);
+  gst_rtsp_media_factory_set_shared(factory, FALSE);
+  if (!config_.user.empty()) {
+    gst_rtsp_media_factory_add_role(factory, kRole, GST_RTSP_PERM_MEDIA_FACTORY_ACCESS, G_TYPE_BOOLEAN, TRUE,
+                                    GST_RTSP_PERM_MEDIA_FACTORY_CONSTRUCT, G_TYPE_BOOLEAN, TRUE, nullptr);
+  }
+  auto* mount = new MountContext{this, config_.metadataInterval, context_};
+  g_signal_connect_data(factory, "media-configure", G_CALLBACK(OnMediaConfigure), mount,
+                        [](gpointer d, GClosure*) { delete static_cast<MountContext*>(d); }, GConnectFlags(0));
+  gst_rtsp_mount_points_add_factory(mounts, std::string(path).c_str(), factory);  // takes the factory
+}
+
+bool RtspServer::Start() {
+  if (server_ != nullptr) return true;
+  if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+  context_ = g_main_context_new();
+  loop_ = g_main_loop_new(context_, FALSE);
+  server_ = gst_rtsp_onvif_server_new();
+  gst_rtsp_server_set_address(server_, config_.address.c_str());
+  gst_rtsp_server_set_service(server_, std::to_string(config_.port).c_str());
+
+  GstRTSPMountPoints* mounts = gst_rtsp_server_get_mount_points(server_);
+  AddMount(mounts, kH264Path,
+           "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=" + std::to_string(config_.framerate) +
+               " ! rtph264pay name=pay0 pt=96 config-interval=-1");
+  // Without the I420 caps above, x265enc would make a 4:4:4 stream; Main profile is what cameras send.
+  AddMount(mounts, kH265Path,
+           "x265enc tune=zerolatency speed-preset=ultrafast key-int-max=" + std::to_string(config_.framerate) +
+               " ! rtph265pay name=pay0 pt=96 config-interval=-1");
+  g_object_unref(mounts);
+
+  if (!config_.user.empty()) {
+    GstRTSPAuth* auth = gst_rtsp_auth_new();
+    gst_rtsp_auth_set_supported_methods(auth, GST_RTSP_AUTH_DIGEST);
+    GstRTSPToken* token = gst_rtsp_token_new(GST_RTSP_TOKEN_MEDIA_FACTORY_ROLE, G_TYPE_STRING, kRole, nullptr);
+    gst_rtsp_auth_add_digest(auth, config_.user.c_str(), config_.password.c_str(), token);
+    gst_rtsp_token_unref(token);
+    gst_rtsp_server_set_auth(server_, auth);
+    g_object_unref(auth);
+  }
+
+  GError* error = nullptr;
+  GSource* source = gst_rtsp_server_create_source(server_, nullptr, &error);
+  if (source == nullptr) {
+    if (error != nullptr) g_error_free(error);
+    Stop();
+    return false;
+  }
+  sourceId_ = g_source_attach(source, context_);
+  g_source_unref(source);
+  port_ = gst_rtsp_server_get_bound_port(server_);
+  thread_ = std::thread([loop = loop_] { g_main_loop_run(loop); });
+  return port_ > 0;
+}
+
+void RtspServer::Stop() {
+  if (server_ == nullptr) return;
+  gst_rtsp_server_client_filter(server_, RemoveEveryClient, nullptr);
+  if (thread_.joinable()) {
+    // Quit from inside the loop: a quit before the loop started running would be lost.
+    g_main_context_invoke(
+        context_, [](gpointer loop) { g_main_loop_quit(static_cast<GMainLoop*>(loop)); return G_SOURCE_REMOVE; },
+        loop_);
+    thread_.join();
+  }
+  if (sourceId_ != 0) {
+    if (GSource* source = g_main_context_find_source_by_id(context_, sourceId_)) g_source_destroy(source);
+    sourceId_ = 0;
+  }
+  g_object_unref(server_);
+  server_ = nullptr;
+  g_main_loop_unref(loop_);
+  loop_ = nullptr;
+  g_main_context_unref(context_);
+  context_ = nullptr;
+  port_ = 0;
+}
+
+void RtspServer::RecordBackChannel(const uint8_t* data, size_t length) {
+  std::lock_guard lock(mutex_);
+  backChannel_.insert(backChannel_.end(), data, data + length);
+  changed_.notify_all();
+}
+
+void RtspServer::BackChannelOpened() {
+  std::lock_guard lock(mutex_);
+  ++openBackChannels_;
+  changed_.notify_all();
+}
+
+void RtspServer::BackChannelClosed() {
+  std::lock_guard lock(mutex_);
+  --openBackChannels_;
+  changed_.notify_all();
+}
+
+void RtspServer::SessionServed() {
+  std::lock_guard lock(mutex_);
+  ++sessions_;
+  changed_.notify_all();
+}
+
+std::vector<uint8_t> RtspServer::BackChannelBytes() {
+  std::lock_guard lock(mutex_);
+  return backChannel_;
+}
+
+bool RtspServer::WaitBackChannelBytes(size_t count, std::chrono::milliseconds bound) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, bound, [&] { return backChannel_.size() >= count; });
+}
+
+int RtspServer::OpenBackChannels() {
+  std::lock_guard lock(mutex_);
+  return openBackChannels_;
+}
+
+bool RtspServer::WaitBackChannelsClosed(std::chrono::milliseconds bound) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, bound, [&] { return openBackChannels_ <= 0; });
+}
+
+int RtspServer::SessionsServed() {
+  std::lock_guard lock(mutex_);
+  return sessions_;
+}
+
+}  // namespace fakecam

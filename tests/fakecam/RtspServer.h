@@ -1,0 +1,90 @@
+// The simulator's RTSP server on libgstrtspserver: ONVIF media factories serving a live test
+// picture as H.264 ("/h264") and H.265 ("/h265"), each with G.711 mu-law audio and an ONVIF
+// metadata stream carrying motion documents; an ONVIF audio back channel whose received bytes are
+// recorded; HTTP-Digest-style RTSP authentication with the simulator's user.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+typedef struct _GMainContext GMainContext;
+typedef struct _GMainLoop GMainLoop;
+typedef struct _GstRTSPServer GstRTSPServer;
+typedef struct _GstRTSPMountPoints GstRTSPMountPoints;
+
+namespace fakecam {
+
+struct RtspServerConfig {
+  std::string address = "127.0.0.1";  // bind address
+  int port = 0;                        // 0: a free port chosen by the system
+  std::string user = "admin";          // empty: no authentication
+  std::string password = "admin";
+  int width = 640;                     // served picture size
+  int height = 360;
+  int framerate = 25;                  // frames per second; one key frame per second
+  std::chrono::milliseconds metadataInterval{500};  // between motion documents
+};
+
+class RtspServer {
+ public:
+  static constexpr std::string_view kH264Path = "/h264";  // H.264 video, mu-law audio, metadata
+  static constexpr std::string_view kH265Path = "/h265";  // H.265 video, mu-law audio, metadata
+
+  explicit RtspServer(RtspServerConfig config);
+  ~RtspServer();
+  RtspServer(const RtspServer&) = delete;
+  RtspServer& operator=(const RtspServer&) = delete;
+
+  // binds and starts serving; false when the port cannot be bound
+  bool Start();
+  // closes every session and stops serving
+  void Stop();
+  // the bound port (0 before Start)
+  int Port() const { return port_; }
+  // "rtsp://address:port" + path, without credentials
+  std::string Uri(std::string_view path) const;
+  const RtspServerConfig& Config() const { return config_; }
+
+  // every byte received on back channels so far, in arrival order
+  std::vector<uint8_t> BackChannelBytes();
+  // waits (bounded) until at least count bytes were received on back channels
+  bool WaitBackChannelBytes(size_t count, std::chrono::milliseconds bound);
+  // back-channel sessions set up and not yet torn down
+  int OpenBackChannels();
+  // waits (bounded) until no back-channel session is open
+  bool WaitBackChannelsClosed(std::chrono::milliseconds bound);
+  // number of RTSP sessions that were set up (all paths)
+  int SessionsServed();
+
+  // called from the server's threads
+  void RecordBackChannel(const uint8_t* data, size_t length);
+  void BackChannelOpened();
+  void BackChannelClosed();
+  void SessionServed();
+
+ private:
+  void AddMount(GstRTSPMountPoints* mounts, std::string_view path, const std::string& videoChain);
+
+  RtspServerConfig config_;
+  int port_ = 0;
+  GMainContext* context_ = nullptr;  // of the server thread
+  GMainLoop* loop_ = nullptr;
+  GstRTSPServer* server_ = nullptr;
+  unsigned sourceId_ = 0;
+  std::thread thread_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<uint8_t> backChannel_;
+  int openBackChannels_ = 0;
+  int sessions_ = 0;
+};
+
+}  // namespace fakecam

@@ -1,0 +1,50 @@
+// User information never reaches a logged URI; host and port come out of any URI shape.
+#include <gtest/gtest.h>
+
+#include "rtspclient/RtspUri.h"
+
+namespace {
+
+using rtspclient::RtspUri;
+
+struct UriCase {
+  const char* uri;
+  const char* redacted;
+  const char* bare;
+  const char* host;
+  int port;
+};
+
+class RtspUriTest : public ::testing::TestWithParam<UriCase> {};
+
+TEST_P(RtspUriTest, RedactsAndStripsUserInformation) {
+  EXPECT_EQ(RtspUri::Redact(GetParam().uri), GetParam().redacted);
+  EXPECT_EQ(RtspUri::WithoutUserInfo(GetParam().uri), GetParam().bare);
+  EXPECT_EQ(RtspUri::Host(GetParam().uri), GetParam().host);
+  EXPECT_EQ(RtspUri::Port(GetParam().uri), GetParam().port);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uris, RtspUriTest,
+    ::testing::Values(
+        UriCase{"rtsp://10.0.0.5:8554/h264", "rtsp://10.0.0.5:8554/h264", "rtsp://10.0.0.5:8554/h264", "10.0.0.5", 8554},
+        UriCase{"rtsp://admin:secret@10.0.0.5/live?ch=1", "rtsp://***@10.0.0.5/live?ch=1",
+                "rtsp://10.0.0.5/live?ch=1", "10.0.0.5", 554},
+        UriCase{"rtsp://user@cam.local:554/", "rtsp://***@cam.local:554/", "rtsp://cam.local:554/", "cam.local", 554},
+        // an '@' inside the password: the last '@' of the authority ends the user information
+        UriCase{"rtsp://a:p@ss@[fe80::1]:7000/x", "rtsp://***@[fe80::1]:7000/x", "rtsp://[fe80::1]:7000/x", "fe80::1",
+                7000},
+        // an '@' in the path is not user information
+        UriCase{"rtsp://10.0.0.5/a@b", "rtsp://10.0.0.5/a@b", "rtsp://10.0.0.5/a@b", "10.0.0.5", 554},
+        UriCase{"not a uri", "not a uri", "not a uri", "", 554}));
+
+TEST(RtspUriUserInfoTest, DecodesPercentEscapes) {
+  std::string user;
+  std::string password;
+  ASSERT_TRUE(RtspUri::UserInfo("rtsp://ad%40min:p%3Ass@host/x", user, password));
+  EXPECT_EQ(user, "ad@min");
+  EXPECT_EQ(password, "p:ss");
+  EXPECT_FALSE(RtspUri::UserInfo("rtsp://host/x", user, password));
+}
+
+}  // namespace
