@@ -372,6 +372,9 @@ HeaderLines BuildHeaders(const AdapterHttpProfile& profile, const RequestTexts& 
 AdapterHttpClient::AdapterHttpClient(AdapterKind kind, HttpSettings settings)
     : profile_(ProfileOf(kind)), settings_(settings) {}
 
+AdapterHttpClient::AdapterHttpClient(const AdapterHttpProfile& profile, HttpSettings settings)
+    : profile_(profile), settings_(settings) {}
+
 bool AdapterHttpClient::SendHttpRequest(const std::string& url, const std::string& verb, const std::string& user,
                                         const std::string& password, const void* body, std::uint32_t bodyLength,
                                         std::unique_ptr<char[]>& replyBuffer, std::uint32_t& replySize,

@@ -14,6 +14,8 @@ class AdapterHttpClient {
 public:
     // A client with the adapter's agent name, header order and 401 handling; the Digest counter starts at 1.
     explicit AdapterHttpClient(AdapterKind kind, HttpSettings settings = {});
+    // A client for another requester of the same shape (own agent name); profile must outlive the client.
+    explicit AdapterHttpClient(const AdapterHttpProfile& profile, HttpSettings settings = {});
 
     // Sends one request and waits for its answer; true when the camera answered 200.
     // replyBuffer/replySize: in, a heap buffer and its capacity; out, the (possibly larger) buffer and

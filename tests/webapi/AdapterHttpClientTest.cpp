@@ -398,3 +398,42 @@ TEST(AdapterHttpClient, SchemesOtherThanHttpAreRefused) {
                                         out.headers));
     EXPECT_EQ(capture.Lines().size(), 2u);
 }
+
+TEST(AdapterHttpClient, BasicAdaptersPassABasicGuardedEndpointOnlyWithBothCredentials) {
+    RecordingHttpServer server([](const RecordedRequest& request, int) {
+        if (CheckBasic(request, "admin", "pw")) return Ok("granted");
+        return MakeReply(401, "Unauthorized", {"WWW-Authenticate: Basic realm=\"camera\""}, "denied");
+    });
+    AdapterHttpClient client(AdapterKind::Milesight);
+    EXPECT_TRUE(Send(client, server.BaseUrl(), {.user = "admin", .password = "pw"}).result);
+    const Outcome refused = Send(client, server.BaseUrl(), {.user = "admin", .password = ""});
+    EXPECT_FALSE(refused.result);
+    EXPECT_EQ(refused.Body(), "denied");
+    EXPECT_EQ(server.Requests().size(), 2u) << "a Basic challenge is not answered";
+}
+
+TEST(AdapterHttpClient, AnHttpsUrlGoesOverTlsAndFailsAgainstAPlainServer) {
+    RecordingHttpServer server([](const RecordedRequest&, int) { return Ok(); });
+    platform::ScopedDebugCapture capture;
+    HttpSettings settings;
+    settings.totalTimeoutMs = kShortTimeoutMs;  // the plain server never answers the TLS greeting
+    AdapterHttpClient client(AdapterKind::Ability, settings);
+    Outcome out;
+    out.buffer = std::make_unique<char[]>(kReplyCapacity);
+    out.size = kReplyCapacity;
+    const std::string url = "https://127.0.0.1:" + std::to_string(server.Port()) + "/cgi-bin/pwdgrp.cgi";
+    EXPECT_FALSE(client.SendHttpRequest(url, "POST", "", "", nullptr, 0, out.buffer, out.size, {}, out.headers));
+    EXPECT_EQ(out.size, 0u);
+    EXPECT_TRUE(server.Requests().empty()) << "no plain request line reached the server";
+    EXPECT_TRUE(capture.Contains("[IPCamCGI] SendHttpRequest CInternetException: "));
+}
+
+TEST(AdapterHttpClient, AnotherRequesterCanUseItsOwnProfile) {
+    AdapterHttpProfile profile = ProfileOf(AdapterKind::TVT);
+    profile.agentName = "TnvGetFishEyeSettings";
+    RecordingHttpServer server([](const RecordedRequest&, int) { return Ok(); });
+    AdapterHttpClient client(profile);
+    EXPECT_TRUE(Send(client, server.BaseUrl(), {}).result);
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].Header("User-Agent"), "TnvGetFishEyeSettings");
+}

@@ -221,4 +221,14 @@ DigestCheck CheckDigest(const RecordedRequest& request, const std::string& realm
     return check;
 }
 
+bool CheckBasic(const RecordedRequest& request, const std::string& user, const std::string& password) {
+    const std::string credentials = user + ":" + password;
+    std::string encoded(4 * ((credentials.size() + 2) / 3) + 1, '\0');
+    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
+                                       reinterpret_cast<const unsigned char*>(credentials.data()),
+                                       int(credentials.size()));
+    encoded.resize(std::size_t(length));
+    return request.CountHeader("Authorization") == 1 && request.Header("Authorization") == "Basic " + encoded;
+}
+
 }  // namespace webapi_test

@@ -80,4 +80,7 @@ std::string DigestChallengeLine(const std::string& realm, const std::string& non
 DigestCheck CheckDigest(const RecordedRequest& request, const std::string& realm, const std::string& nonce,
                         const std::string& password);
 
+// True when the request carries "Authorization: Basic" with exactly these credentials.
+bool CheckBasic(const RecordedRequest& request, const std::string& user, const std::string& password);
+
 }  // namespace webapi_test
