@@ -40,15 +40,6 @@ std::string_view MappedVerb(const std::string& verb) {
     return kVerbs[0];
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool SameFieldName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
-
 // The field name of a header line, empty when the line has none (no colon, or nothing before it).
 std::string_view FieldName(std::string_view line) {
     const std::size_t colon = line.find(':');

@@ -15,13 +15,6 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
-
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && (IsBlank(text.back()) || text.back() == '\r')) text.remove_suffix(1);
@@ -29,6 +22,13 @@ std::string_view Trim(std::string_view text) {
 }
 
 }  // namespace
+
+bool SameFieldName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
 
 int ParseStatusCode(std::string_view headerBlock) {
     if (headerBlock.substr(0, kHttpPrefix.size()) != kHttpPrefix) return 0;
@@ -55,7 +55,7 @@ std::optional<std::string_view> FindHeaderValue(std::string_view headerBlock, st
         const std::string_view line = headerBlock.substr(
             lineStart, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - lineStart);
         const std::size_t colon = line.find(':');
-        if (colon != std::string_view::npos && EqualsNoCase(line.substr(0, colon), name))
+        if (colon != std::string_view::npos && SameFieldName(line.substr(0, colon), name))
             return Trim(line.substr(colon + 1));
         lineStart = lineEnd;
     }

@@ -7,6 +7,8 @@
 
 namespace webapi {
 
+// True when two header field names are equal with letter case ignored (ASCII).
+bool SameFieldName(std::string_view a, std::string_view b);
 // Status code of the block's first line ("HTTP/1.1 200 OK" gives 200); 0 when the line is no status line.
 int ParseStatusCode(std::string_view headerBlock);
 // Value of the first header whose field name equals name (letter case ignored), blanks trimmed.

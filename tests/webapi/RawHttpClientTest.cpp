@@ -42,6 +42,25 @@ RawOutcome Exchange(const RecordingHttpServer& server, const std::string& reques
     return out;
 }
 
+// A bare listening socket on 127.0.0.1, for tests that need to see the connections themselves.
+struct Listener {
+    // Backlog enough for the two connections a test opens.
+    static constexpr int kBacklog = 4;
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int port = 0;
+
+    Listener() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, kBacklog) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+    }
+    ~Listener() { ::close(fd); }
+};
+
 }  // namespace
 
 TEST(RawHttpClient, SendsTheTextUnchangedAndReadsUntilTheCameraCloses) {
@@ -147,22 +166,16 @@ TEST(RawHttpClient, ARefusedConnectionLeavesNoSocket) {
 }
 
 TEST(RawHttpClient, ASecondConnectClosesTheFirstSocket) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const int port = ntohs(address.sin_port);
+    const Listener listener;
+    ASSERT_GT(listener.port, 0);
+    const int port = listener.port;
 
     RawHttpClient client;
     int socket = kNoSocket;
     ASSERT_TRUE(client.Connect(&socket, "127.0.0.1", port, kTimeoutMs));
-    const int first = ::accept(listener, nullptr, nullptr);
+    const int first = ::accept(listener.fd, nullptr, nullptr);
     ASSERT_TRUE(client.Connect(&socket, "127.0.0.1", port, kTimeoutMs));
-    const int second = ::accept(listener, nullptr, nullptr);
+    const int second = ::accept(listener.fd, nullptr, nullptr);
     const timeval wait{2, 0};
     ::setsockopt(first, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     char byte;
@@ -170,28 +183,20 @@ TEST(RawHttpClient, ASecondConnectClosesTheFirstSocket) {
     ::close(socket);
     ::close(first);
     ::close(second);
-    ::close(listener);
 }
 
 TEST(RawHttpClient, SendingToAClosedPeerFailsWithoutSignal) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const Listener listener;
+    ASSERT_GT(listener.port, 0);
 
     RawHttpClient client;
     int socket = kNoSocket;
-    ASSERT_TRUE(client.Connect(&socket, "127.0.0.1", ntohs(address.sin_port), kTimeoutMs));
-    ::close(::accept(listener, nullptr, nullptr));
+    ASSERT_TRUE(client.Connect(&socket, "127.0.0.1", listener.port, kTimeoutMs));
+    ::close(::accept(listener.fd, nullptr, nullptr));
     const std::vector<char> lots(1 << 20, 'x');
     // Without MSG_NOSIGNAL the broken pipe would end the test process here.
     EXPECT_FALSE(client.SendAll(&socket, lots.data(), std::int32_t(lots.size())));
     ::close(socket);
-    ::close(listener);
 }
 
 TEST(RawHttpClient, SendAllRefusesWhenThereIsNoSocket) {
