@@ -157,7 +157,9 @@ void BackChannelSession::Fail(const std::string& reason) {
 
 void BackChannelSession::CheckReady() {
   std::lock_guard lock(mutex_);
-  if (playing_ && allPads_ && !ready_) {
+  // Playing alone is not enough: rtspsrc reports it while its PLAY request is still out. The first
+  // stream the camera sends, or the end of its pads, shows that the session is up.
+  if (playing_ && (allPads_ || padSeen_) && !ready_) {
     ready_ = true;
     changed_.notify_all();
   }
@@ -179,6 +181,11 @@ gboolean BackChannelSession::OnSelectStream(GstElement*, guint stream, GstCaps* 
 void BackChannelSession::OnPadAdded(GstElement*, GstPad* pad, gpointer self) {
   auto* session = static_cast<BackChannelSession*>(self);
   if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
+  {
+    std::lock_guard lock(session->mutex_);
+    session->padSeen_ = true;
+  }
+  session->CheckReady();
   GstElement* sink = gst_element_factory_make("fakesink", nullptr);
   if (sink == nullptr) return;
   g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);

@@ -52,6 +52,7 @@ class BackChannelSession {
   std::condition_variable changed_;
   bool playing_ = false;
   bool allPads_ = false;
+  bool padSeen_ = false;
   bool ready_ = false;
   bool failed_ = false;
   bool drained_ = false;
