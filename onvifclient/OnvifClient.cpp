@@ -34,15 +34,53 @@ ProcessState& Process() {
     return state;
 }
 
-// The generic query: run the operation and keep the parsed result only when every step succeeded.
+// Runs the operation and parses its reply into a fresh value that only the caller sees.
+template <class Out, class Parser>
+bool Fetch(OnvifDeviceContext& ctx, const OperationSpec& spec, const std::string& content, Out& fresh, Parser parser,
+           long timeoutMs = kRequestTimeoutMs) {
+    return SoapExchange::Run(
+        ctx, spec, content, [&](const pugi::xml_node& response) { return parser(response, fresh); }, timeoutMs);
+}
+
+// The generic query: the parsed result replaces out (a context field or the caller's value, stored
+// under the context's field lock) only when every step succeeded.
 template <class Out, class Parser>
 bool Query(OnvifDeviceContext& ctx, const OperationSpec& spec, const std::string& content, Out& out, Parser parser,
            long timeoutMs = kRequestTimeoutMs) {
     Out fresh{};
-    const bool ok = SoapExchange::Run(
-        ctx, spec, content, [&](const pugi::xml_node& response) { return parser(response, fresh); }, timeoutMs);
-    if (ok) out = std::move(fresh);
-    return ok;
+    if (!Fetch(ctx, spec, content, fresh, parser, timeoutMs)) return false;
+    std::lock_guard lock(*ctx.fieldsMutex);
+    out = std::move(fresh);
+    return true;
+}
+
+// Stream URIs already learnt stay with the profiles that are still there after a refresh.
+template <class Profile>
+void StoreProfiles(OnvifDeviceContext& ctx, std::vector<Profile>& list, std::vector<Profile>&& fresh) {
+    std::lock_guard lock(*ctx.fieldsMutex);
+    for (auto& profile : fresh)
+        for (const auto& old : list)
+            if (old.token == profile.token) profile.streamUri = old.streamUri;
+    list = std::move(fresh);
+}
+
+// Asks the URI of every listed profile, then stores each by token (the list may be refreshed meanwhile).
+template <class Profile, class Ask>
+bool FetchStreamUris(OnvifDeviceContext& ctx, std::vector<Profile>& list, Ask ask) {
+    std::vector<std::string> tokens;
+    {
+        std::lock_guard lock(*ctx.fieldsMutex);
+        for (const auto& profile : list) tokens.push_back(profile.token);
+    }
+    if (tokens.empty()) return false;
+    std::vector<std::string> uris(tokens.size());
+    for (std::size_t i = 0; i < tokens.size(); ++i)
+        if (!ask(tokens[i], uris[i])) return false;
+    std::lock_guard lock(*ctx.fieldsMutex);
+    for (auto& profile : list)
+        for (std::size_t i = 0; i < tokens.size(); ++i)
+            if (profile.token == tokens[i]) profile.streamUri = uris[i];
+    return true;
 }
 
 // Operations whose reply carries nothing the caller keeps.
@@ -51,6 +89,12 @@ bool Command(OnvifDeviceContext& ctx, const OperationSpec& spec, const std::stri
 }
 
 std::string Cut(const std::string& text, std::size_t maxChars) { return text.substr(0, maxChars); }
+
+template <class T>
+T Snapshot(const OnvifDeviceContext& ctx, const T& field) {
+    std::lock_guard lock(*ctx.fieldsMutex);
+    return field;
+}
 
 }  // namespace
 
@@ -82,8 +126,13 @@ void Shutdown() {
     }
 }
 
+std::unique_lock<std::mutex> LockContext(const OnvifDeviceContext& ctx) {
+    return std::unique_lock<std::mutex>(*ctx.fieldsMutex);
+}
+
 void SetDeviceServiceAddress(OnvifDeviceContext& ctx, const std::string& host, int port, const std::string& userName,
                              const std::string& password) {
+    std::lock_guard lock(*ctx.fieldsMutex);
     ctx.deviceService.present = true;
     ctx.deviceService.secure = port == kHttpsPort;
     ctx.deviceService.port = port;
@@ -95,7 +144,13 @@ void SetDeviceServiceAddress(OnvifDeviceContext& ctx, const std::string& host, i
 
 void ReleaseContext(OnvifDeviceContext& ctx) {
     try {
-        if (ctx.events.subscribed && !ctx.events.address.empty()) Unsubscribe(ctx);
+        bool subscribed = false;
+        {
+            std::lock_guard lock(*ctx.fieldsMutex);
+            subscribed = ctx.events.subscribed && !ctx.events.address.empty();
+        }
+        if (subscribed) Unsubscribe(ctx);
+        std::lock_guard lock(*ctx.fieldsMutex);
         ctx.events = SubscriptionState{};
         ctx.profiles.clear();
         ctx.media2Profiles.clear();
@@ -119,15 +174,20 @@ void CancelPendingRequests(OnvifDeviceContext& ctx) {
 // ---- device ----
 
 bool GetSystemDateAndTime(OnvifDeviceContext& ctx) {
-    if (!Query(ctx, ops::kGetSystemDateAndTime, {}, ctx.cameraTime, parse::SystemDateAndTimeReply)) return false;
+    SystemDateAndTime time;
+    if (!Fetch(ctx, ops::kGetSystemDateAndTime, {}, time, parse::SystemDateAndTimeReply)) return false;
     std::tm tm{};
-    tm.tm_year = ctx.cameraTime.utc.year - 1900;
-    tm.tm_mon = ctx.cameraTime.utc.month - 1;
-    tm.tm_mday = ctx.cameraTime.utc.day;
-    tm.tm_hour = ctx.cameraTime.utc.hour;
-    tm.tm_min = ctx.cameraTime.utc.minute;
-    tm.tm_sec = ctx.cameraTime.utc.second;
-    ctx.clockOffsetSeconds = static_cast<std::int64_t>(timegm(&tm)) - static_cast<std::int64_t>(std::time(nullptr));
+    tm.tm_year = time.utc.year - 1900;
+    tm.tm_mon = time.utc.month - 1;
+    tm.tm_mday = time.utc.day;
+    tm.tm_hour = time.utc.hour;
+    tm.tm_min = time.utc.minute;
+    tm.tm_sec = time.utc.second;
+    const std::int64_t offset =
+        static_cast<std::int64_t>(timegm(&tm)) - static_cast<std::int64_t>(std::time(nullptr));
+    std::lock_guard lock(*ctx.fieldsMutex);
+    ctx.cameraTime = time;
+    ctx.clockOffsetSeconds = offset;
     return true;
 }
 
@@ -137,18 +197,21 @@ bool SetSystemDateAndTime(OnvifDeviceContext& ctx, const SetSystemDateAndTimeReq
 
 // Both capability queries update the addresses they name and keep the rest of what is known.
 bool GetCapabilities(OnvifDeviceContext& ctx) {
-    const Capabilities known = ctx.capabilities;
+    const Capabilities known = Snapshot(ctx, ctx.capabilities);
     const bool ok = Query(ctx, ops::kGetCapabilities, body::Element("tds:Category", "All"), ctx.capabilities,
                           [&known](const pugi::xml_node& r, Capabilities& out) {
                               out = known;
                               return parse::CapabilitiesReply(r, out);
                           });
-    if (ok) ctx.capabilitiesKnown = true;
+    if (ok) {
+        std::lock_guard lock(*ctx.fieldsMutex);
+        ctx.capabilitiesKnown = true;
+    }
     return ok;
 }
 
 bool GetServices(OnvifDeviceContext& ctx) {
-    const Capabilities known = ctx.capabilities;
+    const Capabilities known = Snapshot(ctx, ctx.capabilities);
     return Query(ctx, ops::kGetServices, body::Element("tds:IncludeCapability", "false"), ctx.capabilities,
                  [&known](const pugi::xml_node& r, Capabilities& out) {
                      out = known;
@@ -203,12 +266,8 @@ bool GetDigitalInputs(OnvifDeviceContext& ctx, std::vector<DigitalInput>& out) {
 
 bool GetProfiles(OnvifDeviceContext& ctx) {
     std::vector<MediaProfile> profiles;
-    if (!Query(ctx, ops::kGetProfiles, {}, profiles, parse::ProfilesReply)) return false;
-    // Keep stream URIs already learnt for profiles that are still there.
-    for (auto& profile : profiles)
-        for (const auto& old : ctx.profiles)
-            if (old.token == profile.token) profile.streamUri = old.streamUri;
-    ctx.profiles = std::move(profiles);
+    if (!Fetch(ctx, ops::kGetProfiles, {}, profiles, parse::ProfilesReply)) return false;
+    StoreProfiles(ctx, ctx.profiles, std::move(profiles));
     return true;
 }
 
@@ -217,10 +276,9 @@ bool GetStreamUri(OnvifDeviceContext& ctx, const std::string& profileToken, int 
 }
 
 bool GetStreamUris(OnvifDeviceContext& ctx, int transport) {
-    if (ctx.profiles.empty()) return false;
-    for (auto& profile : ctx.profiles)
-        if (!GetStreamUri(ctx, profile.token, transport, profile.streamUri)) return false;
-    return true;
+    return FetchStreamUris(ctx, ctx.profiles, [&](const std::string& token, std::string& uri) {
+        return GetStreamUri(ctx, token, transport, uri);
+    });
 }
 
 bool GetVideoSourceConfigurations(OnvifDeviceContext& ctx) {
@@ -273,11 +331,9 @@ bool tr2_GetProfilesInto(OnvifDeviceContext& ctx, const std::vector<std::string>
 
 bool tr2_GetProfiles(OnvifDeviceContext& ctx, const std::vector<std::string>& types, const std::string& token) {
     std::vector<Media2Profile> profiles;
-    if (!tr2_GetProfilesInto(ctx, types, token, profiles)) return false;
-    for (auto& profile : profiles)
-        for (const auto& old : ctx.media2Profiles)
-            if (old.token == profile.token) profile.streamUri = old.streamUri;
-    ctx.media2Profiles = std::move(profiles);
+    if (!Fetch(ctx, ops::kTr2GetProfiles, body::Media2Profiles(types, token), profiles, parse::Media2ProfilesReply))
+        return false;
+    StoreProfiles(ctx, ctx.media2Profiles, std::move(profiles));
     return true;
 }
 
@@ -287,10 +343,9 @@ bool tr2_GetStreamUri(OnvifDeviceContext& ctx, const std::string& profileToken, 
 }
 
 bool tr2_GetStreamUris(OnvifDeviceContext& ctx, const std::string& protocol) {
-    if (ctx.media2Profiles.empty()) return false;
-    for (auto& profile : ctx.media2Profiles)
-        if (!tr2_GetStreamUri(ctx, profile.token, protocol, profile.streamUri)) return false;
-    return true;
+    return FetchStreamUris(ctx, ctx.media2Profiles, [&](const std::string& token, std::string& uri) {
+        return tr2_GetStreamUri(ctx, token, protocol, uri);
+    });
 }
 
 bool tr2_GetVideoSourceConfigurations(OnvifDeviceContext& ctx) {
@@ -359,9 +414,10 @@ bool CreatePullPointSubscription(OnvifDeviceContext& ctx, int initialTermination
                                     ? body::Element("tev:InitialTerminationTime", body::Duration(initialTerminationSeconds))
                                     : std::string();
     SubscriptionState state;
-    if (!Query(ctx, ops::kCreatePullPointSubscription, content, state, parse::CreatePullPointReply)) return false;
+    if (!Fetch(ctx, ops::kCreatePullPointSubscription, content, state, parse::CreatePullPointReply)) return false;
     state.subscribed = true;
     state.pullPoint = true;
+    std::lock_guard lock(*ctx.fieldsMutex);
     ctx.events = std::move(state);
     return true;
 }
@@ -377,6 +433,7 @@ bool PullMessages(OnvifDeviceContext& ctx, int timeoutSeconds, int messageLimit,
 
 bool Unsubscribe(OnvifDeviceContext& ctx) {
     if (!Command(ctx, ops::kUnsubscribe, {})) return false;
+    std::lock_guard lock(*ctx.fieldsMutex);
     ctx.events = SubscriptionState{};
     return true;
 }

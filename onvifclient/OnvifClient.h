@@ -4,6 +4,7 @@
 // authentication form was refused. No operation throws.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ void Shutdown();  // stops the listener promptly, joins it, curl global cleanup
 // Writes the device service address the way the plug-in's connect path does (secure = port 443).
 void SetDeviceServiceAddress(OnvifDeviceContext& ctx, const std::string& host, int port,
                              const std::string& userName, const std::string& password);
+// Holds the context's field lock: the library takes it only to copy inputs and store results, never
+// across a request, so plug-in code may hold it briefly while it reads lists another thread refreshes.
+std::unique_lock<std::mutex> LockContext(const OnvifDeviceContext& ctx);
 void ReleaseContext(OnvifDeviceContext& ctx);   // Unsubscribe when subscribed, then empty every list
 void CancelPendingRequests(OnvifDeviceContext& ctx);  // ends requests in flight on ctx within ~100 ms (kErrCancelled)
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,10 @@ struct OnvifDeviceContext {
 
     // Ends the requests in flight on this context (CancelPendingRequests). Copies of a context share it.
     std::shared_ptr<RequestCanceller> canceller = NewRequestCanceller();
+    // Guards the fields above while the library copies its inputs or stores a result (never held
+    // across a request). Plug-in code reading lists that another thread may refresh takes it too
+    // (LockContext). Copies of a context share it.
+    std::shared_ptr<std::mutex> fieldsMutex = std::make_shared<std::mutex>();
 };
 
 }  // namespace onvif

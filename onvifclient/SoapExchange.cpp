@@ -2,9 +2,12 @@
 
 #include <strings.h>
 
+#include <mutex>
+
 #include "platform/DebugOutput.h"
 #include "onvifclient/SoapEnvelope.h"
 #include "onvifclient/SoapHttpClient.h"
+#include "onvifclient/RequestCanceller.h"
 #include "onvifclient/SoapReply.h"
 #include "onvifclient/WsSecurity.h"
 
@@ -56,25 +59,42 @@ bool RedirectsToHttps(const SoapHttpResult& result) {
            strncasecmp(result.location.c_str(), "https://", sizeof "https://" - 1) == 0;
 }
 
-void ClearOutcome(OnvifDeviceContext& ctx) {
-    ctx.lastError = kErrNone;
-    ctx.authorizationFailed = false;
-    ctx.lastHttpStatus = 0;
-    ctx.faultCode.clear();
-    ctx.faultSubcode.clear();
-    ctx.faultReason.clear();
-}
+// What one operation needs from the context, copied under its field lock before any request.
+struct Inputs {
+    std::string url, host, userName, password, referenceParameters;
+    bool wsSecurity = false;
+    HttpAuth httpAuth = HttpAuth::None;
+    std::int64_t clockOffsetSeconds = 0;
+    std::shared_ptr<RequestCanceller> canceller;
+};
 
-bool Fail(OnvifDeviceContext& ctx, const OperationSpec& spec, int error) {
-    ctx.lastError = error;
+// How the operation ended, stored into the context under its field lock at the end.
+struct Outcome {
+    int error = kErrNone;
+    int httpStatus = 0;
+    bool authorizationFailed = false;
+    std::string faultCode, faultSubcode, faultReason;
+};
+
+bool Finish(OnvifDeviceContext& ctx, const OperationSpec& spec, const Inputs& in, const Outcome& outcome) {
+    {
+        std::lock_guard lock(*ctx.fieldsMutex);
+        ctx.lastError = outcome.error;
+        ctx.lastHttpStatus = outcome.httpStatus;
+        ctx.authorizationFailed = outcome.authorizationFailed;
+        ctx.faultCode = outcome.faultCode;
+        ctx.faultSubcode = outcome.faultSubcode;
+        ctx.faultReason = outcome.faultReason;
+    }
+    if (outcome.error == kErrNone) return true;
     const std::string name(OperationName(spec));
-    if (ctx.faultSubcode.empty() && ctx.faultReason.empty())
-        platform::DebugPrintf("[ONVIF_64] %s failed: host=%s error=%d http=%d\n", name.c_str(),
-                              ctx.deviceService.host.c_str(), error, ctx.lastHttpStatus);
+    if (outcome.faultSubcode.empty() && outcome.faultReason.empty())
+        platform::DebugPrintf("[ONVIF_64] %s failed: host=%s error=%d http=%d\n", name.c_str(), in.host.c_str(),
+                              outcome.error, outcome.httpStatus);
     else
         platform::DebugPrintf("[ONVIF_64] %s failed: host=%s error=%d http=%d fault=%s (%s)\n", name.c_str(),
-                              ctx.deviceService.host.c_str(), error, ctx.lastHttpStatus, ctx.faultSubcode.c_str(),
-                              ctx.faultReason.c_str());
+                              in.host.c_str(), outcome.error, outcome.httpStatus, outcome.faultSubcode.c_str(),
+                              outcome.faultReason.c_str());
     return false;
 }
 }  // namespace
@@ -96,9 +116,24 @@ std::string SoapExchange::ServiceUrl(const OnvifDeviceContext& ctx, Service serv
 // authorization-failed flag.
 bool SoapExchange::Run(OnvifDeviceContext& ctx, const OperationSpec& spec, std::string_view content,
                        const ResponseParser& parse, long timeoutMs) {
-    ClearOutcome(ctx);
-    const std::string url = ServiceUrl(ctx, spec.service);
-    if (url.empty()) return Fail(ctx, spec, spec.service == Service::PullPoint ? kErrSendFailed : kErrNoConnection);
+    Inputs in;
+    {
+        std::lock_guard lock(*ctx.fieldsMutex);
+        in.url = ServiceUrl(ctx, spec.service);
+        in.host = ctx.deviceService.host;
+        in.userName = ctx.userName;
+        in.password = ctx.password;
+        in.referenceParameters = ctx.events.referenceParameters;
+        in.wsSecurity = ctx.wsSecurity;
+        in.httpAuth = ctx.httpAuth;
+        in.clockOffsetSeconds = ctx.clockOffsetSeconds;
+        in.canceller = ctx.canceller;
+    }
+    Outcome outcome;
+    if (in.url.empty()) {
+        outcome.error = spec.service == Service::PullPoint ? kErrSendFailed : kErrNoConnection;
+        return Finish(ctx, spec, in, outcome);
+    }
 
     std::string body = "<";
     body += spec.element;
@@ -112,39 +147,47 @@ bool SoapExchange::Run(OnvifDeviceContext& ctx, const OperationSpec& spec, std::
         body += ">";
     }
     const std::string action = ActionOf(spec);
-    const bool haveCredentials = !ctx.userName.empty();
-    bool sendToken = ctx.wsSecurity && haveCredentials;
-    HttpAuth httpAuth = haveCredentials ? ctx.httpAuth : HttpAuth::None;
+    const bool haveCredentials = !in.userName.empty();
+    bool sendToken = in.wsSecurity && haveCredentials;
+    HttpAuth httpAuth = haveCredentials ? in.httpAuth : HttpAuth::None;
     int refusals = 0;
     for (;;) {
         std::string header;
-        if (sendToken) header = WsSecurity::HeaderBlock(ctx.userName, ctx.password, ctx.clockOffsetSeconds);
+        if (sendToken) header = WsSecurity::HeaderBlock(in.userName, in.password, in.clockOffsetSeconds);
         if (spec.addressing)
             header += SoapEnvelope::AddressingHeaders(
-                action, url, spec.service == Service::PullPoint ? ctx.events.referenceParameters : "");
+                action, in.url, spec.service == Service::PullPoint ? in.referenceParameters : "");
         SoapHttpRequest request;
-        request.url = url;
+        request.url = in.url;
         request.action = action;
         request.body = SoapEnvelope::Build(header, body);
-        request.userName = ctx.userName;
-        request.password = ctx.password;
+        request.userName = in.userName;
+        request.password = in.password;
         request.auth = httpAuth;
         request.timeoutMs = timeoutMs;
-        request.canceller = ctx.canceller;
+        request.canceller = in.canceller;
         const SoapHttpResult result = SoapHttpClient::Post(request);
-        ctx.lastHttpStatus = static_cast<int>(result.status);
-        if (result.error != kErrNone) return Fail(ctx, spec, result.error);
-        if (RedirectsToHttps(result)) return Fail(ctx, spec, kErrHttpsRequired);
+        outcome = Outcome{};
+        outcome.httpStatus = static_cast<int>(result.status);
+        if (result.error != kErrNone) {
+            outcome.error = result.error;
+            return Finish(ctx, spec, in, outcome);
+        }
+        if (RedirectsToHttps(result)) {
+            outcome.error = kErrHttpsRequired;
+            return Finish(ctx, spec, in, outcome);
+        }
 
         SoapReply reply = SoapReply::Parse(result.body, result.status);
-        ctx.faultCode = reply.faultCode;
-        ctx.faultSubcode = reply.faultSubcode;
-        ctx.faultReason = reply.faultReason;
+        outcome.faultCode = reply.faultCode;
+        outcome.faultSubcode = reply.faultSubcode;
+        outcome.faultReason = reply.faultReason;
         if (reply.authorizationFault) {
             ++refusals;
             if (refusals > kMaxAuthRefusals || !haveCredentials) {
-                ctx.authorizationFailed = true;
-                return Fail(ctx, spec, kErrRefused);
+                outcome.authorizationFailed = true;
+                outcome.error = kErrRefused;
+                return Finish(ctx, spec, in, outcome);
             }
             const bool challenged = result.status == kHttpUnauthorized;
             if (challenged && result.challengeDigest && httpAuth != HttpAuth::Digest)
@@ -155,16 +198,25 @@ bool SoapExchange::Run(OnvifDeviceContext& ctx, const OperationSpec& spec, std::
                 sendToken = true;
             continue;
         }
-        if (reply.error != kErrNone) return Fail(ctx, spec, reply.error);
+        if (reply.error != kErrNone) {
+            outcome.error = reply.error;
+            return Finish(ctx, spec, in, outcome);
+        }
         bool parsed = false;
         try {
             parsed = parse(reply.response);
         } catch (...) {
             parsed = false;  // a parser never lets an exception out of an operation
         }
-        if (!parsed) return Fail(ctx, spec, kErrParse);
-        ctx.httpAuth = httpAuth;  // later operations start with what this camera accepted
-        return true;
+        if (!parsed) {
+            outcome.error = kErrParse;
+            return Finish(ctx, spec, in, outcome);
+        }
+        {
+            std::lock_guard lock(*ctx.fieldsMutex);
+            ctx.httpAuth = httpAuth;  // later operations start with what this camera accepted
+        }
+        return Finish(ctx, spec, in, outcome);
     }
 }
 

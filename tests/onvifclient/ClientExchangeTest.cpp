@@ -260,6 +260,29 @@ TEST_F(ClientTest, CancelEndsAHeldPullMessagesWithinASecond) {
     EXPECT_TRUE(Unsubscribe(ctx));
 }
 
+TEST_F(ClientTest, ThreadsSharingOneContextEachGetTheirResults) {
+    // The connect worker, the pull thread and host calls use one context at the same time.
+    TestCamera camera(Camera(CameraAuth::Digest));
+    auto ctx = ContextFor(camera.Port());
+    constexpr int kRounds = 15;
+    auto profiles = std::async(std::launch::async, [&] {
+        int ok = 0;
+        for (int i = 0; i < kRounds; ++i) ok += GetProfiles(ctx) && GetStreamUris(ctx, kTransportRtspTcp);
+        return ok;
+    });
+    auto info = std::async(std::launch::async, [&] {
+        int ok = 0;
+        for (int i = 0; i < kRounds; ++i) ok += GetDeviceInformation(ctx) && GetCapabilities(ctx);
+        return ok;
+    });
+    EXPECT_EQ(profiles.get(), kRounds);
+    EXPECT_EQ(info.get(), kRounds);
+    auto lock = LockContext(ctx);
+    ASSERT_EQ(ctx.profiles.size(), 2u);
+    EXPECT_EQ(ctx.profiles[1].streamUri, "rtsp://127.0.0.1:8554/sub");
+    EXPECT_EQ(ctx.deviceInfo.model, "ZX-200");
+}
+
 TEST(NotificationListenerTest, AnswersEveryRequestWithOk) {
     NotificationListener listener;
     ASSERT_TRUE(listener.Start(0));

@@ -116,6 +116,7 @@ TestCamera::TestCamera(Options options) : options_(std::move(options)), server_(
         if (!challenge.empty()) res.set_header("WWW-Authenticate", challenge);
         res.set_content(reply, "application/soap+xml; charset=utf-8");
     });
+    server_->set_tcp_nodelay(true);  // no Nagle wait between a reply's header and body writes
     port_ = server_->bind_to_any_port(kHost);
     // Connections queue in the listen backlog until the accept loop runs.
     thread_ = std::thread([this] { server_->listen_after_bind(); });
