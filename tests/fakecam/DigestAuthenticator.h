@@ -1,0 +1,38 @@
+// HTTP authentication the way a camera does it: RFC 2617 Digest (MD5, qop="auth") challenges with
+// nonces of its own, answer checks against the one account, and Basic only when asked for.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace fakecam {
+
+class DigestAuthenticator {
+ public:
+  static constexpr const char* kRealm = "IP Camera";  // realm cameras commonly announce
+  // Nonces remembered for answers; older ones are forgotten like a camera's nonce table.
+  static constexpr size_t kRememberedNonces = 1024;
+
+  // WWW-Authenticate value of a fresh Digest challenge (a new nonce is remembered).
+  std::string DigestChallenge();
+  // WWW-Authenticate value of a Basic challenge.
+  static std::string BasicChallenge();
+  // True when the Authorization value is a Digest answer for user/password to one of our nonces,
+  // for this method and request URI.
+  bool VerifyDigest(const std::string& authorization, const std::string& method, const std::string& requestUri,
+                    const std::string& user, const std::string& password);
+  // True when the Authorization value is Basic with exactly user:password.
+  static bool VerifyBasic(const std::string& authorization, const std::string& user, const std::string& password);
+  // Parameters of a Digest Authorization value (names in lower case, quotes removed).
+  static std::map<std::string, std::string> ParseParameters(const std::string& authorization);
+
+ private:
+  bool KnownNonce(const std::string& nonce);
+
+  std::mutex mutex_;
+  std::deque<std::string> nonces_;
+};
+
+}  // namespace fakecam

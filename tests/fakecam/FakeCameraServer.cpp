@@ -1,0 +1,325 @@
+#include "tests/fakecam/FakeCameraServer.h"
+
+#include <arpa/inet.h>
+#include <json/json.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <regex>
+
+#include "tests/fakecam/OperationTable.h"
+#include "tests/fakecam/SoapText.h"
+#include "tests/fakecam/WsSecurityVerifier.h"
+
+namespace fakecam {
+
+namespace {
+constexpr int kWorkerThreads = 32;                 // held pulls and delayed answers must not starve others
+constexpr time_t kKeepAliveSeconds = 1;            // idle keep-alive connections end quickly on Stop
+constexpr size_t kMaxRequestBytes = 1024 * 1024;   // larger requests are refused like a camera's SOAP stack
+constexpr std::chrono::milliseconds kStartBound{2000};   // longest wait for the accept loop to run
+constexpr std::chrono::milliseconds kStartStep{1};       // cpp-httplib has no readiness event
+constexpr const char* kSoapContentType = "application/soap+xml; charset=utf-8";
+constexpr int kStatusUnauthorized = 401;
+constexpr int kStatusNotFound = 404;
+constexpr int kStatusMethodNotAllowed = 405;
+constexpr int kStatusUnavailable = 503;
+
+std::string SoapActionOf(const httplib::Request& request) {
+  const std::string type = request.get_header_value("Content-Type");
+  static const std::regex actionParam(R"(action\s*=\s*\"?([^\";]+))", std::regex::icase);
+  std::smatch match;
+  if (std::regex_search(type, match, actionParam)) return match[1];
+  std::string action = request.get_header_value("SOAPAction");
+  action.erase(std::remove(action.begin(), action.end(), '"'), action.end());
+  return action;
+}
+
+bool KnownPath(const std::string& path) {
+  for (const auto& entry : kServices)
+    if (path == entry.path) return true;
+  const std::string prefix = kSubscriptionPathPrefix;
+  return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The Body's first element, or an empty node.
+pugi::xml_node BodyElement(pugi::xml_node envelope) {
+  for (pugi::xml_node n = soap::Child(envelope, "Body").first_child(); n; n = n.next_sibling())
+    if (n.type() == pugi::node_element) return n;
+  return {};
+}
+
+// Request text for the log file: UsernameToken passwords and nonces blanked.
+std::string RedactedBody(const std::string& body) {
+  static const std::regex secret(R"((<([A-Za-z0-9_]+:)?(Password|Nonce)\b[^>]*>)[^<]*(</))");
+  return std::regex_replace(body, secret, "$1***$4");
+}
+
+bool ReservePort(const std::string& address, int requested, int& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(requested));
+  socklen_t length = sizeof addr;
+  const bool ok = ::inet_pton(AF_INET, address.c_str(), &addr.sin_addr) == 1 &&
+                  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0;
+  ::close(fd);
+  if (ok) port = ntohs(addr.sin_port);
+  return ok;
+}
+}  // namespace
+
+FakeCameraServer::FakeCameraServer(const Options& options)
+    : options_(options), camera_(options), events_(camera_.GetScenario(), [this] { return camera_.Now(); }) {}
+
+FakeCameraServer::~FakeCameraServer() { Stop(); }
+
+bool FakeCameraServer::Start() {
+  if (!options_.logPath.empty()) logFile_.open(options_.logPath, std::ios::app);
+  if (camera_.GetScenario().refuseTcp) return ReservePort(options_.bindAddress, options_.port, port_);
+  http_.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+  http_.set_keep_alive_timeout(kKeepAliveSeconds);
+  http_.set_payload_max_length(kMaxRequestBytes);
+  auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
+  http_.Post(".*", handler);
+  http_.Get(".*", handler);
+  http_.Put(".*", handler);
+  if (options_.port == 0) {
+    port_ = http_.bind_to_any_port(options_.bindAddress);
+    if (port_ <= 0) return false;
+  } else {
+    if (!http_.bind_to_port(options_.bindAddress, options_.port)) return false;
+    port_ = options_.port;
+  }
+  thread_ = std::thread([this] { http_.listen_after_bind(); });
+  const auto deadline = std::chrono::steady_clock::now() + kStartBound;
+  while (!http_.is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(kStartStep);
+  serving_ = http_.is_running();
+  return serving_;
+}
+
+void FakeCameraServer::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(stopMutex_);
+    stopping_ = true;
+  }
+  stopChanged_.notify_all();
+  events_.Stop();
+  if (thread_.joinable()) {
+    http_.stop();
+    thread_.join();
+  }
+  serving_ = false;
+}
+
+bool FakeCameraServer::Hold(std::chrono::milliseconds bound) {
+  std::unique_lock<std::mutex> lock(stopMutex_);
+  return !stopChanged_.wait_for(lock, bound, [this] { return stopping_; });
+}
+
+bool FakeCameraServer::Listed(const std::set<std::string>& set, const std::string& service,
+                              const std::string& operation) const {
+  return set.count(service + "/" + operation) > 0 || set.count(operation) > 0;
+}
+
+FakeCameraServer::Outcome FakeCameraServer::DigestChallenge() {
+  Outcome out;
+  out.status = kStatusUnauthorized;
+  out.headers.emplace_back("WWW-Authenticate", digest_.DigestChallenge());
+  if (camera_.GetScenario().basicAuth) out.headers.emplace_back("WWW-Authenticate", DigestAuthenticator::BasicChallenge());
+  FaultSpec fault;
+  fault.code = "env:Sender";
+  fault.subcode = "ter:NotAuthorized";
+  fault.reason = "Sender not Authorized";
+  out.body = soap::Envelope(soap::FaultBody(fault));
+  return out;
+}
+
+FakeCameraServer::Outcome FakeCameraServer::Authenticate(const httplib::Request& request, pugi::xml_node envelope,
+                                                         RequestRecord& record) {
+  const std::string user = camera_.User();
+  const std::string password = camera_.Password();
+  const std::string authorization = request.get_header_value("Authorization");
+  const AuthMode mode = options_.auth;
+  const bool httpAllowed = mode == AuthMode::Digest || mode == AuthMode::Any;
+  const bool wsseAllowed = mode == AuthMode::Wsse || mode == AuthMode::Any;
+  const bool digestOk = httpAllowed && digest_.VerifyDigest(authorization, request.method, request.target, user, password);
+  const bool basicOk = httpAllowed && camera_.GetScenario().basicAuth &&
+                       DigestAuthenticator::VerifyBasic(authorization, user, password);
+  const auto wsse = WsSecurityVerifier::Check(envelope, user, password, camera_.Now(),
+                                              std::chrono::seconds(options_.wsseToleranceSeconds));
+  const bool wsseOk = wsseAllowed && wsse == WsSecurityVerifier::Result::Valid;
+  if (mode == AuthMode::None || digestOk || basicOk || wsseOk) {
+    record.authenticated = true;
+    return {0, {}, {}};
+  }
+  // A refused HTTP answer, or no credentials at all on a camera that takes Digest: challenge again.
+  if (httpAllowed && (!authorization.empty() || !wsseAllowed || wsse == WsSecurityVerifier::Result::NoToken))
+    return DigestChallenge();
+  FaultSpec fault;
+  fault.code = "env:Sender";
+  fault.subcode = "ter:NotAuthorized";
+  fault.reason = "Sender not Authorized";
+  return {soap::FaultStatus(fault), soap::Envelope(soap::FaultBody(fault)), {}};
+}
+
+FakeCameraServer::Outcome FakeCameraServer::Serve(const httplib::Request& request, RequestRecord& record) {
+  if (!KnownPath(request.path)) return {kStatusNotFound, "Not Found", {}};
+  if (request.method != "POST") return {kStatusMethodNotAllowed, "Method Not Allowed", {{"Allow", "POST"}}};
+  pugi::xml_document doc;
+  if (!doc.load_buffer(request.body.data(), request.body.size())) {
+    // HTTP authentication comes before the SOAP layer: clients send an empty body until challenged.
+    Outcome refusal = Authenticate(request, pugi::xml_node(), record);
+    if (refusal.status != 0) return refusal;
+    FaultSpec fault;
+    fault.code = "env:Sender";
+    fault.subcode = "ter:WellFormed";
+    fault.reason = "The request is not well-formed XML";
+    return {soap::FaultStatus(fault), soap::Envelope(soap::FaultBody(fault)), {}};
+  }
+  const pugi::xml_node envelope = doc.document_element();
+  const pugi::xml_node op = BodyElement(envelope);
+  record.operation = std::string(soap::LocalName(op));
+  record.service = OperationTable::ServiceOfNamespace(soap::NamespaceOf(op));
+  record.wsseSent = static_cast<bool>(soap::Child(soap::Child(soap::Child(envelope, "Header"), "Security"), "UsernameToken"));
+  if (soap::LocalName(envelope) != "Envelope" || soap::NamespaceOf(envelope) != soap::kEnvelopeNs || !op) {
+    FaultSpec fault;
+    fault.code = "env:VersionMismatch";
+    fault.subcode = "ter:WrongSOAPVersion";
+    fault.reason = "A SOAP 1.2 envelope is expected";
+    return {soap::FaultStatus(fault), soap::Envelope(soap::FaultBody(fault)), {}};
+  }
+  const Scenario& scenario = camera_.GetScenario();
+  if (!scenario.unauthenticated.count(record.operation)) {
+    Outcome refusal = Authenticate(request, envelope, record);
+    if (refusal.status != 0) return refusal;
+  } else {
+    record.authenticated = true;
+  }
+
+  if (Listed(scenario.neverAnswer, record.service, record.operation)) {
+    Hold(std::chrono::milliseconds::max() / 2);  // ends only with the camera
+    return {0, {}, {}};
+  }
+  for (const std::string& key : {record.service + "/" + record.operation, record.operation}) {
+    auto delay = scenario.delaysMs.find(key);
+    if (delay == scenario.delaysMs.end()) continue;
+    if (!Hold(std::chrono::milliseconds(delay->second))) return {0, {}, {}};
+    break;
+  }
+  FaultSpec scripted;
+  if (camera_.TakeFault(record.service, record.operation, scripted)) {
+    const OperationReply reply = FaultReply(scripted);
+    return {reply.status, soap::Envelope(reply.body), {}};
+  }
+
+  OperationReply reply;
+  const OperationHandler handler = OperationTable::Instance().Find(record.service, record.operation);
+  if (handler == nullptr) {
+    reply = FaultReply("env:Receiver", "ter:ActionNotSupported", "Optional Action Not Implemented");
+  } else {
+    OperationContext context{op, envelope, camera_, events_, options_,
+                             "http://" + options_.bindAddress + ":" + std::to_string(port_), request.path};
+    reply = handler(context);
+  }
+  std::string text = soap::Envelope(reply.body);
+  if (Listed(scenario.malformed, record.service, record.operation)) {
+    text.resize(text.size() / 2);  // cut in the middle of the envelope
+  } else if (Listed(scenario.oversized, record.service, record.operation)) {
+    const size_t target = static_cast<size_t>(std::max<int64_t>(0, scenario.oversizedBytes));
+    const std::string open = "<!--", close = "-->";
+    if (target > text.size() + open.size() + close.size())
+      text += open + std::string(target - text.size() - open.size() - close.size(), ' ') + close;
+  }
+  return {reply.status, std::move(text), {}};
+}
+
+void FakeCameraServer::Handle(const httplib::Request& request, httplib::Response& response) {
+  RequestRecord record;
+  record.method = request.method;
+  record.path = request.path;
+  record.soapAction = SoapActionOf(request);
+  record.body = request.body;
+  for (const auto& [name, value] : request.headers) record.headers.emplace(name, value);
+  const std::string authorization = request.get_header_value("Authorization");
+  record.authorizationSent = request.has_header("Authorization");
+  record.authorizationScheme = authorization.substr(0, authorization.find(' '));
+  const int64_t sequence = Arrived(record);
+  Outcome out;
+  try {
+    out = Serve(request, record);
+  } catch (const std::exception& e) {
+    out = {soap::FaultStatus(FaultSpec{}), soap::Envelope(soap::FaultBody(FaultSpec{"env:Receiver", "ter:Action", e.what(), 0, 0})), {}};
+  }
+  record.status = out.status;
+  if (out.status == 0) {
+    response.status = kStatusUnavailable;  // the camera stopped before answering
+  } else {
+    response.status = out.status;
+    for (const auto& [name, value] : out.headers) response.headers.emplace(name, value);
+    const bool soapBody = out.body.compare(0, 5, "<?xml") == 0 || out.status == 200;
+    response.set_content(out.body, soapBody ? kSoapContentType : "text/plain");
+  }
+  Finish(sequence, record);
+}
+
+int64_t FakeCameraServer::Arrived(RequestRecord& record) {
+  std::lock_guard<std::mutex> lock(logMutex_);
+  record.sequence = nextSequence_++;
+  log_.push_back(record);
+  logChanged_.notify_all();
+  return record.sequence;
+}
+
+void FakeCameraServer::Finish(int64_t sequence, const RequestRecord& record) {
+  std::lock_guard<std::mutex> lock(logMutex_);
+  for (auto it = log_.rbegin(); it != log_.rend(); ++it) {
+    if (it->sequence != sequence) continue;
+    *it = record;
+    it->sequence = sequence;
+    break;
+  }
+  if (logFile_.is_open()) {
+    Json::Value line;
+    line["seq"] = Json::Int64(sequence);
+    line["method"] = record.method;
+    line["path"] = record.path;
+    line["service"] = record.service;
+    line["operation"] = record.operation;
+    line["soap_action"] = record.soapAction;
+    line["authorization_scheme"] = record.authorizationScheme;  // never the header's value
+    line["wsse"] = record.wsseSent;
+    line["authenticated"] = record.authenticated;
+    line["status"] = record.status;
+    line["body"] = RedactedBody(record.body);
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    logFile_ << Json::writeString(writer, line) << "\n";
+    logFile_.flush();
+  }
+  logChanged_.notify_all();
+}
+
+std::vector<RequestRecord> FakeCameraServer::Log() const {
+  std::lock_guard<std::mutex> lock(logMutex_);
+  return log_;
+}
+
+void FakeCameraServer::ClearLog() {
+  std::lock_guard<std::mutex> lock(logMutex_);
+  log_.clear();
+}
+
+bool FakeCameraServer::WaitForRequests(const std::string& operation, size_t count, std::chrono::milliseconds bound) const {
+  std::unique_lock<std::mutex> lock(logMutex_);
+  return logChanged_.wait_for(lock, bound, [&] {
+    return static_cast<size_t>(std::count_if(log_.begin(), log_.end(),
+                                             [&](const RequestRecord& r) { return r.operation == operation; })) >= count;
+  });
+}
+
+}  // namespace fakecam

@@ -1,0 +1,81 @@
+// The HTTP side of the fake camera: one cpp-httplib server for every service path, the camera's
+// authentication check, scenario misbehaviour (faults, delays, silence, broken and huge replies),
+// the request log, and dispatch through the operation table.
+#pragma once
+
+#include <httplib.h>
+#include <pugixml.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/fakecam/CameraModel.h"
+#include "tests/fakecam/DigestAuthenticator.h"
+#include "tests/fakecam/FakeCamera.h"
+#include "tests/fakecam/PullPointBroker.h"
+
+namespace fakecam {
+
+class FakeCameraServer {
+ public:
+  explicit FakeCameraServer(const Options& options);
+  ~FakeCameraServer();
+  FakeCameraServer(const FakeCameraServer&) = delete;
+  FakeCameraServer& operator=(const FakeCameraServer&) = delete;
+
+  bool Start();  // binds and serves (or only reserves the port with refuse_tcp)
+  void Stop();   // wakes held requests, stops and joins the server
+  int Port() const { return port_; }
+  std::vector<RequestRecord> Log() const;
+  void ClearLog();
+  bool WaitForRequests(const std::string& operation, size_t count, std::chrono::milliseconds bound) const;
+  CameraModel& Camera() { return camera_; }
+  PullPointBroker& Events() { return events_; }
+
+ private:
+  struct Outcome {  // what the camera answers
+    int status = 200;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+  };
+
+  void Handle(const httplib::Request& request, httplib::Response& response);
+  Outcome Serve(const httplib::Request& request, RequestRecord& record);
+  // Empty outcome (status 0) when the request may proceed, else the refusal to send.
+  Outcome Authenticate(const httplib::Request& request, pugi::xml_node envelope, RequestRecord& record);
+  Outcome DigestChallenge();
+  // Waits until bound has passed (true) or the camera stops (false).
+  bool Hold(std::chrono::milliseconds bound);
+  bool Listed(const std::set<std::string>& set, const std::string& service, const std::string& operation) const;
+  // Lists a request on arrival (operation still unknown, status 0); its sequence number.
+  int64_t Arrived(RequestRecord& record);
+  // Replaces the listed request by its final record and writes the log-file line.
+  void Finish(int64_t sequence, const RequestRecord& record);
+
+  const Options& options_;
+  CameraModel camera_;
+  PullPointBroker events_;
+  DigestAuthenticator digest_;
+  httplib::Server http_;
+  std::thread thread_;
+  int port_ = 0;
+  bool serving_ = false;
+
+  mutable std::mutex logMutex_;
+  mutable std::condition_variable logChanged_;
+  std::vector<RequestRecord> log_;
+  int64_t nextSequence_ = 1;
+  std::ofstream logFile_;
+
+  std::mutex stopMutex_;
+  std::condition_variable stopChanged_;
+  bool stopping_ = false;
+};
+
+}  // namespace fakecam

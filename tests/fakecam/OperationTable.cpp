@@ -1,0 +1,76 @@
+#include "tests/fakecam/OperationTable.h"
+
+#include "tests/fakecam/CameraModel.h"
+#include "tests/fakecam/DeviceOperations.h"
+#include "tests/fakecam/EventOperations.h"
+#include "tests/fakecam/Media2Operations.h"
+#include "tests/fakecam/MediaOperations.h"
+#include "tests/fakecam/PtzImagingOperations.h"
+#include "tests/fakecam/SoapText.h"
+
+namespace fakecam {
+
+namespace {
+struct NamespaceService {
+  const char* uri;
+  const char* service;
+};
+constexpr NamespaceService kNamespaceServices[] = {
+    {soap::kDeviceNs, "device"},     {soap::kMediaNs, "media"},         {soap::kMedia2Ns, "media2"},
+    {soap::kEventsNs, "events"},     {soap::kNotificationNs, "events"}, {soap::kPtzNs, "ptz"},
+    {soap::kImagingNs, "imaging"},   {soap::kDeviceIoNs, "deviceio"},   {soap::kAnalyticsNs, "analytics"},
+};
+}  // namespace
+
+std::string OperationContext::ServiceUrl(const std::string& service) const {
+  for (const auto& entry : kServices)
+    if (service == entry.service) return baseUrl + entry.path;
+  return {};
+}
+
+bool OperationContext::Announces(const std::string& service) const {
+  const Scenario& scenario = camera.GetScenario();
+  if (service == "media2") return scenario.media2;
+  if (service == "ptz") return scenario.ptz;
+  return true;
+}
+
+OperationReply FaultReply(const FaultSpec& fault) { return {soap::FaultStatus(fault), soap::FaultBody(fault)}; }
+
+OperationReply FaultReply(const std::string& code, const std::string& subcode, const std::string& reason) {
+  FaultSpec fault;
+  fault.code = code;
+  fault.subcode = subcode;
+  fault.reason = reason;
+  return FaultReply(fault);
+}
+
+const OperationTable& OperationTable::Instance() {
+  static const OperationTable table = [] {
+    OperationTable t;
+    DeviceOperations::Register(t);
+    MediaOperations::Register(t);
+    Media2Operations::Register(t);
+    EventOperations::Register(t);
+    PtzImagingOperations::Register(t);
+    return t;
+  }();
+  return table;
+}
+
+void OperationTable::Add(const std::string& service, const std::string& operation, OperationHandler handler) {
+  handlers_[{service, operation}] = handler;
+}
+
+OperationHandler OperationTable::Find(const std::string& service, const std::string& operation) const {
+  auto it = handlers_.find({service, operation});
+  return it == handlers_.end() ? nullptr : it->second;
+}
+
+std::string OperationTable::ServiceOfNamespace(const std::string& namespaceUri) {
+  for (const auto& entry : kNamespaceServices)
+    if (namespaceUri == entry.uri) return entry.service;
+  return {};
+}
+
+}  // namespace fakecam

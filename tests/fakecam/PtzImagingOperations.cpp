@@ -1,0 +1,185 @@
+#include "tests/fakecam/PtzImagingOperations.h"
+
+#include "tests/fakecam/CameraModel.h"
+#include "tests/fakecam/OperationTable.h"
+#include "tests/fakecam/SoapText.h"
+
+namespace fakecam {
+
+namespace {
+using soap::El;
+using soap::Int;
+using soap::Val;
+
+constexpr int kMaxPresets = 255;  // presets a PTZ node holds
+constexpr const char* kSpaces = "http://www.onvif.org/ver10/tptz/";
+
+OperationReply Ok(std::string body) { return {200, std::move(body)}; }
+
+std::string FloatRange(const char* name, const char* min, const char* max) {
+  return El(name, El("tt:Min", min) + El("tt:Max", max));
+}
+
+std::string Space(const char* element, const char* uri, bool twoAxes, const char* min, const char* max) {
+  return El(element, Val("tt:URI", std::string(kSpaces) + uri) + FloatRange("tt:XRange", min, max) +
+                         (twoAxes ? FloatRange("tt:YRange", min, max) : std::string()));
+}
+
+std::string PtzSpaces() {
+  return Space("tt:AbsolutePanTiltPositionSpace", "PanTiltSpaces/PositionGenericSpace", true, "-1", "1") +
+         Space("tt:AbsoluteZoomPositionSpace", "ZoomSpaces/PositionGenericSpace", false, "0", "1") +
+         Space("tt:RelativePanTiltTranslationSpace", "PanTiltSpaces/TranslationGenericSpace", true, "-1", "1") +
+         Space("tt:RelativeZoomTranslationSpace", "ZoomSpaces/TranslationGenericSpace", false, "-1", "1") +
+         Space("tt:ContinuousPanTiltVelocitySpace", "PanTiltSpaces/VelocityGenericSpace", true, "-1", "1") +
+         Space("tt:ContinuousZoomVelocitySpace", "ZoomSpaces/VelocityGenericSpace", false, "-1", "1") +
+         Space("tt:PanTiltSpeedSpace", "PanTiltSpaces/GenericSpeedSpace", false, "0", "1") +
+         Space("tt:ZoomSpeedSpace", "ZoomSpaces/ZoomGenericSpeedSpace", false, "0", "1");
+}
+
+OperationReply NoPtz() { return FaultReply("env:Receiver", "ter:ActionNotSupported", "PTZ is not supported"); }
+
+bool KnownPtzToken(OperationContext& c, const char* element) {
+  const std::string token = soap::ChildText(c.request, element);
+  for (const auto& p : c.camera.Profiles())
+    if (p.token == token) return true;
+  return token == CameraModel::kPtzConfigToken || token == CameraModel::kPtzNodeToken;
+}
+
+OperationReply GetNodes(OperationContext& c) {
+  if (!c.Announces("ptz")) return NoPtz();
+  return Ok(El("tptz:GetNodesResponse",
+               std::string("<tptz:PTZNode token=\"") + CameraModel::kPtzNodeToken + "\" FixedHomePosition=\"false\">" +
+                   Val("tt:Name", "PTZNode") + El("tt:SupportedPTZSpaces", PtzSpaces()) +
+                   Int("tt:MaximumNumberOfPresets", kMaxPresets) + Val("tt:HomeSupported", "true") +
+                   "</tptz:PTZNode>"));
+}
+
+OperationReply GetConfigurationOptions(OperationContext& c) {
+  if (!c.Announces("ptz")) return NoPtz();
+  if (!KnownPtzToken(c, "ConfigurationToken"))
+    return FaultReply("env:Sender", "ter:InvalidArgVal/ter:NoEntity", "No such PTZ configuration");
+  return Ok(El("tptz:GetConfigurationOptionsResponse",
+               El("tptz:PTZConfigurationOptions",
+                  El("tt:Spaces", PtzSpaces()) + El("tt:PTZTimeout", Val("tt:Min", "PT1S") + Val("tt:Max", "PT60S")))));
+}
+
+OperationReply GetConfigurations(OperationContext& c) {
+  if (!c.Announces("ptz")) return NoPtz();
+  return Ok(El("tptz:GetConfigurationsResponse",
+               std::string("<tptz:PTZConfiguration token=\"") + CameraModel::kPtzConfigToken + "\">" +
+                   Val("tt:Name", "PTZConfig") + Int("tt:UseCount", 2) + Val("tt:NodeToken", CameraModel::kPtzNodeToken) +
+                   "</tptz:PTZConfiguration>"));
+}
+
+OperationReply GetStatus(OperationContext& c) {
+  if (!c.Announces("ptz")) return NoPtz();
+  return Ok(El("tptz:GetStatusResponse",
+               El("tptz:PTZStatus", El("tt:Position", "<tt:PanTilt x=\"0\" y=\"0\"/><tt:Zoom x=\"0\"/>") +
+                                        El("tt:MoveStatus", Val("tt:PanTilt", "IDLE") + Val("tt:Zoom", "IDLE")) +
+                                        Val("tt:UtcTime", soap::IsoTime(c.camera.Now())))));
+}
+
+OperationReply GetPresets(OperationContext& c) {
+  if (!c.Announces("ptz")) return NoPtz();
+  return Ok(El("tptz:GetPresetsResponse", "<tptz:Preset token=\"1\"><tt:Name>Preset 1</tt:Name></tptz:Preset>"));
+}
+
+OperationReply SetPreset(OperationContext& c) {
+  if (!c.Announces("ptz")) return NoPtz();
+  std::string token = soap::ChildText(c.request, "PresetToken");
+  if (token.empty()) token = "1";
+  return Ok(El("tptz:SetPresetResponse", Val("tptz:PresetToken", token)));
+}
+
+// Moves and preset commands: accepted for a known profile, nothing moves.
+template <const char* Response>
+OperationReply Accept(OperationContext& c) {
+  if (!c.Announces("ptz")) return NoPtz();
+  if (!KnownPtzToken(c, "ProfileToken"))
+    return FaultReply("env:Sender", "ter:InvalidArgVal/ter:NoProfile", "The requested profile does not exist");
+  return Ok(El(std::string("tptz:") + Response, ""));
+}
+constexpr char kContinuousMove[] = "ContinuousMoveResponse";
+constexpr char kAbsoluteMove[] = "AbsoluteMoveResponse";
+constexpr char kRelativeMove[] = "RelativeMoveResponse";
+constexpr char kStop[] = "StopResponse";
+constexpr char kGotoPreset[] = "GotoPresetResponse";
+constexpr char kRemovePreset[] = "RemovePresetResponse";
+constexpr char kGotoHome[] = "GotoHomePositionResponse";
+
+std::string Range(const char* name, int min, int max) { return El(name, Int("tt:Min", min) + Int("tt:Max", max)); }
+
+OperationReply NoSource() {
+  return FaultReply("env:Sender", "ter:InvalidArgVal/ter:NoSource", "The requested video source does not exist");
+}
+
+OperationReply GetOptions(OperationContext& c) {
+  if (soap::ChildText(c.request, "VideoSourceToken") != CameraModel::kVideoSourceToken) return NoSource();
+  const std::string modes = Val("tt:Mode", "OFF") + Val("tt:Mode", "ON");
+  const std::string exposure = Val("tt:Mode", "AUTO") + Val("tt:Mode", "MANUAL") + Val("tt:Priority", "LowNoise") +
+                               Val("tt:Priority", "FrameRate") + Range("tt:MinExposureTime", 10, 40000) +
+                               Range("tt:MaxExposureTime", 10, 40000) + Range("tt:MinGain", 0, 100) +
+                               Range("tt:MaxGain", 0, 100) + Range("tt:MinIris", 0, 10) + Range("tt:MaxIris", 0, 10) +
+                               Range("tt:ExposureTime", 10, 40000) + Range("tt:Gain", 0, 100) + Range("tt:Iris", 0, 10);
+  return Ok(El("timg:GetOptionsResponse",
+               El("timg:ImagingOptions",
+                  El("tt:BacklightCompensation", modes + Range("tt:Level", 0, 100)) + Range("tt:Brightness", 0, 100) +
+                      Range("tt:ColorSaturation", 0, 100) + Range("tt:Contrast", 0, 100) + El("tt:Exposure", exposure) +
+                      Val("tt:IrCutFilterModes", "ON") + Val("tt:IrCutFilterModes", "OFF") +
+                      Val("tt:IrCutFilterModes", "AUTO") + Range("tt:Sharpness", 0, 100) +
+                      El("tt:WideDynamicRange", modes + Range("tt:Level", 0, 100)) +
+                      El("tt:WhiteBalance", Val("tt:Mode", "AUTO") + Val("tt:Mode", "MANUAL") + Range("tt:YrGain", 0, 100) +
+                                                Range("tt:YbGain", 0, 100)))));
+}
+
+OperationReply GetImagingSettings(OperationContext& c) {
+  if (soap::ChildText(c.request, "VideoSourceToken") != CameraModel::kVideoSourceToken) return NoSource();
+  const std::string exposure = Val("tt:Mode", "AUTO") + Val("tt:Priority", "FrameRate") +
+                               "<tt:Window bottom=\"1\" top=\"0\" right=\"1\" left=\"0\"/>" +
+                               Int("tt:MinExposureTime", 10) + Int("tt:MaxExposureTime", 40000) + Int("tt:MinGain", 0) +
+                               Int("tt:MaxGain", 100) + Int("tt:MinIris", 0) + Int("tt:MaxIris", 10) +
+                               Int("tt:ExposureTime", 20000) + Int("tt:Gain", 50) + Int("tt:Iris", 5);
+  return Ok(El("timg:GetImagingSettingsResponse",
+               El("timg:ImagingSettings",
+                  El("tt:BacklightCompensation", Val("tt:Mode", "OFF") + Int("tt:Level", 0)) + Int("tt:Brightness", 50) +
+                      Int("tt:ColorSaturation", 50) + Int("tt:Contrast", 50) + El("tt:Exposure", exposure) +
+                      Val("tt:IrCutFilter", "AUTO") + Int("tt:Sharpness", 50) +
+                      El("tt:WideDynamicRange", Val("tt:Mode", "OFF") + Int("tt:Level", 50)) +
+                      El("tt:WhiteBalance", Val("tt:Mode", "AUTO") + Int("tt:CrGain", 50) + Int("tt:CbGain", 50)))));
+}
+
+OperationReply SetImagingSettings(OperationContext& c) {
+  if (soap::ChildText(c.request, "VideoSourceToken") != CameraModel::kVideoSourceToken) return NoSource();
+  return Ok(El("timg:SetImagingSettingsResponse", ""));
+}
+
+struct Entry {
+  const char* service;
+  const char* operation;
+  OperationHandler handler;
+};
+constexpr Entry kEntries[] = {
+    {"ptz", "GetNodes", GetNodes},
+    {"ptz", "GetConfigurationOptions", GetConfigurationOptions},
+    {"ptz", "GetConfigurations", GetConfigurations},
+    {"ptz", "GetStatus", GetStatus},
+    {"ptz", "GetPresets", GetPresets},
+    {"ptz", "SetPreset", SetPreset},
+    {"ptz", "ContinuousMove", Accept<kContinuousMove>},
+    {"ptz", "AbsoluteMove", Accept<kAbsoluteMove>},
+    {"ptz", "RelativeMove", Accept<kRelativeMove>},
+    {"ptz", "Stop", Accept<kStop>},
+    {"ptz", "GotoPreset", Accept<kGotoPreset>},
+    {"ptz", "RemovePreset", Accept<kRemovePreset>},
+    {"ptz", "GotoHomePosition", Accept<kGotoHome>},
+    {"imaging", "GetOptions", GetOptions},
+    {"imaging", "GetImagingSettings", GetImagingSettings},
+    {"imaging", "SetImagingSettings", SetImagingSettings},
+};
+}  // namespace
+
+void PtzImagingOperations::Register(OperationTable& table) {
+  for (const auto& e : kEntries) table.Add(e.service, e.operation, e.handler);
+}
+
+}  // namespace fakecam

@@ -1,0 +1,112 @@
+// camera-sim: the fake ONVIF camera as a program. Prints one JSON "ready" line when it serves, then
+// runs until SIGINT or SIGTERM and stops cleanly.
+#include <json/json.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "tests/fakecam/FakeCamera.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: camera-sim [--port P] [--user NAME] [--password TEXT] [--auth none|digest|wsse|any]\n"
+    "                  [--clock-offset SECONDS] [--scenario FILE] [--log FILE] [--rtsp-port P]\n";
+constexpr int kExitUsage = 2;    // bad command line
+constexpr int kExitStartup = 1;  // could not serve
+
+bool ToInt(const std::string& text, int64_t& value) {
+  try {
+    size_t used = 0;
+    value = std::stoll(text, &used);
+    return used == text.size();
+  } catch (...) {
+    return false;
+  }
+}
+
+// Fills options from the command line; false with a message on a bad argument.
+bool ParseArguments(int argc, char** argv, fakecam::Options& options, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string name = argv[i];
+    if (name == "--help" || name == "-h") {
+      error = "";
+      return false;
+    }
+    if (i + 1 >= argc) {
+      error = "missing value after " + name;
+      return false;
+    }
+    const std::string value = argv[++i];
+    int64_t number = 0;
+    if (name == "--port" || name == "--rtsp-port" || name == "--clock-offset") {
+      if (!ToInt(value, number)) {
+        error = name + " needs a number";
+        return false;
+      }
+      if (name == "--port") options.port = static_cast<int>(number);
+      if (name == "--rtsp-port") options.rtspPort = static_cast<int>(number);
+      if (name == "--clock-offset") options.clockOffsetSeconds = number;
+    } else if (name == "--user") {
+      options.user = value;
+    } else if (name == "--password") {
+      options.password = value;
+    } else if (name == "--auth") {
+      if (!fakecam::ParseAuthMode(value, options.auth)) {
+        error = "--auth must be none, digest, wsse or any";
+        return false;
+      }
+    } else if (name == "--scenario") {
+      if (!fakecam::LoadScenarioFile(value, options.scenario, error)) return false;
+    } else if (name == "--log") {
+      options.logPath = value;
+    } else {
+      error = "unknown option " + name;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fakecam::Options options;
+  std::string error;
+  if (!ParseArguments(argc, argv, options, error)) {
+    if (!error.empty()) std::fprintf(stderr, "camera-sim: %s\n", error.c_str());
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+  }
+  // SIGINT/SIGTERM are taken synchronously by sigwait below, never by a handler.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  fakecam::FakeCamera camera(options);
+  if (!camera.Start()) {
+    std::fprintf(stderr, "camera-sim: cannot serve on %s:%d\n", options.bindAddress.c_str(), options.port);
+    return kExitStartup;
+  }
+  Json::Value ready;
+  ready["kind"] = "ready";
+  ready["onvif_port"] = camera.OnvifPort();
+  ready["device_service"] = camera.DeviceServiceUrl();
+  ready["auth"] = fakecam::AuthModeName(options.auth);
+  ready["rtsp_port"] = options.rtspPort;
+  ready["listening"] = !options.scenario.refuseTcp;
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  std::cout << Json::writeString(writer, ready) << std::endl;
+
+  int signalNumber = 0;
+  sigwait(&stopSignals, &signalNumber);
+  camera.Stop();
+  return 0;
+}
