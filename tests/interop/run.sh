@@ -1,0 +1,50 @@
+#!/bin/sh
+# Runs the independent "onvif" npm client against camera-sim, once with HTTP Digest and once with
+# WS-Security. Usage: run.sh <camera-sim binary> <work dir>. The npm packages go into the work dir.
+set -eu
+
+SIM="$1"
+WORK="$2"
+HERE="$(cd "$(dirname "$0")" && pwd)"
+READY_BOUND=50        # tenths of a second camera-sim may take to print its ready line
+USER_NAME=interop
+PASSWORD="interop-$$"
+
+mkdir -p "$WORK"
+cp "$HERE/package.json" "$HERE/check.js" "$WORK/"
+if [ ! -d "$WORK/node_modules/onvif" ]; then
+  (cd "$WORK" && npm install --no-audit --no-fund --loglevel=error)
+fi
+
+SIM_PID=""
+stop_sim() {
+  if [ -n "$SIM_PID" ]; then
+    kill -TERM "$SIM_PID" 2>/dev/null || true
+    wait "$SIM_PID" 2>/dev/null || true
+    SIM_PID=""
+  fi
+}
+trap stop_sim EXIT INT TERM
+
+run_mode() {
+  mode="$1"
+  out="$WORK/sim-$mode.out"
+  log="$WORK/requests-$mode.jsonl"
+  : > "$out"
+  : > "$log"
+  "$SIM" --auth "$mode" --user "$USER_NAME" --password "$PASSWORD" --clock-offset 3600 \
+         --scenario "$HERE/scenario.json" --log "$log" > "$out" &
+  SIM_PID=$!
+  i=0
+  while ! grep -q '"kind":"ready"' "$out"; do
+    i=$((i + 1))
+    if [ "$i" -gt "$READY_BOUND" ]; then echo "camera-sim did not get ready" >&2; exit 1; fi
+    sleep 0.1
+  done
+  port=$(sed -n 's/.*"onvif_port":\([0-9]*\).*/\1/p' "$out")
+  node "$WORK/check.js" "$port" "$USER_NAME" "$PASSWORD" "$mode"
+  stop_sim
+}
+
+run_mode digest
+run_mode wsse
