@@ -14,7 +14,7 @@ namespace {
 
 std::string PluginPath() { return BinDir() + "/../stage/plugins/ONVIF_64.so"; }
 
-std::string Run(const std::string& command) {
+std::string RunCommand(const std::string& command) {
   std::string output;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return output;
@@ -43,7 +43,7 @@ bool Listening(int port) {
 }
 
 TEST(PluginModule, ExportsExactlyTheEightHostFunctions) {
-  const std::string symbols = Run("nm -D --defined-only " + PluginPath());
+  const std::string symbols = RunCommand("nm -D --defined-only " + PluginPath());
   std::set<std::string> functions;
   std::istringstream lines(symbols);
   std::string address, type, name;
