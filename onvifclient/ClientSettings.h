@@ -9,6 +9,10 @@ namespace onvif {
 inline constexpr long kRequestTimeoutMs = 10000;
 // A firmware upload may take this long.
 inline constexpr long kFirmwareUploadTimeoutMs = 60000;
+// Largest firmware image read for an upload; camera images are tens of MiB.
+inline constexpr std::size_t kMaxFirmwareBytes = 512u * 1024 * 1024;
+// Longest UploadDelay honoured before a firmware upload; cameras ask for a few seconds at most.
+inline constexpr long kMaxUploadDelayMs = 10000;
 // PullMessages holds the request up to its Timeout; the reply may come this much later.
 inline constexpr long kPullMessagesMarginMs = 5000;
 // Largest reply body accepted; camera replies are a few hundred KiB at most, more is refused (kErrParse).

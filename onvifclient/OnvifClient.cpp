@@ -3,6 +3,9 @@
 #include <curl/curl.h>
 
 #include <ctime>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <mutex>
 
 #include "onvifclient/ClientSettings.h"
@@ -12,6 +15,8 @@
 #include "onvifclient/RequestBodies.h"
 #include "onvifclient/RequestCanceller.h"
 #include "onvifclient/SoapExchange.h"
+#include "onvifclient/SoapHttpClient.h"
+#include "onvifclient/XmlNav.h"
 #include "platform/DebugOutput.h"
 
 namespace onvif {
@@ -162,6 +167,7 @@ void ReleaseContext(OnvifDeviceContext& ctx) {
         ctx.analyticsConfigs.clear();
         ctx.media2EncoderOptions.clear();
         ctx.networkInterfaces.clear();
+        ctx.videoSources.clear();
         ctx.ptzNodes.clear();
     } catch (...) {
     }
@@ -258,6 +264,78 @@ bool SetSystemFactoryDefault(OnvifDeviceContext& ctx, bool hard) {
     return Command(ctx, ops::kSetSystemFactoryDefault, body::Element("tds:FactoryDefault", hard ? "Hard" : "Soft"));
 }
 
+bool StartFirmwareUpgrade(OnvifDeviceContext& ctx, FirmwareUpgradeInfo& out) {
+    return Query(ctx, ops::kStartFirmwareUpgrade, {}, out, parse::FirmwareUpgradeReply);
+}
+
+namespace {
+bool UploadFailed(OnvifDeviceContext& ctx, int error, long status) {
+    {
+        std::lock_guard lock(*ctx.fieldsMutex);
+        ctx.lastError = error;
+        ctx.lastHttpStatus = static_cast<int>(status);
+    }
+    platform::DebugPrintf("[ONVIF_64] firmware upload failed: host=%s error=%d http=%ld\n",
+                          Snapshot(ctx, ctx.deviceService.host).c_str(), error, status);
+    return false;
+}
+}  // namespace
+
+bool UpgradeFirmware(OnvifDeviceContext& ctx, const std::string& filePath) {
+    try {
+        std::ifstream file(filePath, std::ios::binary);
+        if (!file) return UploadFailed(ctx, kErrSendFailed, 0);
+        file.seekg(0, std::ios::end);
+        const auto size = static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0));
+        if (size == 0 || size > kMaxFirmwareBytes) return UploadFailed(ctx, kErrSendFailed, 0);
+        file.seekg(0);
+        std::string image(size, '\0');
+        if (!file.read(image.data(), static_cast<std::streamsize>(size))) return UploadFailed(ctx, kErrSendFailed, 0);
+
+        FirmwareUpgradeInfo info;
+        if (!StartFirmwareUpgrade(ctx, info)) return false;
+        const long long delaySeconds = xml::ParseDuration(info.uploadDelay);
+        if (delaySeconds > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(
+                std::min<long long>(delaySeconds * kMillisecondsPerSecond, kMaxUploadDelayMs)));
+
+        SoapHttpRequest request;
+        request.url = info.uploadUri;
+        request.contentType = "application/octet-stream";
+        request.body = std::move(image);
+        request.timeoutMs = kFirmwareUploadTimeoutMs;
+        {
+            std::lock_guard lock(*ctx.fieldsMutex);
+            request.userName = ctx.userName;
+            request.password = ctx.password;
+            request.auth = ctx.userName.empty() ? HttpAuth::None : ctx.httpAuth;
+            request.canceller = ctx.canceller;
+        }
+        constexpr long kHttpUnauthorized = 401;
+        constexpr long kFirstSuccess = 200, kLastSuccess = 299;
+        SoapHttpResult result = SoapHttpClient::Post(request);
+        // One answer to a challenge, in the form the camera asked for (Basic only when asked).
+        if (result.error == kErrNone && result.status == kHttpUnauthorized && !request.userName.empty()) {
+            const HttpAuth asked = result.challengeDigest ? HttpAuth::Digest
+                                   : result.challengeBasic ? HttpAuth::Basic
+                                                           : HttpAuth::None;
+            if (asked != HttpAuth::None && asked != request.auth) {
+                request.auth = asked;
+                result = SoapHttpClient::Post(request);
+            }
+        }
+        if (result.error != kErrNone) return UploadFailed(ctx, result.error, 0);
+        if (result.status < kFirstSuccess || result.status > kLastSuccess)
+            return UploadFailed(ctx, kErrRefused, result.status);
+        std::lock_guard lock(*ctx.fieldsMutex);
+        ctx.lastError = kErrNone;
+        ctx.lastHttpStatus = static_cast<int>(result.status);
+        return true;
+    } catch (...) {
+        return UploadFailed(ctx, kErrSendFailed, 0);
+    }
+}
+
 bool GetDigitalInputs(OnvifDeviceContext& ctx, std::vector<DigitalInput>& out) {
     return Query(ctx, ops::kGetDigitalInputs, {}, out, parse::DigitalInputsReply);
 }
@@ -320,6 +398,15 @@ bool SetVideoEncoderConfiguration(OnvifDeviceContext& ctx, const SetVideoEncoder
 
 bool SetSynchronizationPoint(OnvifDeviceContext& ctx, const std::string& profileToken) {
     return Command(ctx, ops::kSetSynchronizationPoint, body::Element("trt:ProfileToken", profileToken));
+}
+
+bool GetVideoSources(OnvifDeviceContext& ctx) {
+    return Query(ctx, ops::kGetVideoSources, {}, ctx.videoSources, parse::VideoSourcesReply);
+}
+
+bool GetSnapshotUri(OnvifDeviceContext& ctx, const std::string& profileToken, std::string& uri) {
+    return Query(ctx, ops::kGetSnapshotUri, body::Element("trt:ProfileToken", profileToken), uri,
+                 parse::SnapshotUriReply);
 }
 
 // ---- media2 ----
@@ -391,6 +478,42 @@ bool GetConfigurationOptions(OnvifDeviceContext& ctx, const std::string& configu
                  parse::PtzConfigurationOptionsReply);
 }
 
+bool GetPtzConfigurations(OnvifDeviceContext& ctx, std::vector<PtzConfig>& out) {
+    return Query(ctx, ops::kGetPtzConfigurations, {}, out, parse::PtzConfigurationsReply);
+}
+
+bool ContinuousMove(OnvifDeviceContext& ctx, const ContinuousMoveRequest& request) {
+    return Command(ctx, ops::kContinuousMove, body::ContinuousMove(request));
+}
+
+bool PtzStop(OnvifDeviceContext& ctx, const PtzStopRequest& request) {
+    return Command(ctx, ops::kPtzStop, body::PtzStop(request));
+}
+
+bool AbsoluteMove(OnvifDeviceContext& ctx, const AbsoluteMoveRequest& request) {
+    return Command(ctx, ops::kAbsoluteMove, body::AbsoluteMove(request));
+}
+
+bool GetPresets(OnvifDeviceContext& ctx, const std::string& profileToken, std::vector<PtzPreset>& out) {
+    return Query(ctx, ops::kGetPresets, body::Element("tptz:ProfileToken", profileToken), out, parse::PtzPresetsReply);
+}
+
+bool SetPreset(OnvifDeviceContext& ctx, const SetPresetRequest& request, std::string& presetToken) {
+    return Query(ctx, ops::kSetPreset, body::SetPreset(request), presetToken, parse::SetPresetReply);
+}
+
+bool GotoPreset(OnvifDeviceContext& ctx, const GotoPresetRequest& request) {
+    return Command(ctx, ops::kGotoPreset, body::GotoPreset(request));
+}
+
+bool RemovePreset(OnvifDeviceContext& ctx, const std::string& profileToken, const std::string& presetToken) {
+    return Command(ctx, ops::kRemovePreset, body::PresetOf(profileToken, presetToken));
+}
+
+bool GotoHomePosition(OnvifDeviceContext& ctx, const std::string& profileToken) {
+    return Command(ctx, ops::kGotoHomePosition, body::Element("tptz:ProfileToken", profileToken));
+}
+
 // ---- imaging ----
 
 bool GetImagingOptions(OnvifDeviceContext& ctx, const std::string& videoSourceToken, ImagingOptions& out) {
@@ -405,6 +528,14 @@ bool GetImagingSettings(OnvifDeviceContext& ctx, const std::string& videoSourceT
 
 bool SetImagingSettings(OnvifDeviceContext& ctx, const SetImagingSettingsRequest& request) {
     return Command(ctx, ops::kSetImagingSettings, body::SetImagingSettings(request));
+}
+
+bool FocusMove(OnvifDeviceContext& ctx, const FocusMoveRequest& request) {
+    return Command(ctx, ops::kFocusMove, body::FocusMove(request));
+}
+
+bool FocusStop(OnvifDeviceContext& ctx, const std::string& videoSourceToken) {
+    return Command(ctx, ops::kFocusStop, body::Element("timg:VideoSourceToken", videoSourceToken));
 }
 
 // ---- events ----

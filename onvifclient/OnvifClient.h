@@ -42,6 +42,9 @@ bool GetRelayOutputs(OnvifDeviceContext& ctx, std::vector<RelayOutput>& out);
 bool SetRelayOutputState(OnvifDeviceContext& ctx, const SetRelayOutputStateRequest& request);
 bool SystemReboot(OnvifDeviceContext& ctx, std::string* message = nullptr);
 bool SetSystemFactoryDefault(OnvifDeviceContext& ctx, bool hard);
+// StartFirmwareUpgrade, then the file POSTed to the camera's upload URI (60 s limit).
+bool UpgradeFirmware(OnvifDeviceContext& ctx, const std::string& filePath);
+bool StartFirmwareUpgrade(OnvifDeviceContext& ctx, FirmwareUpgradeInfo& out);  // the request alone
 // ---- device I/O service ----
 bool GetDigitalInputs(OnvifDeviceContext& ctx, std::vector<DigitalInput>& out);
 
@@ -61,6 +64,9 @@ bool GetAudioDecoderConfigurationOptions(OnvifDeviceContext& ctx, std::vector<st
 bool GetVideoAnalyticsConfigurations(OnvifDeviceContext& ctx);  // ctx.analyticsConfigs
 bool SetVideoEncoderConfiguration(OnvifDeviceContext& ctx, const SetVideoEncoderConfigurationRequest& request);
 bool SetSynchronizationPoint(OnvifDeviceContext& ctx, const std::string& profileToken);
+
+bool GetVideoSources(OnvifDeviceContext& ctx);  // ctx.videoSources
+bool GetSnapshotUri(OnvifDeviceContext& ctx, const std::string& profileToken, std::string& uri);
 
 // StreamSetup choices of GetStreamUri(s).
 inline constexpr int kTransportUdp = 0;       // RTP-Unicast over UDP
@@ -89,10 +95,22 @@ bool GetNodes(OnvifDeviceContext& ctx);  // ctx.ptzNodes
 bool GetConfigurationOptions(OnvifDeviceContext& ctx, const std::string& configurationToken,
                              PtzConfigurationOptions& out);
 
+bool GetPtzConfigurations(OnvifDeviceContext& ctx, std::vector<PtzConfig>& out);
+bool ContinuousMove(OnvifDeviceContext& ctx, const ContinuousMoveRequest& request);
+bool PtzStop(OnvifDeviceContext& ctx, const PtzStopRequest& request);
+bool AbsoluteMove(OnvifDeviceContext& ctx, const AbsoluteMoveRequest& request);
+bool GetPresets(OnvifDeviceContext& ctx, const std::string& profileToken, std::vector<PtzPreset>& out);
+bool SetPreset(OnvifDeviceContext& ctx, const SetPresetRequest& request, std::string& presetToken);
+bool GotoPreset(OnvifDeviceContext& ctx, const GotoPresetRequest& request);
+bool RemovePreset(OnvifDeviceContext& ctx, const std::string& profileToken, const std::string& presetToken);
+bool GotoHomePosition(OnvifDeviceContext& ctx, const std::string& profileToken);
+
 // ---- imaging ----
 bool GetImagingOptions(OnvifDeviceContext& ctx, const std::string& videoSourceToken, ImagingOptions& out);
 bool GetImagingSettings(OnvifDeviceContext& ctx, const std::string& videoSourceToken, ImagingSettings& out);
 bool SetImagingSettings(OnvifDeviceContext& ctx, const SetImagingSettingsRequest& request);
+bool FocusMove(OnvifDeviceContext& ctx, const FocusMoveRequest& request);  // continuous focus
+bool FocusStop(OnvifDeviceContext& ctx, const std::string& videoSourceToken);
 
 // ---- events ----
 // Stores address, reference parameters and times in ctx.events and sets subscribed and pullPoint.

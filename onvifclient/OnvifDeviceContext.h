@@ -35,6 +35,7 @@ struct OnvifDeviceContext {
 
     std::vector<MediaProfile> profiles;                 // media1 GetProfiles (+ stream URIs)
     std::vector<Media2Profile> media2Profiles;          // tr2 GetProfiles (+ stream URIs)
+    std::vector<VideoSource> videoSources;              // media1 GetVideoSources
     std::vector<VideoSourceConfig> videoSourceConfigs;  // media1 GetVideoSourceConfigurations
     std::vector<VideoSourceConfig> media2VideoSourceConfigs;    // tr2 GetVideoSourceConfigurations
     std::vector<VideoEncoderConfig> videoEncoderConfigs;        // media1 GetVideoEncoderConfigurations

@@ -239,6 +239,25 @@ struct SetImagingSettingsRequest {
 };
 struct SetVideoEncoderConfigurationRequest { VideoEncoderConfig config; bool forcePersistence = true; };
 
+struct VideoSource { std::string token; float framerate = 0; int width = 0, height = 0; };
+
+// Pan/tilt and zoom values of a PTZ request (velocities, positions or speeds); absent parts are not sent.
+struct PtzVector {
+    bool hasPanTilt = false;
+    float pan = 0, tilt = 0;
+    bool hasZoom = false;
+    float zoom = 0;
+};
+struct ContinuousMoveRequest { std::string profileToken; PtzVector velocity; int timeoutSeconds = 0; };  // 0: none
+struct PtzStopRequest { std::string profileToken; bool panTilt = true; bool zoom = true; };
+struct PtzPreset { std::string token, name; };
+struct SetPresetRequest { std::string profileToken, presetName, presetToken; };  // empty texts are not sent
+struct GotoPresetRequest { std::string profileToken, presetToken; std::optional<PtzVector> speed; };
+struct AbsoluteMoveRequest { std::string profileToken; PtzVector position; std::optional<PtzVector> speed; };
+struct FocusMoveRequest { std::string videoSourceToken; float continuousSpeed = 0; };
+
+struct FirmwareUpgradeInfo { std::string uploadUri, uploadDelay, expectedDownTime; };
+
 struct SimpleItem { std::string name, value; };
 struct ElementItem { std::string name, xml; };  // xml: the element's inner XML
 struct ItemList { std::vector<SimpleItem> simple; std::vector<ElementItem> elements; };

@@ -22,6 +22,7 @@ inline constexpr OperationSpec kGetRelayOutputs{Service::Device, "tds:GetRelayOu
 inline constexpr OperationSpec kSetRelayOutputState{Service::Device, "tds:SetRelayOutputState"};
 inline constexpr OperationSpec kSystemReboot{Service::Device, "tds:SystemReboot"};
 inline constexpr OperationSpec kSetSystemFactoryDefault{Service::Device, "tds:SetSystemFactoryDefault"};
+inline constexpr OperationSpec kStartFirmwareUpgrade{Service::Device, "tds:StartFirmwareUpgrade"};
 // device I/O service
 inline constexpr OperationSpec kGetDigitalInputs{Service::DeviceIO, "tmd:GetDigitalInputs"};
 // media1
@@ -38,6 +39,8 @@ inline constexpr OperationSpec kGetAudioDecoderConfigurationOptions{Service::Med
 inline constexpr OperationSpec kGetVideoAnalyticsConfigurations{Service::Media, "trt:GetVideoAnalyticsConfigurations"};
 inline constexpr OperationSpec kSetVideoEncoderConfiguration{Service::Media, "trt:SetVideoEncoderConfiguration"};
 inline constexpr OperationSpec kSetSynchronizationPoint{Service::Media, "trt:SetSynchronizationPoint"};
+inline constexpr OperationSpec kGetVideoSources{Service::Media, "trt:GetVideoSources"};
+inline constexpr OperationSpec kGetSnapshotUri{Service::Media, "trt:GetSnapshotUri"};
 // media2
 inline constexpr OperationSpec kTr2GetProfiles{Service::Media2, "tr2:GetProfiles"};
 inline constexpr OperationSpec kTr2GetStreamUri{Service::Media2, "tr2:GetStreamUri"};
@@ -52,10 +55,21 @@ inline constexpr OperationSpec kTr2SetSynchronizationPoint{Service::Media2, "tr2
 // PTZ
 inline constexpr OperationSpec kGetNodes{Service::Ptz, "tptz:GetNodes"};
 inline constexpr OperationSpec kGetConfigurationOptions{Service::Ptz, "tptz:GetConfigurationOptions"};
+inline constexpr OperationSpec kGetPtzConfigurations{Service::Ptz, "tptz:GetConfigurations"};
+inline constexpr OperationSpec kContinuousMove{Service::Ptz, "tptz:ContinuousMove"};
+inline constexpr OperationSpec kPtzStop{Service::Ptz, "tptz:Stop"};
+inline constexpr OperationSpec kAbsoluteMove{Service::Ptz, "tptz:AbsoluteMove"};
+inline constexpr OperationSpec kGetPresets{Service::Ptz, "tptz:GetPresets"};
+inline constexpr OperationSpec kSetPreset{Service::Ptz, "tptz:SetPreset"};
+inline constexpr OperationSpec kGotoPreset{Service::Ptz, "tptz:GotoPreset"};
+inline constexpr OperationSpec kRemovePreset{Service::Ptz, "tptz:RemovePreset"};
+inline constexpr OperationSpec kGotoHomePosition{Service::Ptz, "tptz:GotoHomePosition"};
 // imaging
 inline constexpr OperationSpec kGetImagingOptions{Service::Imaging, "timg:GetOptions"};
 inline constexpr OperationSpec kGetImagingSettings{Service::Imaging, "timg:GetImagingSettings"};
 inline constexpr OperationSpec kSetImagingSettings{Service::Imaging, "timg:SetImagingSettings"};
+inline constexpr OperationSpec kFocusMove{Service::Imaging, "timg:Move"};
+inline constexpr OperationSpec kFocusStop{Service::Imaging, "timg:Stop"};
 // events (WS-BaseNotification actions are not "<namespace>/<operation>")
 inline constexpr OperationSpec kCreatePullPointSubscription{
     Service::Events, "tev:CreatePullPointSubscription",

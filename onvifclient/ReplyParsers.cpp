@@ -574,6 +574,42 @@ bool ImagingSettingsReply(const pugi::xml_node& r, ImagingSettings& out) {
     return true;
 }
 
+bool VideoSourcesReply(const pugi::xml_node& r, std::vector<VideoSource>& out) {
+    for (const auto& node : Children(r, "VideoSources")) {
+        const auto resolution = Child(node, "Resolution");
+        out.push_back({AttrText(node, "token"), ToFloat(ChildText(node, "Framerate")),
+                       ToInt(ChildText(resolution, "Width")), ToInt(ChildText(resolution, "Height"))});
+    }
+    return true;
+}
+
+bool SnapshotUriReply(const pugi::xml_node& r, std::string& uri) {
+    uri = PathText(r, {"MediaUri", "Uri"});
+    return !uri.empty();
+}
+
+bool PtzPresetsReply(const pugi::xml_node& r, std::vector<PtzPreset>& out) {
+    for (const auto& node : Children(r, "Preset")) out.push_back({AttrText(node, "token"), ChildText(node, "Name")});
+    return true;
+}
+
+bool SetPresetReply(const pugi::xml_node& r, std::string& presetToken) {
+    presetToken = ChildText(r, "PresetToken");
+    return true;
+}
+
+bool PtzConfigurationsReply(const pugi::xml_node& r, std::vector<PtzConfig>& out) {
+    for (const auto& node : Children(r, "PTZConfiguration")) out.push_back(PtzConfigOf(node));
+    return true;
+}
+
+bool FirmwareUpgradeReply(const pugi::xml_node& r, FirmwareUpgradeInfo& out) {
+    out.uploadUri = ChildText(r, "UploadUri");
+    out.uploadDelay = ChildText(r, "UploadDelay");
+    out.expectedDownTime = ChildText(r, "ExpectedDownTime");
+    return !out.uploadUri.empty();
+}
+
 bool CreatePullPointReply(const pugi::xml_node& r, SubscriptionState& out) {
     const auto reference = Child(r, "SubscriptionReference");
     const std::string address = ChildText(reference, "Address");

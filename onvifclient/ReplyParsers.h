@@ -42,6 +42,13 @@ bool PtzConfigurationOptionsReply(const pugi::xml_node& r, PtzConfigurationOptio
 bool ImagingOptionsReply(const pugi::xml_node& r, ImagingOptions& out);
 bool ImagingSettingsReply(const pugi::xml_node& r, ImagingSettings& out);
 
+bool VideoSourcesReply(const pugi::xml_node& r, std::vector<VideoSource>& out);
+bool SnapshotUriReply(const pugi::xml_node& r, std::string& uri);
+bool PtzPresetsReply(const pugi::xml_node& r, std::vector<PtzPreset>& out);
+bool SetPresetReply(const pugi::xml_node& r, std::string& presetToken);
+bool PtzConfigurationsReply(const pugi::xml_node& r, std::vector<PtzConfig>& out);
+bool FirmwareUpgradeReply(const pugi::xml_node& r, FirmwareUpgradeInfo& out);
+
 bool CreatePullPointReply(const pugi::xml_node& r, SubscriptionState& out);
 bool PullMessagesReply(const pugi::xml_node& r, PullMessagesResponse& out);
 

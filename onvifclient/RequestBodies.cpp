@@ -153,4 +153,50 @@ std::string SetImagingSettings(const SetImagingSettingsRequest& request) {
            "</timg:ImagingSettings>" + Element("timg:ForcePersistence", Bool(request.forcePersistence));
 }
 
+std::string PtzValues(const char* element, const PtzVector& v) {
+    std::string out = std::string("<tptz:") + element + ">";
+    if (v.hasPanTilt) out += "<tt:PanTilt x=\"" + Number(v.pan) + "\" y=\"" + Number(v.tilt) + "\"/>";
+    if (v.hasZoom) out += "<tt:Zoom x=\"" + Number(v.zoom) + "\"/>";
+    return out + "</tptz:" + element + ">";
+}
+
+std::string ContinuousMove(const ContinuousMoveRequest& request) {
+    std::string out = Element("tptz:ProfileToken", request.profileToken) + PtzValues("Velocity", request.velocity);
+    if (request.timeoutSeconds > 0) out += Element("tptz:Timeout", Duration(request.timeoutSeconds));
+    return out;
+}
+
+std::string PtzStop(const PtzStopRequest& request) {
+    return Element("tptz:ProfileToken", request.profileToken) + Element("tptz:PanTilt", Bool(request.panTilt)) +
+           Element("tptz:Zoom", Bool(request.zoom));
+}
+
+std::string SetPreset(const SetPresetRequest& request) {
+    std::string out = Element("tptz:ProfileToken", request.profileToken);
+    if (!request.presetName.empty()) out += Element("tptz:PresetName", request.presetName);
+    if (!request.presetToken.empty()) out += Element("tptz:PresetToken", request.presetToken);
+    return out;
+}
+
+std::string GotoPreset(const GotoPresetRequest& request) {
+    std::string out = PresetOf(request.profileToken, request.presetToken);
+    if (request.speed) out += PtzValues("Speed", *request.speed);
+    return out;
+}
+
+std::string AbsoluteMove(const AbsoluteMoveRequest& request) {
+    std::string out = Element("tptz:ProfileToken", request.profileToken) + PtzValues("Position", request.position);
+    if (request.speed) out += PtzValues("Speed", *request.speed);
+    return out;
+}
+
+std::string PresetOf(const std::string& profileToken, const std::string& presetToken) {
+    return Element("tptz:ProfileToken", profileToken) + Element("tptz:PresetToken", presetToken);
+}
+
+std::string FocusMove(const FocusMoveRequest& request) {
+    return Element("timg:VideoSourceToken", request.videoSourceToken) + "<timg:Focus><tt:Continuous>" +
+           Element("tt:Speed", Number(request.continuousSpeed)) + "</tt:Continuous></timg:Focus>";
+}
+
 }  // namespace onvif::body

@@ -19,6 +19,14 @@ std::string SetVideoEncoderConfiguration(const SetVideoEncoderConfigurationReque
 std::string Media2SetVideoEncoderConfiguration(const VideoEncoderConfig& config);
 std::string Media2Profiles(const std::vector<std::string>& types, const std::string& token);
 std::string SetImagingSettings(const SetImagingSettingsRequest& request);
-std::string Duration(int seconds);  // "PT<n>S"
+std::string Duration(int seconds);
+std::string PtzValues(const char* element, const PtzVector& values);  // <tptz:element><tt:PanTilt/><tt:Zoom/></..>
+std::string ContinuousMove(const ContinuousMoveRequest& request);
+std::string PtzStop(const PtzStopRequest& request);
+std::string SetPreset(const SetPresetRequest& request);
+std::string GotoPreset(const GotoPresetRequest& request);
+std::string AbsoluteMove(const AbsoluteMoveRequest& request);
+std::string PresetOf(const std::string& profileToken, const std::string& presetToken);
+std::string FocusMove(const FocusMoveRequest& request);  // "PT<n>S"
 
 }  // namespace onvif::body

@@ -93,7 +93,9 @@ SoapHttpResult SoapHttpClient::Post(const SoapHttpRequest& request) {
         return result;
     }
     const std::string contentType =
-        "Content-Type: application/soap+xml; charset=utf-8; action=\"" + request.action + "\"";
+        request.contentType.empty()
+            ? "Content-Type: application/soap+xml; charset=utf-8; action=\"" + request.action + "\""
+            : "Content-Type: " + request.contentType;
     curl_slist* headers = curl_slist_append(nullptr, contentType.c_str());
     // No "Expect: 100-continue" pause: cameras answer the POST directly.
     if (headers) headers = curl_slist_append(headers, "Expect:");

@@ -14,6 +14,7 @@ class RequestCanceller;
 struct SoapHttpRequest {
     std::string url;
     std::string action;     // SOAP action for the Content-Type parameter
+    std::string contentType;  // set: sent as is instead of the SOAP content type (uploads)
     std::string body;
     std::string userName;
     std::string password;

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -281,6 +283,28 @@ TEST_F(ClientTest, ThreadsSharingOneContextEachGetTheirResults) {
     ASSERT_EQ(ctx.profiles.size(), 2u);
     EXPECT_EQ(ctx.profiles[1].streamUri, "rtsp://127.0.0.1:8554/sub");
     EXPECT_EQ(ctx.deviceInfo.model, "ZX-200");
+}
+
+TEST_F(ClientTest, FirmwareImageIsUploadedToTheAnnouncedUriWithDigest) {
+    TestCamera camera(Camera(CameraAuth::Digest));
+    const std::string path = testing::TempDir() + "/onvif-firmware.bin";
+    constexpr std::size_t kImageBytes = 256 * 1024;
+    {
+        std::ofstream image(path, std::ios::binary);
+        image << std::string(kImageBytes, '\x5a');
+    }
+    auto ctx = ContextFor(camera.Port());
+    ASSERT_TRUE(UpgradeFirmware(ctx, path));
+    EXPECT_EQ(camera.UploadedBytes(), kImageBytes);
+    std::remove(path.c_str());
+}
+
+TEST_F(ClientTest, MissingFirmwareFileFailsWithoutARequest) {
+    TestCamera camera(Camera(CameraAuth::None));
+    auto ctx = ContextFor(camera.Port());
+    EXPECT_FALSE(UpgradeFirmware(ctx, "/nonexistent/firmware.bin"));
+    EXPECT_EQ(ctx.lastError, kErrSendFailed);
+    EXPECT_TRUE(camera.Requests().empty());
 }
 
 TEST(NotificationListenerTest, AnswersEveryRequestWithOk) {

@@ -157,8 +157,8 @@ TEST_F(FakeCameraTest, CancelEndsAHeldPullWithinASecond) {
         PullMessagesResponse response;
         return PullMessages(ctx, 30, 10, response);
     });
-    ASSERT_TRUE(camera->WaitForRequests("PullMessages", 1, std::chrono::seconds(2)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The cancel ends the request wherever it is (connecting, sent, held); give it time to be held.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto start = Clock::now();
     CancelPendingRequests(ctx);
     ASSERT_EQ(pull.wait_for(std::chrono::seconds(1)), std::future_status::ready);

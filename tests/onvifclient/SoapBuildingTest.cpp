@@ -94,5 +94,29 @@ TEST(RequestBodies, StreamUriTransportChoosesStreamSetupProtocol) {
     }
 }
 
+TEST(RequestBodies, PtzValuesSendOnlyThePartsPresent) {
+    ContinuousMoveRequest move;
+    move.profileToken = "p";
+    move.velocity.hasPanTilt = true;
+    move.velocity.pan = 0.5f;
+    move.velocity.tilt = -0.25f;
+    const std::string text = body::ContinuousMove(move);
+    EXPECT_NE(text.find("<tt:PanTilt x=\"0.5\" y=\"-0.25\"/>"), std::string::npos);
+    EXPECT_EQ(text.find("Zoom"), std::string::npos);
+    EXPECT_EQ(text.find("Timeout"), std::string::npos);
+}
+
+TEST(RequestBodies, PresetNameIsEscaped) {
+    SetPresetRequest request;
+    request.profileToken = "p";
+    request.presetName = "<evil/>";
+    const std::string envelope = SoapEnvelope::Build("", "<tptz:SetPreset>" + body::SetPreset(request) + "</tptz:SetPreset>");
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(envelope.c_str()));
+    const auto name = xml::Path(doc.document_element(), {"Body", "SetPreset", "PresetName"});
+    EXPECT_STREQ(name.child_value(), "<evil/>");
+    EXPECT_FALSE(xml::Path(doc.document_element(), {"Body", "SetPreset", "PresetToken"}));
+}
+
 }  // namespace
 }  // namespace onvif

@@ -116,10 +116,31 @@ TestCamera::TestCamera(Options options) : options_(std::move(options)), server_(
         if (!challenge.empty()) res.set_header("WWW-Authenticate", challenge);
         res.set_content(reply, "application/soap+xml; charset=utf-8");
     });
+    server_->Post("/upload", [this](const httplib::Request& req, httplib::Response& res) {
+        const std::string authorization = req.get_header_value("Authorization");
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back({req.path, "upload", authorization, false});
+        }
+        if (options_.auth == CameraAuth::Digest && !Authorized(req.body, authorization)) {
+            res.status = 401;
+            res.set_header("WWW-Authenticate", std::string("Digest realm=\"") + kRealm + "\", qop=\"auth\", nonce=\"" +
+                                                   kNonce + "\", algorithm=MD5");
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        uploadedBytes_ = req.body.size();
+        res.status = 200;
+    });
     server_->set_tcp_nodelay(true);  // no Nagle wait between a reply's header and body writes
     port_ = server_->bind_to_any_port(kHost);
-    // Connections queue in the listen backlog until the accept loop runs.
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // httplib offers no readiness event and its stop() is lost before the accept loop runs, so wait
+    // (bounded) for the loop; connections made meanwhile would queue in the listen backlog anyway.
+    constexpr auto kStartBound = std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + kStartBound;
+    while (!server_->is_running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TestCamera::~TestCamera() {
@@ -131,6 +152,11 @@ TestCamera::~TestCamera() {
 std::vector<CameraRequest> TestCamera::Requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
+}
+
+std::size_t TestCamera::UploadedBytes() const {
+    std::lock_guard lock(mutex_);
+    return uploadedBytes_;
 }
 
 void TestCamera::ReleaseHeldRequests() {
@@ -302,6 +328,10 @@ std::string TestCamera::Handle(const std::string& path, const std::string& body,
             "</tt:Message></wsnt:Message></wsnt:NotificationMessage></tev:PullMessagesResponse>");
     }
     if (operation == "Unsubscribe") return Envelope("<wsnt:UnsubscribeResponse/>");
+    if (operation == "StartFirmwareUpgrade")
+        return Envelope("<tds:StartFirmwareUpgradeResponse><tds:UploadUri>" + base + "/upload</tds:UploadUri>"
+                        "<tds:UploadDelay>PT0S</tds:UploadDelay><tds:ExpectedDownTime>PT60S</tds:ExpectedDownTime>"
+                        "</tds:StartFirmwareUpgradeResponse>");
     status = 500;
     return Envelope("<env:Fault><env:Code><env:Value>env:Receiver</env:Value><env:Subcode><env:Value>"
                     "ter:ActionNotSupported</env:Value></env:Subcode></env:Code><env:Reason><env:Text xml:lang=\"en\">"

@@ -39,6 +39,7 @@ public:
     int Port() const { return port_; }
     std::vector<CameraRequest> Requests() const;
     void ReleaseHeldRequests();  // ends every held PullMessages at once
+    std::size_t UploadedBytes() const;  // size of the last accepted firmware upload
 
 private:
     std::string Handle(const std::string& path, const std::string& body, const std::string& authorization,
@@ -53,6 +54,7 @@ private:
     std::condition_variable released_;
     bool release_ = false;
     std::vector<CameraRequest> requests_;
+    std::size_t uploadedBytes_ = 0;
 };
 
 // A TCP port that accepts connections (in the kernel backlog) and never answers.
