@@ -21,6 +21,7 @@ constexpr time_t kKeepAliveSeconds = 1;            // idle keep-alive connection
 constexpr size_t kMaxRequestBytes = 1024 * 1024;   // larger requests are refused like a camera's SOAP stack
 constexpr std::chrono::milliseconds kStartBound{2000};   // longest wait for the accept loop to run
 constexpr std::chrono::milliseconds kStartStep{1};       // cpp-httplib has no readiness event
+constexpr std::chrono::milliseconds kLongestDelay{3600 * 1000};  // scripted delays beyond an hour are cut
 constexpr const char* kSoapContentType = "application/soap+xml; charset=utf-8";
 constexpr int kStatusUnauthorized = 401;
 constexpr int kStatusNotFound = 404;
@@ -82,6 +83,8 @@ bool FakeCameraServer::Start() {
   if (!options_.logPath.empty()) logFile_.open(options_.logPath, std::ios::app);
   if (camera_.GetScenario().refuseTcp) return ReservePort(options_.bindAddress, options_.port, port_);
   http_.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+  // Replies go out in several writes; without this every exchange waits out a delayed ACK.
+  http_.set_tcp_nodelay(true);
   http_.set_keep_alive_timeout(kKeepAliveSeconds);
   http_.set_payload_max_length(kMaxRequestBytes);
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
@@ -118,7 +121,12 @@ void FakeCameraServer::Stop() {
 
 bool FakeCameraServer::Hold(std::chrono::milliseconds bound) {
   std::unique_lock<std::mutex> lock(stopMutex_);
-  return !stopChanged_.wait_for(lock, bound, [this] { return stopping_; });
+  return !stopChanged_.wait_for(lock, std::min(bound, kLongestDelay), [this] { return stopping_; });
+}
+
+void FakeCameraServer::HoldUntilStop() {
+  std::unique_lock<std::mutex> lock(stopMutex_);
+  stopChanged_.wait(lock, [this] { return stopping_; });  // Stop() always comes: the camera owns the wait
 }
 
 bool FakeCameraServer::Listed(const std::set<std::string>& set, const std::string& service,
@@ -186,6 +194,7 @@ FakeCameraServer::Outcome FakeCameraServer::Serve(const httplib::Request& reques
   record.operation = std::string(soap::LocalName(op));
   record.service = OperationTable::ServiceOfNamespace(soap::NamespaceOf(op));
   record.wsseSent = static_cast<bool>(soap::Child(soap::Child(soap::Child(envelope, "Header"), "Security"), "UsernameToken"));
+  Identified(record);
   if (soap::LocalName(envelope) != "Envelope" || soap::NamespaceOf(envelope) != soap::kEnvelopeNs || !op) {
     FaultSpec fault;
     fault.code = "env:VersionMismatch";
@@ -202,7 +211,7 @@ FakeCameraServer::Outcome FakeCameraServer::Serve(const httplib::Request& reques
   }
 
   if (Listed(scenario.neverAnswer, record.service, record.operation)) {
-    Hold(std::chrono::milliseconds::max() / 2);  // ends only with the camera
+    HoldUntilStop();
     return {0, {}, {}};
   }
   for (const std::string& key : {record.service + "/" + record.operation, record.operation}) {
@@ -273,6 +282,18 @@ int64_t FakeCameraServer::Arrived(RequestRecord& record) {
   log_.push_back(record);
   logChanged_.notify_all();
   return record.sequence;
+}
+
+void FakeCameraServer::Identified(const RequestRecord& record) {
+  std::lock_guard<std::mutex> lock(logMutex_);
+  for (auto it = log_.rbegin(); it != log_.rend(); ++it) {
+    if (it->sequence != record.sequence) continue;
+    it->operation = record.operation;
+    it->service = record.service;
+    it->wsseSent = record.wsseSent;
+    break;
+  }
+  logChanged_.notify_all();
 }
 
 void FakeCameraServer::Finish(int64_t sequence, const RequestRecord& record) {
