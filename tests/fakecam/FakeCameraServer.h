@@ -52,9 +52,13 @@ class FakeCameraServer {
   Outcome DigestChallenge();
   // Waits until bound has passed (true) or the camera stops (false).
   bool Hold(std::chrono::milliseconds bound);
+  // Waits until the camera stops (a request that is never answered).
+  void HoldUntilStop();
   bool Listed(const std::set<std::string>& set, const std::string& service, const std::string& operation) const;
   // Lists a request on arrival (operation still unknown, status 0); its sequence number.
   int64_t Arrived(RequestRecord& record);
+  // Lists the operation once the envelope was read, so waits see a request that is being held.
+  void Identified(const RequestRecord& record);
   // Replaces the listed request by its final record and writes the log-file line.
   void Finish(int64_t sequence, const RequestRecord& record);
 
