@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/vistrel-host/EventCommands.h"
 #include "tools/vistrel-host/HostSide.h"
 #include "tools/vistrel-host/JsonLines.h"
 #include "tools/vistrel-host/PluginModule.h"
@@ -305,7 +306,8 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string name = argv[1];
   auto command = Commands().find(name);
-  if (command == Commands().end()) return Usage();
+  auto eventCommand = EventCommands().find(name);
+  if (command == Commands().end() && eventCommand == EventCommands().end()) return Usage();
   Args args;
   for (int i = 2; i < argc; ++i) {
     std::string key = argv[i];
@@ -326,5 +328,6 @@ int main(int argc, char** argv) {
     jsonlines::Print(v);
     return 2;
   }
-  return command->second(plugin, path, args);
+  return command != Commands().end() ? command->second(plugin, path, args)
+                                     : eventCommand->second(plugin, path, args);
 }

@@ -1,0 +1,214 @@
+#include "events/EventReporter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/DeviceRecord.h"
+#include "events/PullMessageRequest.h"
+#include "platform/Clock.h"
+
+namespace {
+
+constexpr uint32_t kPacketHeadBytes = 16;  // magic, length, type and one word precede the counted part
+constexpr size_t kUnicodeEscapeChars = 7;  // "\u" + four hexadecimal digits + NUL
+
+void AppendQuoted(std::string& out, const std::string& text) {
+  out += '"';
+  AppendEscapedJson(out, text);
+  out += '"';
+}
+
+void AppendFlag(std::string& out, const char* name, uint32_t flags, uint32_t bit) {
+  out += '"';
+  out += name;
+  out += "\":";
+  out += (flags & bit) != 0 ? '1' : '0';
+}
+
+void CopyField(char* field, size_t size, const std::string& text) {
+  const size_t n = std::min(text.size(), size - 1);
+  std::memcpy(field, text.data(), n);
+  field[n] = '\0';
+}
+
+}  // namespace
+
+void AppendEscapedJson(std::string& out, const std::string& text) {
+  for (const char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte == 0) break;  // the texts end at their first NUL
+    switch (byte) {
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      default:
+        if (byte < ' ') {
+          char escape[kUnicodeEscapeChars];
+          std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+          out += escape;
+        } else {
+          out += ch;
+        }
+    }
+  }
+}
+
+std::string EscapeJsonString(const std::string& text) {
+  std::string out;
+  AppendEscapedJson(out, text);
+  return out;
+}
+
+std::string BuildSimpleItemsJson(const std::vector<onvif::SimpleItem>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ',';
+    out += "{\"Name\":";
+    AppendQuoted(out, items[i].name);
+    out += ",\"Value\":";
+    AppendQuoted(out, items[i].value);
+    out += '}';
+  }
+  out += ']';
+  return out;
+}
+
+std::string BuildElementItemsJson(const std::vector<onvif::ElementItem>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ',';
+    out += "{\"Name\":";
+    AppendQuoted(out, items[i].name);
+    out += ",\"Any\":";
+    if (items[i].xml.empty()) {
+      out += "null";
+    } else {
+      AppendQuoted(out, items[i].xml);
+    }
+    out += '}';
+  }
+  out += ']';
+  return out;
+}
+
+std::string BuildItemListJson(const onvif::ItemList& items) {
+  return "{\"SimpleItems\":" + BuildSimpleItemsJson(items.simple) +
+         ",\"ElementItems\":" + BuildElementItemsJson(items.elements) + "}";
+}
+
+std::string BuildMessageJson(const onvif::NotificationMessage& message) {
+  std::string out = "{\"UtcTime\":" + std::to_string(static_cast<int64_t>(message.utcTime)) + ",\"Flags\":{";
+  AppendFlag(out, "PropertyOperationFlag", message.flags, onvif::kMsgHasPropertyOperation);
+  out += ',';
+  AppendFlag(out, "SourceFlag", message.flags, onvif::kMsgHasSource);
+  out += ',';
+  AppendFlag(out, "KeyFlag", message.flags, onvif::kMsgHasKey);
+  out += ',';
+  AppendFlag(out, "DataFlag", message.flags, onvif::kMsgHasData);
+  out += "},\"Source\":" + BuildItemListJson(message.source);
+  out += ",\"Key\":" + BuildItemListJson(message.key);
+  out += ",\"Data\":" + BuildItemListJson(message.data);
+  out += ",\"PropertyOperation\":" + std::to_string(onvif::PropertyOperationNumber(message.propertyOperation));
+  out += '}';
+  return out;
+}
+
+std::string BuildNotificationMessageJson(const onvif::NotificationMessage& message) {
+  std::string out = "{\"ConsumerAddress\":";
+  AppendQuoted(out, message.subscriptionReference);
+  out += ",\"ProducterAddress\":";
+  AppendQuoted(out, message.producerReference);
+  out += ",\"Dialect\":";
+  AppendQuoted(out, message.topicDialect);
+  out += ",\"Topic\":";
+  AppendQuoted(out, message.topic);
+  out += ",\"Message\":" + BuildMessageJson(message) + "}";
+  return out;
+}
+
+std::string BuildNotifyMessagesJson(const std::vector<onvif::NotificationMessage>& messages) {
+  std::string out = "[";
+  for (size_t i = 0; i < messages.size(); ++i) {
+    if (i > 0) out += ',';
+    out += BuildNotificationMessageJson(messages[i]);
+  }
+  out += ']';
+  return out;
+}
+
+std::string BuildPullMessagesJson(const onvif::PullMessagesResponse& response) {
+  return "{\"CurrentTime\":" + std::to_string(static_cast<int64_t>(response.currentTime)) +
+         ",\"TerminationTime\":" + std::to_string(static_cast<int64_t>(response.terminationTime)) +
+         ",\"NotifyMessages\":" + BuildNotifyMessagesJson(response.messages) + "}";
+}
+
+EventJsonPacket BuildEventJsonHeader(size_t jsonLength, const std::string& maker, const std::string& model) {
+  EventJsonPacket header{};
+  std::memcpy(header.magic, kEventPacketMagic, sizeof header.magic);
+  header.totalLength = static_cast<uint32_t>(jsonLength + kEventJsonHeaderSize);
+  header.eventType = EVENT_TYPE_VA_PAYLOAD;
+  header.subtype = EVENT_SUBTYPE_ONVIF_JSON;
+  header.lengthAfterHeader = static_cast<uint32_t>(jsonLength + kEventJsonHeaderSize - kPacketHeadBytes);
+  const platform::SystemTime now = platform::GetLocalTime();
+  header.year = now.year;
+  header.month = now.month;
+  header.dayOfWeek = now.dayOfWeek;
+  header.day = now.day;
+  header.hour = now.hour;
+  header.minute = now.minute;
+  header.second = now.second;
+  header.milliseconds = now.milliseconds;
+  header.jsonLength = static_cast<uint32_t>(jsonLength);
+  CopyField(header.maker, sizeof header.maker, maker);
+  CopyField(header.model, sizeof header.model, model);
+  return header;
+}
+
+void EventReporter::BuildEventJsonPacket(const EventJsonPacket& header, const std::string& json) {
+  std::vector<uint8_t> buffer(kEventJsonHeaderSize + json.size());
+  std::memcpy(buffer.data(), &header, kEventJsonHeaderSize);
+  if (!json.empty()) std::memcpy(buffer.data() + kEventJsonHeaderSize, json.data(), json.size());
+  buffer_ = std::move(buffer);
+}
+
+void EventReporter::FillJsonCallbackInfo(tagVR_STA_CALLBACK_INFO& info, const HostSystemTime& time) const {
+  info = {};
+  info.eventType = EVENT_TYPE_VA_PAYLOAD;
+  info.data = buffer_.data();
+  info.dataLength = static_cast<uint32_t>(buffer_.size());
+  info.time = time;
+}
+
+bool EventReporter::Report(const onvif::PullMessagesResponse& response, const PullMessageRequest& request) {
+  const std::string json = BuildPullMessagesJson(response);
+  std::string maker, model;
+  if (request.record != nullptr) {
+    auto lock = onvif::LockContext(request.record->context);
+    maker = request.record->context.deviceInfo.manufacturer;
+    model = request.record->context.deviceInfo.model;
+  }
+  EventJsonPacket header = BuildEventJsonHeader(json.size(), maker, model);
+  // The header's time is the moment the packet is assembled.
+  const platform::SystemTime now = platform::GetLocalTime();
+  header.year = now.year;
+  header.month = now.month;
+  header.dayOfWeek = now.dayOfWeek;
+  header.day = now.day;
+  header.hour = now.hour;
+  header.minute = now.minute;
+  header.second = now.second;
+  header.milliseconds = now.milliseconds;
+  BuildEventJsonPacket(header, json);
+  HostSystemTime time{};
+  static_assert(sizeof time == sizeof now);
+  std::memcpy(&time, &now, sizeof time);
+  tagVR_STA_CALLBACK_INFO info{};
+  FillJsonCallbackInfo(info, time);
+  if (send_) send_(&info);
+  return true;
+}

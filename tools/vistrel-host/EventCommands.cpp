@@ -1,0 +1,408 @@
+#include "tools/vistrel-host/EventCommands.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "core/host/ConnectionRecords.h"
+#include "core/host/EventPackets.h"
+#include "core/host/HostInterfaces.h"
+#include "core/host/HostRecords.h"
+#include "tools/vistrel-host/HostSide.h"
+#include "tools/vistrel-host/JsonLines.h"
+#include "tools/vistrel-host/PluginModule.h"
+
+namespace {
+
+constexpr int kDefaultOnvifPort = 80;
+constexpr auto kConnectResultWait = std::chrono::seconds(60);  // a connect makes a handful of 10 s requests
+constexpr size_t kMotionRegionEntries = 4096;   // room for every cell of the largest grid a camera offers
+constexpr size_t kMotionEntryBytes = 12;
+constexpr uint8_t kGuardByte = 0xAB;            // fill of host memory the plug-in must not write
+constexpr size_t kGuardBytes = 256;             // guard area after a host record
+constexpr size_t kUserListEntries = 32;         // room of the user list record
+constexpr size_t kGenericRecordBytes = 4096;    // record of commands without a dedicated shape
+
+std::string Arg(const HostArgs& args, const std::string& key, const std::string& fallback = "") {
+  auto it = args.find(key);
+  return it == args.end() ? fallback : it->second;
+}
+
+long IntArg(const HostArgs& args, const std::string& key, long fallback) {
+  auto it = args.find(key);
+  return it == args.end() ? fallback : std::strtol(it->second.c_str(), nullptr, 0);
+}
+
+std::vector<long> ListArg(const HostArgs& args, const std::string& key) {
+  std::vector<long> out;
+  std::stringstream in(Arg(args, key));
+  std::string item;
+  while (std::getline(in, item, ',')) out.push_back(std::strtol(item.c_str(), nullptr, 0));
+  return out;
+}
+
+void CopyText(char* field, size_t size, const std::string& text) {
+  std::memset(field, 0, size);
+  std::strncpy(field, text.c_str(), size - 1);
+}
+
+std::string Fixed(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
+
+void PrintResult(const std::string& call, int64_t result, Json::Value extra = Json::Value(Json::objectValue)) {
+  extra["kind"] = "result";
+  extra["call"] = call;
+  extra["result"] = static_cast<Json::Int64>(result);
+  jsonlines::Print(extra);
+}
+
+Json::Value TimeJson(uint32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute, uint32_t second) {
+  Json::Value t;
+  t["year"] = year;
+  t["month"] = month;
+  t["day"] = day;
+  t["hour"] = hour;
+  t["minute"] = minute;
+  t["second"] = second;
+  return t;
+}
+
+// Prints every event with the fields of its packet.
+class EventPrinter final : public HostObjectCallback {
+ public:
+  void EventCallback(tagVR_STA_CALLBACK_INFO* event, int64_t user) override {
+    if (event == nullptr) return;
+    events.fetch_add(1, std::memory_order_relaxed);
+    Json::Value v;
+    v["kind"] = "event";
+    v["camera_number"] = event->cameraNumber;
+    v["event_type"] = event->eventType;
+    v["length"] = event->dataLength;
+    v["user_set"] = user != 0;
+    v["time"] = TimeJson(event->time.year, event->time.month, event->time.day, event->time.hour, event->time.minute,
+                         event->time.second);
+    const auto* bytes = static_cast<const uint8_t*>(event->data);
+    if (bytes != nullptr && event->dataLength >= sizeof(EventPacketHeader)) {
+      EventPacketHeader header;
+      std::memcpy(&header, bytes, sizeof header);
+      v["magic"] = std::string(header.magic, sizeof header.magic);
+      v["packet_length"] = header.totalLength;
+      v["packet_type"] = header.eventType;
+      Decode(v, bytes, event->dataLength, event->eventType);
+    }
+    jsonlines::Print(v);
+  }
+
+ private:
+  static void Decode(Json::Value& v, const uint8_t* bytes, uint32_t length, int32_t type) {
+    if (type == EVENT_TYPE_VA_PAYLOAD && length >= kEventJsonHeaderSize) {
+      EventJsonPacket p;
+      std::memcpy(&p, bytes, sizeof p);
+      v["subtype"] = p.subtype;
+      v["length_after_header"] = p.lengthAfterHeader;
+      v["json_length"] = p.jsonLength;
+      v["maker"] = Fixed(p.maker, sizeof p.maker);
+      v["model"] = Fixed(p.model, sizeof p.model);
+      v["json"] = std::string(reinterpret_cast<const char*>(bytes) + kEventJsonHeaderSize, length - kEventJsonHeaderSize);
+    } else if (length == sizeof(TopicEventPacket)) {
+      TopicEventPacket p;
+      std::memcpy(&p, bytes, sizeof p);
+      v["subtype"] = p.subtype;
+      v["length_after_header"] = p.lengthAfterHeader;
+      v["state"] = p.state;
+      v["value"] = p.value;
+      v["packet_time"] = TimeJson(p.year, p.month, p.day, p.hour, p.minute, p.second);
+    } else if (type == EVENT_TYPE_IO && length == sizeof(IOEventData)) {
+      IOEventData p;
+      std::memcpy(&p, bytes, sizeof p);
+      v["utc_seconds"] = p.utcSeconds;
+      v["states"] = p.states;
+    } else if (type == EVENT_TYPE_MOTION && length == sizeof(MotionEventData)) {
+      MotionEventData p;
+      std::memcpy(&p, bytes, sizeof p);
+      v["utc_seconds"] = p.utcSeconds;
+      v["channel"] = p.reserved28;
+      v["motion"] = p.motion;
+    }
+  }
+};
+
+ConnectInfo MakeConnectInfo(const HostArgs& args) {
+  ConnectInfo info{};
+  CopyText(info.host, sizeof info.host, Arg(args, "host", "127.0.0.1"));
+  info.onvifPort = static_cast<int32_t>(IntArg(args, "port", kDefaultOnvifPort));
+  info.webPort = static_cast<int32_t>(IntArg(args, "web-port", kDefaultOnvifPort));
+  info.cameraNumber = static_cast<uint32_t>(IntArg(args, "camera-number", 1));
+  CopyText(info.user, sizeof info.user, Arg(args, "user", "admin"));
+  CopyText(info.password, sizeof info.password, Arg(args, "password"));
+  info.eventMode = static_cast<int32_t>(IntArg(args, "event-mode", 0));
+  info.timeoutSeconds = static_cast<int32_t>(IntArg(args, "timeout", 0));
+  return info;
+}
+
+using Action = std::function<int(IVistrelObject& camera, const HostArgs& args)>;
+
+// Connects, registers the printer, runs the action, holds, disconnects; exit code of the action.
+int WithCamera(PluginModule& plugin, const HostArgs& args, const Action& action) {
+  ConnectInfo info = MakeConnectInfo(args);
+  HostConnectStatus status;
+  EventPrinter printer;
+  IVistrelObject* camera = nullptr;
+  const int32_t index = plugin.connect(&info, &status, &camera);
+  PrintResult("VistrelConnect", index);
+  if (index < 0) return 1;
+  auto result = status.WaitForStatus(kConnectResultWait);
+  int code = 1;
+  if (result && *result == VISTREL_CONNECT_SUCCESS && camera != nullptr) {
+    camera->RegCallback(&printer);
+    code = action ? action(*camera, args) : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(IntArg(args, "hold-ms", IntArg(args, "hold", 0) * 1000)));
+  }
+  const auto start = std::chrono::steady_clock::now();
+  plugin.disconnect(index);
+  Json::Value v;
+  v["disconnect_ms"] = static_cast<Json::Int64>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  v["events"] = static_cast<Json::UInt64>(printer.events.load());
+  PrintResult("VistrelDisconnect", index, v);
+  return code;
+}
+
+// ---- events ----
+int CmdEvents(PluginModule& plugin, const std::string&, const HostArgs& args) {
+  return WithCamera(plugin, args, nullptr);
+}
+
+// ---- io ----
+Json::Value DetailJson(const IODetailSetting& d) {
+  Json::Value v;
+  v["input_count"] = d.inputCount;
+  v["output_count"] = d.outputCount;
+  v["word4"] = d.word4;
+  v["word8"] = d.word8;
+  Json::Value idle(Json::arrayValue), delay(Json::arrayValue), names(Json::arrayValue);
+  for (int i = 0; i < kIODetailNames; ++i) {
+    idle.append(d.relayIdleClosed[i]);
+    delay.append(d.relayDelay[i]);
+    names.append(Fixed(d.outputNames[i], sizeof d.outputNames[i]));
+  }
+  v["idle_closed"] = idle;
+  v["delays"] = delay;
+  v["names"] = names;
+  v["last_mode"] = d.lastRelayMode;
+  v["end_word"] = d.endWord;
+  return v;
+}
+
+int IoAction(IVistrelObject& camera, const HostArgs& args) {
+  IVistrelIOCtrl* io = camera.io;
+  const std::string op = Arg(args, "op", "status");
+  if (op == "status") {
+    uint32_t first = 0, second = 0;
+    const bool ok = io->GetIOStatus(0, &first, &second);
+    Json::Value v;
+    v["first"] = first;
+    v["second"] = second;
+    PrintResult("GetIOStatus", ok, v);
+    return ok ? 0 : 1;
+  }
+  if (op == "set") {
+    const bool ok = io->SetOutput(static_cast<int32_t>(IntArg(args, "relay", 0)), IntArg(args, "on", 1) != 0, 0);
+    PrintResult("SetOutput", ok);
+    return 0;
+  }
+  if (op == "extend") {
+    int32_t value = static_cast<int32_t>(IntArg(args, "value", 0));
+    const bool ok = io->Extend(static_cast<int32_t>(IntArg(args, "id", 1)), &value, 0);
+    PrintResult("Extend", ok);
+    return 0;
+  }
+  // The record is followed by a guard area that must stay untouched.
+  std::vector<uint8_t> memory(sizeof(IODetailSetting) + kGuardBytes, kGuardByte);
+  std::memset(memory.data(), 0, sizeof(IODetailSetting));
+  auto* detail = reinterpret_cast<IODetailSetting*>(memory.data());
+  bool ok = false;
+  if (op == "get-detail") {
+    ok = io->GetIODetailSetting(detail, 0, 0);
+  } else {
+    const std::vector<long> delays = ListArg(args, "delays");  // relay i's delay goes to byte 92 + (i + 1)
+    for (size_t i = 0; i < delays.size() && i + 1 < sizeof detail->relayDelay; ++i)
+      detail->relayDelay[i + 1] = static_cast<uint8_t>(delays[i]);
+    detail->bistableMask = static_cast<uint32_t>(IntArg(args, "bistable-mask", 0));
+    ok = io->SetIODetailSetting(detail, static_cast<int32_t>(IntArg(args, "index", 0)), 0);
+  }
+  Json::Value v = DetailJson(*detail);
+  bool guardIntact = true;
+  for (size_t i = sizeof(IODetailSetting); i < memory.size(); ++i) guardIntact = guardIntact && memory[i] == kGuardByte;
+  v["guard_intact"] = guardIntact;
+  PrintResult(op == "get-detail" ? "GetIODetailSetting" : "SetIODetailSetting", ok, v);
+  return 0;
+}
+
+int CmdIo(PluginModule& plugin, const std::string&, const HostArgs& args) { return WithCamera(plugin, args, IoAction); }
+
+// ---- motion ----
+int MotionAction(IVistrelObject& camera, const HostArgs&) {
+  std::vector<uint8_t> regions(kMotionRegionEntries * kMotionEntryBytes, kGuardByte);
+  const bool ok = camera.motion->GetMotionRegion(regions.data(), 0);
+  Json::Value entries(Json::arrayValue);
+  for (size_t k = 0; k < kMotionRegionEntries; ++k) {
+    const uint8_t* entry = regions.data() + k * kMotionEntryBytes;
+    bool written = false;
+    for (size_t b = 4; b < kMotionEntryBytes; ++b) written = written || entry[b] != kGuardByte;
+    if (!written) break;
+    uint16_t box[4];
+    std::memcpy(box, entry + 4, sizeof box);
+    Json::Value e(Json::arrayValue);
+    for (uint16_t x : box) e.append(x);
+    entries.append(e);
+  }
+  Json::Value v;
+  v["entries"] = entries;
+  PrintResult("GetMotionRegion", ok, v);
+  return 0;
+}
+
+int CmdMotion(PluginModule& plugin, const std::string&, const HostArgs& args) {
+  return WithCamera(plugin, args, MotionAction);
+}
+
+// ---- connection commands ----
+int ConnAction(IVistrelObject& camera, const HostArgs& args) {
+  IVistrelConnection* connection = camera.connection;
+  const int32_t command = static_cast<int32_t>(IntArg(args, "command", 0));
+  Json::Value v;
+  v["command"] = command;
+  bool ok = false;
+  switch (command) {
+    case CMD_VS_GET_ONVIF_IP_ADDRESS:
+    case CMD_VS_SET_ONVIF_IP_ADDRESS:
+    case CMD_VS_SET_ONVIF_DEVICE_NAME: {
+      OnvifNetworkInfo info{};
+      CopyText(info.address, sizeof info.address, Arg(args, "address"));
+      CopyText(info.netmask, sizeof info.netmask, Arg(args, "netmask"));
+      CopyText(info.hostName, sizeof info.hostName, Arg(args, "name"));
+      ok = connection->Extend(command, &info, 0);
+      char mac[18];
+      std::snprintf(mac, sizeof mac, "%02x:%02x:%02x:%02x:%02x:%02x", info.hardwareAddress[0], info.hardwareAddress[1],
+                    info.hardwareAddress[2], info.hardwareAddress[3], info.hardwareAddress[4], info.hardwareAddress[5]);
+      v["mac"] = mac;
+      v["address"] = Fixed(info.address, sizeof info.address);
+      v["netmask"] = Fixed(info.netmask, sizeof info.netmask);
+      v["gateway"] = Fixed(info.gateway, sizeof info.gateway);
+      v["dns"] = Fixed(info.dns, sizeof info.dns);
+      v["http_port"] = info.httpPort;
+      v["onvif_port"] = info.onvifPort;
+      v["host_name"] = Fixed(info.hostName, sizeof info.hostName);
+      v["netmask_written"] = info.netmaskWritten;
+      break;
+    }
+    case IPCAM_CMD_UPDATE_USERNAME_PWD: {
+      AccountUpdateInfo info{};
+      info.operation = static_cast<int32_t>(IntArg(args, "operation", 1));
+      info.level = static_cast<int32_t>(IntArg(args, "level", 0));
+      CopyText(info.firstName, sizeof info.firstName, Arg(args, "first"));
+      CopyText(info.secondName, sizeof info.secondName, Arg(args, "second"));
+      CopyText(info.password, sizeof info.password, Arg(args, "user-password"));
+      ok = connection->Extend(command, &info, 0);
+      break;
+    }
+    case IPCAM_ONVIF_GET_USER_LIST: {
+      std::vector<uint8_t> memory(offsetof(UserListInfo, entries) + kUserListEntries * sizeof(UserListEntry), 0);
+      auto* list = reinterpret_cast<UserListInfo*>(memory.data());
+      ok = connection->Extend(command, list, 0);
+      v["count"] = list->count;
+      v["first_name"] = Fixed(list->entries[0].name, sizeof list->entries[0].name);
+      v["first_level"] = list->entries[0].level;
+      break;
+    }
+    case IPCAM_ONVIF_CREATE_USER:
+    case IPCAM_ONVIF_DELETE_USER:
+    case IPCAM_ONVIF_SET_USER: {
+      OnvifUserInfo info{};
+      CopyText(info.name, sizeof info.name, Arg(args, "name"));
+      CopyText(info.password, sizeof info.password, Arg(args, "user-password"));
+      info.level = static_cast<int32_t>(IntArg(args, "level", 2));
+      ok = connection->Extend(command, &info, 0);
+      break;
+    }
+    case IPCAM_ONVIF_PRESET: {
+      const size_t capacity = static_cast<size_t>(std::max(1L, IntArg(args, "capacity", 1)));
+      std::vector<PresetEntry> entries(capacity);
+      CopyText(entries[0].token, sizeof entries[0].token, Arg(args, "token"));
+      CopyText(entries[0].name, sizeof entries[0].name, Arg(args, "name"));
+      PresetCommandInfo info{};
+      info.operation = static_cast<int32_t>(IntArg(args, "operation", 0));
+      info.capacity = static_cast<int32_t>(capacity);
+      info.entries = entries.data();
+      ok = connection->Extend(command, &info, 0);
+      v["count"] = info.count;
+      v["result_word"] = info.result;
+      Json::Value list(Json::arrayValue);
+      for (const PresetEntry& e : entries) {
+        if (e.filled == 0) continue;
+        Json::Value item;
+        item["token"] = Fixed(e.token, sizeof e.token);
+        item["name"] = Fixed(e.name, sizeof e.name);
+        list.append(item);
+      }
+      v["entries"] = list;
+      break;
+    }
+    case IPCAM_GET_PLXR_CAM_INFO: {
+      PLXRCamInfoList* list = nullptr;
+      ok = connection->Extend(command, &list, 0);
+      if (list != nullptr) {
+        v["count"] = list->count;
+        Json::Value items(Json::arrayValue);
+        for (int32_t i = 0; i < list->count; ++i) {
+          Json::Value item;
+          item["ptz"] = list->entries[i].ptz;
+          item["audio_outputs"] = list->entries[i].audioOutputs;
+          item["audio_decoder"] = list->entries[i].audioDecoder;
+          items.append(item);
+        }
+        v["entries"] = items;
+        v["released"] = connection->Extend(IPCAM_RELEASE_PLXR_CAM_INFO, list, 0);
+      }
+      break;
+    }
+    case CMD_VS_FIRMWARE_UPDATE_STRAT:
+    case CMD_VS_SET_ONVIF_FIRMWARE: {
+      std::string path = Arg(args, "path");
+      ok = connection->Extend(command, path.data(), 0);
+      break;
+    }
+    case CMD_VS_REBOOT:
+    case CMD_VS_REBOOT2:
+    case CMD_VS_LOAD_DEFAULT:
+      ok = connection->Extend(command, nullptr, 0);
+      break;
+    default: {
+      std::vector<uint8_t> record(kGenericRecordBytes, 0);
+      const uint32_t value = static_cast<uint32_t>(IntArg(args, "value", 0));
+      std::memcpy(record.data() + 4, &value, sizeof value);
+      ok = connection->Extend(command, Arg(args, "null-record") == "1" ? nullptr : record.data(), 0);
+    }
+  }
+  PrintResult("Extend", ok, v);
+  return 0;
+}
+
+int CmdConn(PluginModule& plugin, const std::string&, const HostArgs& args) {
+  return WithCamera(plugin, args, ConnAction);
+}
+
+}  // namespace
+
+const std::map<std::string, HostCommand>& EventCommands() {
+  static const std::map<std::string, HostCommand> commands = {
+      {"events", CmdEvents},
+      {"io", CmdIo},
+      {"motion", CmdMotion},
+      {"conn", CmdConn},
+  };
+  return commands;
+}
