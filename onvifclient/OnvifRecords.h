@@ -194,6 +194,7 @@ struct PtzNode {
     int maximumNumberOfPresets = 0;
     bool absolutePanTilt = false, continuousPanTilt = false, relativePanTilt = false;
     bool absoluteZoom = false, continuousZoom = false, relativeZoom = false;
+    FloatRange continuousPanX, continuousTiltY, continuousZoomX;  // velocity spaces' ranges (0 when absent)
 };
 struct PtzConfigurationOptions {
     FloatRange continuousPanX, continuousTiltY, continuousZoomX;
@@ -218,6 +219,7 @@ struct ImagingSettings {
     std::optional<float> exposureTime, minExposureTime, maxExposureTime;
     std::optional<float> gain, minGain, maxGain, iris, minIris, maxIris;
     std::optional<Bounds> exposureWindow;
+    std::optional<std::string> focusAutoFocusMode;  // "AUTO", "MANUAL"
     std::optional<std::string> irCutFilter;   // "ON", "OFF", "AUTO"
     std::optional<std::string> wdrMode; std::optional<float> wdrLevel;
     std::optional<std::string> whiteBalanceMode; std::optional<float> crGain, cbGain;

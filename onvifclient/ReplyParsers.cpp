@@ -475,6 +475,10 @@ bool PtzNodesReply(const pugi::xml_node& r, std::vector<PtzNode>& out) {
         item.absoluteZoom = static_cast<bool>(Child(spaces, "AbsoluteZoomPositionSpace"));
         item.continuousZoom = static_cast<bool>(Child(spaces, "ContinuousZoomVelocitySpace"));
         item.relativeZoom = static_cast<bool>(Child(spaces, "RelativeZoomTranslationSpace"));
+        const auto velocity = Child(spaces, "ContinuousPanTiltVelocitySpace");
+        item.continuousPanX = FloatRangeOf(Child(velocity, "XRange"));
+        item.continuousTiltY = FloatRangeOf(Child(velocity, "YRange"));
+        item.continuousZoomX = FloatRangeOf(Path(spaces, {"ContinuousZoomVelocitySpace", "XRange"}));
         out.push_back(std::move(item));
     }
     return true;
@@ -561,6 +565,7 @@ bool ImagingSettingsReply(const pugi::xml_node& r, ImagingSettings& out) {
         out.minIris = OptionalFloat(exposure, "MinIris");
         out.maxIris = OptionalFloat(exposure, "MaxIris");
     }
+    if (const auto focus = Child(settings, "Focus")) out.focusAutoFocusMode = text(focus, "AutoFocusMode");
     out.irCutFilter = text(settings, "IrCutFilter");
     if (const auto wdr = Child(settings, "WideDynamicRange")) {
         out.wdrMode = ChildText(wdr, "Mode");

@@ -142,6 +142,8 @@ std::string SetImagingSettings(const SetImagingSettingsRequest& request) {
                     number("tt:Level", s.backlightLevel) + "</tt:BacklightCompensation>";
     settings += number("tt:Brightness", s.brightness) + number("tt:ColorSaturation", s.colorSaturation) +
                 number("tt:Contrast", s.contrast);
+    if (s.focusAutoFocusMode)
+        settings += "<tt:Focus>" + Element("tt:AutoFocusMode", *s.focusAutoFocusMode) + "</tt:Focus>";
     settings += text("tt:IrCutFilter", s.irCutFilter) + number("tt:Sharpness", s.sharpness);
     if (s.wdrMode)
         settings += "<tt:WideDynamicRange>" + Element("tt:Mode", *s.wdrMode) + number("tt:Level", s.wdrLevel) +
