@@ -54,7 +54,9 @@ struct RequestRecord {
   int64_t sequence = 0;                    // 1, 2, ... in arrival order
   std::string method;                      // "POST", "GET"
   std::string path;                        // "/onvif/device_service", "/onvif/events_service/sub/1"
-  std::string service;                     // "device", "media", "media2", "events", "pullpoint", ... or ""
+  // By the request element's namespace: "device", "media", "media2", "events" (also PullMessages,
+  // Renew, Unsubscribe), "ptz", "imaging", "deviceio", "analytics", or "" for an unknown one.
+  std::string service;
   std::string soapAction;                  // action= of the Content-Type, or the SOAPAction header
   std::string operation;                   // local name of the Body's first element, e.g. "GetProfiles"
   std::map<std::string, std::string> headers;  // as received (Authorization included, for inspection)

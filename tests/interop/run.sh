@@ -1,6 +1,7 @@
 #!/bin/sh
-# Runs the independent "onvif" npm client against camera-sim, once with HTTP Digest and once with
-# WS-Security. Usage: run.sh <camera-sim binary> <work dir>. The npm packages go into the work dir.
+# Runs the independent "onvif" npm client against camera-sim, with HTTP Digest, with WS-Security,
+# and with HTTP Digest on a camera without media2.
+# Usage: run.sh <camera-sim binary> <work dir>. The npm packages go into the work dir.
 set -eu
 
 SIM="$1"
@@ -26,14 +27,17 @@ stop_sim() {
 }
 trap stop_sim EXIT INT TERM
 
+# run_mode <auth mode> <scenario file> <label>
 run_mode() {
   mode="$1"
-  out="$WORK/sim-$mode.out"
-  log="$WORK/requests-$mode.jsonl"
+  scenario="$2"
+  label="$3"
+  out="$WORK/sim-$label.out"
+  log="$WORK/requests-$label.jsonl"
   : > "$out"
   : > "$log"
   "$SIM" --auth "$mode" --user "$USER_NAME" --password "$PASSWORD" --clock-offset 3600 \
-         --scenario "$HERE/scenario.json" --log "$log" > "$out" &
+         --scenario "$scenario" --log "$log" > "$out" &
   SIM_PID=$!
   i=0
   while ! grep -q '"kind":"ready"' "$out"; do
@@ -46,5 +50,7 @@ run_mode() {
   stop_sim
 }
 
-run_mode digest
-run_mode wsse
+run_mode digest "$HERE/scenario.json" digest
+run_mode wsse "$HERE/scenario.json" wsse
+# A camera without media2: the client must find its profiles and stream through media1.
+run_mode digest "$HERE/scenario-media1.json" digest-media1
