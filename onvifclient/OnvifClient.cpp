@@ -253,6 +253,38 @@ bool SetRelayOutputState(OnvifDeviceContext& ctx, const SetRelayOutputStateReque
     return Command(ctx, ops::kSetRelayOutputState, body::SetRelayOutputState(request));
 }
 
+bool SetRelayOutputSettings(OnvifDeviceContext& ctx, const SetRelayOutputSettingsRequest& request) {
+    return Command(ctx, ops::kSetRelayOutputSettings, body::SetRelayOutputSettings(request));
+}
+
+bool GetUsers(OnvifDeviceContext& ctx, std::vector<OnvifUser>& out) {
+    return Query(ctx, ops::kGetUsers, {}, out, parse::UsersReply);
+}
+
+bool CreateUsers(OnvifDeviceContext& ctx, const std::vector<OnvifUser>& users) {
+    return Command(ctx, ops::kCreateUsers, body::Users(users));
+}
+
+bool DeleteUsers(OnvifDeviceContext& ctx, const std::vector<std::string>& names) {
+    std::string content;
+    for (const auto& name : names) content += body::Element("tds:Username", name);
+    return Command(ctx, ops::kDeleteUsers, content);
+}
+
+bool SetUser(OnvifDeviceContext& ctx, const std::vector<OnvifUser>& users) {
+    return Command(ctx, ops::kSetUser, body::Users(users));
+}
+
+bool SetNetworkInterfaces(OnvifDeviceContext& ctx, const SetNetworkInterfaceRequest& request) {
+    return Command(ctx, ops::kSetNetworkInterfaces, body::SetNetworkInterfaces(request));
+}
+
+bool SetScopes(OnvifDeviceContext& ctx, const std::vector<std::string>& scopes) {
+    std::string content;
+    for (const auto& scope : scopes) content += body::Element("tds:Scopes", scope);
+    return Command(ctx, ops::kSetScopes, content);
+}
+
 bool SystemReboot(OnvifDeviceContext& ctx, std::string* message) {
     std::string text;
     const bool ok = Query(ctx, ops::kSystemReboot, {}, text, parse::SystemRebootReply);

@@ -40,6 +40,13 @@ bool GetNetworkProtocols(OnvifDeviceContext& ctx, std::vector<NetworkProtocol>& 
 bool GetNetworkDefaultGateway(OnvifDeviceContext& ctx, NetworkGateway& out);
 bool GetRelayOutputs(OnvifDeviceContext& ctx, std::vector<RelayOutput>& out);
 bool SetRelayOutputState(OnvifDeviceContext& ctx, const SetRelayOutputStateRequest& request);
+bool SetRelayOutputSettings(OnvifDeviceContext& ctx, const SetRelayOutputSettingsRequest& request);
+bool GetUsers(OnvifDeviceContext& ctx, std::vector<OnvifUser>& out);   // names and levels (no passwords)
+bool CreateUsers(OnvifDeviceContext& ctx, const std::vector<OnvifUser>& users);
+bool DeleteUsers(OnvifDeviceContext& ctx, const std::vector<std::string>& names);
+bool SetUser(OnvifDeviceContext& ctx, const std::vector<OnvifUser>& users);
+bool SetNetworkInterfaces(OnvifDeviceContext& ctx, const SetNetworkInterfaceRequest& request);
+bool SetScopes(OnvifDeviceContext& ctx, const std::vector<std::string>& scopes);
 bool SystemReboot(OnvifDeviceContext& ctx, std::string* message = nullptr);
 bool SetSystemFactoryDefault(OnvifDeviceContext& ctx, bool hard);
 // StartFirmwareUpgrade, then the file POSTed to the camera's upload URI (60 s limit).

@@ -113,7 +113,17 @@ struct AudioEncoderConfig {
     int useCount = 0, bitrate = 0, sampleRate = 0;
 };
 struct PtzConfig { std::string token, name, nodeToken; int useCount = 0; };
-struct AnalyticsConfig { std::string token, name; int useCount = 0; };
+struct SimpleItem { std::string name, value; };
+struct ElementItem { std::string name, xml; };  // xml: the element's inner XML
+struct ItemList { std::vector<SimpleItem> simple; std::vector<ElementItem> elements; };
+// An analytics module or rule of a video analytics configuration: name, type and parameters.
+struct AnalyticsEntry { std::string name, type; ItemList parameters; };
+struct AnalyticsConfig {
+    std::string token, name;
+    int useCount = 0;
+    std::vector<AnalyticsEntry> modules;  // AnalyticsEngineConfiguration/AnalyticsModule
+    std::vector<AnalyticsEntry> rules;    // RuleEngineConfiguration/Rule
+};
 struct MetadataConfig { std::string token, name; int useCount = 0; };
 
 // Media1 profile with the configurations GetProfiles returns.
@@ -258,11 +268,24 @@ struct GotoPresetRequest { std::string profileToken, presetToken; std::optional<
 struct AbsoluteMoveRequest { std::string profileToken; PtzVector position; std::optional<PtzVector> speed; };
 struct FocusMoveRequest { std::string videoSourceToken; float continuousSpeed = 0; };
 
+// A device account; level indexes kUserLevels (0 Administrator ... 4 Extended). An empty password is not sent.
+struct OnvifUser { std::string name, password; int level = 2; };
+inline constexpr const char* kUserLevels[] = {"Administrator", "Operator", "User", "Anonymous", "Extended"};
+struct SetNetworkInterfaceRequest {
+    std::string token;         // the interface to change
+    bool dhcp = false;
+    std::string ipv4Address;   // manual address (sent when not empty)
+    int prefixLength = 0;
+};
+struct SetRelayOutputSettingsRequest {
+    std::string token;
+    bool bistable = false;     // Mode Bistable (else Monostable)
+    int delaySeconds = 0;      // DelayTime, sent as PT<n>S
+    bool idleOpen = false;     // IdleState open (else closed)
+};
+
 struct FirmwareUpgradeInfo { std::string uploadUri, uploadDelay, expectedDownTime; };
 
-struct SimpleItem { std::string name, value; };
-struct ElementItem { std::string name, xml; };  // xml: the element's inner XML
-struct ItemList { std::vector<SimpleItem> simple; std::vector<ElementItem> elements; };
 
 inline constexpr std::uint32_t kMsgHasPropertyOperation = 1u << 0;  // PropertyOperation attribute present
 inline constexpr std::uint32_t kMsgHasSource = 1u << 1;            // Source present

@@ -23,6 +23,13 @@ inline constexpr OperationSpec kSetRelayOutputState{Service::Device, "tds:SetRel
 inline constexpr OperationSpec kSystemReboot{Service::Device, "tds:SystemReboot"};
 inline constexpr OperationSpec kSetSystemFactoryDefault{Service::Device, "tds:SetSystemFactoryDefault"};
 inline constexpr OperationSpec kStartFirmwareUpgrade{Service::Device, "tds:StartFirmwareUpgrade"};
+inline constexpr OperationSpec kGetUsers{Service::Device, "tds:GetUsers"};
+inline constexpr OperationSpec kCreateUsers{Service::Device, "tds:CreateUsers"};
+inline constexpr OperationSpec kDeleteUsers{Service::Device, "tds:DeleteUsers"};
+inline constexpr OperationSpec kSetUser{Service::Device, "tds:SetUser"};
+inline constexpr OperationSpec kSetNetworkInterfaces{Service::Device, "tds:SetNetworkInterfaces"};
+inline constexpr OperationSpec kSetScopes{Service::Device, "tds:SetScopes"};
+inline constexpr OperationSpec kSetRelayOutputSettings{Service::Device, "tds:SetRelayOutputSettings"};
 // device I/O service
 inline constexpr OperationSpec kGetDigitalInputs{Service::DeviceIO, "tmd:GetDigitalInputs"};
 // media1

@@ -76,7 +76,11 @@ PtzConfig PtzConfigOf(const pugi::xml_node& node) {
 
 template <class Config>
 Config NamedConfigOf(const pugi::xml_node& node) {
-    return {AttrText(node, "token"), ChildText(node, "Name"), ToInt(ChildText(node, "UseCount"))};
+    Config config;
+    config.token = AttrText(node, "token");
+    config.name = ChildText(node, "Name");
+    config.useCount = ToInt(ChildText(node, "UseCount"));
+    return config;
 }
 
 template <class Profile>
@@ -455,8 +459,33 @@ bool AudioDecoderOptionsReply(const pugi::xml_node& r, std::vector<std::string>&
     return true;
 }
 
+// Modules and rules of an analytics configuration, each with its Parameters items.
+std::vector<AnalyticsEntry> AnalyticsEntriesOf(const pugi::xml_node& holder, std::string_view local) {
+    std::vector<AnalyticsEntry> out;
+    for (const auto& node : Children(holder, local))
+        out.push_back({AttrText(node, "Name"), AttrText(node, "Type"), ItemListOf(Child(node, "Parameters"))});
+    return out;
+}
+
 bool AnalyticsConfigsReply(const pugi::xml_node& r, std::vector<AnalyticsConfig>& out) {
-    for (const auto& node : Children(r, "Configurations")) out.push_back(NamedConfigOf<AnalyticsConfig>(node));
+    for (const auto& node : Children(r, "Configurations")) {
+        AnalyticsConfig config = NamedConfigOf<AnalyticsConfig>(node);
+        config.modules = AnalyticsEntriesOf(Child(node, "AnalyticsEngineConfiguration"), "AnalyticsModule");
+        config.rules = AnalyticsEntriesOf(Child(node, "RuleEngineConfiguration"), "Rule");
+        out.push_back(std::move(config));
+    }
+    return true;
+}
+
+bool UsersReply(const pugi::xml_node& r, std::vector<OnvifUser>& out) {
+    for (const auto& node : Children(r, "User")) {
+        OnvifUser user;
+        user.name = ChildText(node, "Username");
+        const std::string level = ChildText(node, "UserLevel");
+        for (size_t i = 0; i < std::size(kUserLevels); ++i)
+            if (level == kUserLevels[i]) user.level = static_cast<int>(i);
+        out.push_back(std::move(user));
+    }
     return true;
 }
 

@@ -36,6 +36,7 @@ bool AudioEncoderConfigsReply(const pugi::xml_node& r, std::vector<AudioEncoderC
 bool AudioOutputsReply(const pugi::xml_node& r, std::vector<AudioOutput>& out);
 bool AudioDecoderOptionsReply(const pugi::xml_node& r, std::vector<std::string>& encodings);  // media1 and media2
 bool AnalyticsConfigsReply(const pugi::xml_node& r, std::vector<AnalyticsConfig>& out);
+bool UsersReply(const pugi::xml_node& response, std::vector<OnvifUser>& out);
 
 bool PtzNodesReply(const pugi::xml_node& r, std::vector<PtzNode>& out);
 bool PtzConfigurationOptionsReply(const pugi::xml_node& r, PtzConfigurationOptions& out);

@@ -49,6 +49,35 @@ std::string SetRelayOutputState(const SetRelayOutputStateRequest& request) {
            Element("tds:LogicalState", request.active ? "active" : "inactive");
 }
 
+std::string SetRelayOutputSettings(const SetRelayOutputSettingsRequest& request) {
+    return Element("tds:RelayOutputToken", request.token) + "<tds:Properties>" +
+           Element("tt:Mode", request.bistable ? "Bistable" : "Monostable") +
+           Element("tt:DelayTime", Duration(request.delaySeconds)) +
+           Element("tt:IdleState", request.idleOpen ? "open" : "closed") + "</tds:Properties>";
+}
+
+std::string Users(const std::vector<OnvifUser>& users) {
+    constexpr int kLevelCount = static_cast<int>(std::size(kUserLevels));
+    std::string out;
+    for (const auto& user : users) {
+        const int level = user.level >= 0 && user.level < kLevelCount ? user.level : 2;
+        out += "<tds:User>" + Element("tt:Username", user.name);
+        if (!user.password.empty()) out += Element("tt:Password", user.password);
+        out += Element("tt:UserLevel", kUserLevels[level]) + "</tds:User>";
+    }
+    return out;
+}
+
+std::string SetNetworkInterfaces(const SetNetworkInterfaceRequest& request) {
+    std::string ipv4 = Element("tt:Enabled", "true");
+    if (!request.ipv4Address.empty())
+        ipv4 += "<tt:Manual>" + Element("tt:Address", request.ipv4Address) +
+                Element("tt:PrefixLength", Int(request.prefixLength)) + "</tt:Manual>";
+    ipv4 += Element("tt:DHCP", Bool(request.dhcp));
+    return Element("tds:InterfaceToken", request.token) + "<tds:NetworkInterface>" + Element("tt:Enabled", "true") +
+           "<tt:IPv4>" + ipv4 + "</tt:IPv4></tds:NetworkInterface>";
+}
+
 std::string StreamUri(const std::string& profileToken, int transport) {
     const char* protocol = "RTSP";
     for (const auto& entry : kTransports)
