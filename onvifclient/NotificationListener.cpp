@@ -25,14 +25,14 @@ constexpr char kReply[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: c
 
 // Bytes the request still announces after its header, or npos while the header is incomplete.
 std::size_t RemainingBody(const std::string& received) {
-    const auto headerEnd = received.find("\r\n\r\n");
+    const auto headerEnd = received.find("\r\n\r\n");  // blank line ending the header
     if (headerEnd == std::string::npos) return std::string::npos;
     std::size_t length = 0;
     std::string lower = received.substr(0, headerEnd);
     for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (const auto at = lower.find("content-length:"); at != std::string::npos)
         length = std::strtoul(lower.c_str() + at + sizeof "content-length:" - 1, nullptr, 10);
-    const std::size_t have = received.size() - (headerEnd + 4);
+    const std::size_t have = received.size() - (headerEnd + sizeof "\r\n\r\n" - 1);
     return have >= length ? 0 : length - have;
 }
 }  // namespace

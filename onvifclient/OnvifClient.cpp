@@ -26,6 +26,7 @@ namespace {
 constexpr int kHttpsPort = 443;                       // the port that selects HTTPS for the device service
 constexpr const char* kDeviceServicePath = "/onvif/device_service";
 constexpr long kMillisecondsPerSecond = 1000;
+constexpr int kTmYearBase = 1900;  // std::tm counts years from 1900
 
 // Process state reached through a function: Startup runs from another module object's
 // constructor, so it must not depend on the order in which namespace-scope objects are built.
@@ -183,7 +184,7 @@ bool GetSystemDateAndTime(OnvifDeviceContext& ctx) {
     SystemDateAndTime time;
     if (!Fetch(ctx, ops::kGetSystemDateAndTime, {}, time, parse::SystemDateAndTimeReply)) return false;
     std::tm tm{};
-    tm.tm_year = time.utc.year - 1900;
+    tm.tm_year = time.utc.year - kTmYearBase;
     tm.tm_mon = time.utc.month - 1;
     tm.tm_mday = time.utc.day;
     tm.tm_hour = time.utc.hour;

@@ -1,6 +1,7 @@
 #include "onvifclient/XmlNav.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -109,36 +110,68 @@ std::string OuterXml(const pugi::xml_node& node) {
     return out.str();
 }
 
+namespace {
+// Reads an unsigned decimal of exactly the given number of digits at p; false otherwise.
+bool Digits(const char*& p, const char* end, int count, int& value) {
+    if (end - p < count) return false;
+    const auto [next, ec] = std::from_chars(p, p + count, value);
+    if (ec != std::errc() || next != p + count) return false;
+    p = next;
+    return true;
+}
+
+bool Expect(const char*& p, const char* end, char c) {
+    if (p == end || *p != c) return false;
+    ++p;
+    return true;
+}
+}  // namespace
+
 std::time_t ParseDateTime(const std::string& text) {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
-    double second = 0;
-    int consumed = 0;
-    if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%lf%n", &year, &month, &day, &hour, &minute, &second, &consumed) < 6)
+    // YYYY-MM-DDThh:mm:ss[.fff][Z|(+|-)hh:mm]
+    constexpr int kYearDigits = 4, kFieldDigits = 2;
+    constexpr int kTmYearBase = 1900;
+    constexpr int kSecondsPerHour = 3600, kSecondsPerMinute = 60;
+    constexpr int kMaxMonth = 12, kMaxDay = 31, kMaxHour = 24, kMaxMinute = 59, kMaxSecond = 60;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!Digits(p, end, kYearDigits, year) || !Expect(p, end, '-') || !Digits(p, end, kFieldDigits, month) ||
+        !Expect(p, end, '-') || !Digits(p, end, kFieldDigits, day) || !Expect(p, end, 'T') ||
+        !Digits(p, end, kFieldDigits, hour) || !Expect(p, end, ':') || !Digits(p, end, kFieldDigits, minute) ||
+        !Expect(p, end, ':') || !Digits(p, end, kFieldDigits, second))
         return 0;
+    if (month < 1 || month > kMaxMonth || day < 1 || day > kMaxDay || hour > kMaxHour || minute > kMaxMinute ||
+        second > kMaxSecond)
+        return 0;
+    if (p != end && *p == '.') {
+        ++p;
+        while (p != end && std::isdigit(static_cast<unsigned char>(*p))) ++p;
+    }
+    long offset = 0;
+    if (p != end && (*p == '+' || *p == '-')) {
+        const bool east = *p == '+';
+        ++p;
+        int zoneHour = 0, zoneMinute = 0;
+        if (!Digits(p, end, kFieldDigits, zoneHour) || !Expect(p, end, ':') || !Digits(p, end, kFieldDigits, zoneMinute))
+            return 0;
+        offset = zoneHour * kSecondsPerHour + zoneMinute * kSecondsPerMinute;
+        if (east) offset = -offset;
+    }
     std::tm tm{};
-    tm.tm_year = year - 1900;
+    tm.tm_year = year - kTmYearBase;
     tm.tm_mon = month - 1;
     tm.tm_mday = day;
     tm.tm_hour = hour;
     tm.tm_min = minute;
-    tm.tm_sec = static_cast<int>(second);
-    std::time_t value = timegm(&tm);
-    const char* zone = text.c_str() + consumed;
-    if (*zone == '+' || *zone == '-') {
-        int zoneHour = 0, zoneMinute = 0;
-        if (std::sscanf(zone + 1, "%d:%d", &zoneHour, &zoneMinute) >= 1) {
-            constexpr int kSecondsPerHour = 3600;  // zone offset arithmetic
-            constexpr int kSecondsPerMinute = 60;
-            const long offset = zoneHour * kSecondsPerHour + zoneMinute * kSecondsPerMinute;
-            value += (*zone == '+') ? -offset : offset;
-        }
-    }
-    return value;
+    tm.tm_sec = second;
+    return timegm(&tm) + offset;
 }
 
 long long ParseDuration(const std::string& text) {
     // P[nY][nM][nD][T[nH][nM][nS]]; years and months are taken as 365 and 30 days.
     constexpr long long kMinute = 60, kHour = 3600, kDay = 86400, kMonth = 30 * kDay, kYear = 365 * kDay;
+    constexpr double kMaxComponent = 1e6;  // a million of any unit: far past any camera duration, no overflow
     if (text.empty() || text[0] != 'P') return -1;
     long long total = 0;
     bool timePart = false;
@@ -147,7 +180,7 @@ long long ParseDuration(const std::string& text) {
         if (*p == 'T') { timePart = true; ++p; continue; }
         char* end = nullptr;
         const double value = std::strtod(p, &end);
-        if (end == p || !*end) return -1;
+        if (end == p || !*end || !(value >= 0) || value > kMaxComponent) return -1;
         const long long whole = static_cast<long long>(value);
         switch (*end) {
             case 'Y': total += whole * kYear; break;

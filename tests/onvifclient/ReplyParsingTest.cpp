@@ -250,11 +250,22 @@ INSTANTIATE_TEST_SUITE_P(
                     UrlCase{"http://h:99999/p", false, false, "", 0, ""},
                     UrlCase{"", false, false, "", 0, ""}));
 
+TEST(XmlNav, DateTimesWithZonesAndFractions) {
+    EXPECT_EQ(xml::ParseDateTime("2024-05-01T10:00:00Z"), 1714557600);
+    EXPECT_EQ(xml::ParseDateTime("2024-05-01T10:00:00.250Z"), 1714557600);
+    EXPECT_EQ(xml::ParseDateTime("2024-05-01T12:00:00+02:00"), 1714557600);
+    EXPECT_EQ(xml::ParseDateTime("2024-05-01T05:30:00-04:30"), 1714557600);
+    for (const char* invalid : {"", "garbage", "2024-13-01T00:00:00Z", "99999999999-01-01T00:00:00Z", "2024-05-01"})
+        EXPECT_EQ(xml::ParseDateTime(invalid), 0) << invalid;
+}
+
 TEST(XmlNav, DurationsInSeconds) {
     EXPECT_EQ(xml::ParseDuration("PT30S"), 30);
     EXPECT_EQ(xml::ParseDuration("PT1M5S"), 65);
     EXPECT_EQ(xml::ParseDuration("P1DT1H"), 90000);
     EXPECT_EQ(xml::ParseDuration("30"), -1);
+    EXPECT_EQ(xml::ParseDuration("PT1e300S"), -1);
+    EXPECT_EQ(xml::ParseDuration("PT-5S"), -1);
 }
 
 }  // namespace
