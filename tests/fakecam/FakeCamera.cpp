@@ -81,8 +81,8 @@ void FakeCamera::Notify(const Notification& notification) {
 int FakeCamera::LiveSubscriptions() const { return server_ ? server_->Events().Live() : 0; }
 
 void FakeCamera::SetPassword(const std::string& password) {
-  options_.password = password;
   if (server_) server_->Camera().SetPassword(password);
+  else options_.password = password;
 }
 
 std::chrono::system_clock::time_point FakeCamera::CameraNow() const {

@@ -176,6 +176,7 @@ FakeCameraServer::Outcome FakeCameraServer::Authenticate(const httplib::Request&
 }
 
 FakeCameraServer::Outcome FakeCameraServer::Serve(const httplib::Request& request, RequestRecord& record) {
+  if (request.method == "GET") return ServePage(request, record);
   if (!KnownPath(request.path)) return {kStatusNotFound, "Not Found", {}};
   if (request.method != "POST") return {kStatusMethodNotAllowed, "Method Not Allowed", {{"Allow", "POST"}}};
   pugi::xml_document doc;
@@ -247,6 +248,23 @@ FakeCameraServer::Outcome FakeCameraServer::Serve(const httplib::Request& reques
   return {reply.status, std::move(text), {}};
 }
 
+FakeCameraServer::Outcome FakeCameraServer::ServePage(const httplib::Request& request, RequestRecord& record) {
+  const auto& pages = camera_.GetScenario().httpPages;
+  auto page = pages.find(request.target);
+  if (page == pages.end()) page = pages.find(request.path);
+  if (page == pages.end()) return {kStatusNotFound, "Not Found", {}};
+  if (options_.auth != AuthMode::None) {
+    // The web interface takes HTTP authentication only, whatever the ONVIF services accept.
+    const std::string authorization = request.get_header_value("Authorization");
+    const bool ok = digest_.VerifyDigest(authorization, request.method, request.target, camera_.User(), camera_.Password()) ||
+                    (camera_.GetScenario().basicAuth &&
+                     DigestAuthenticator::VerifyBasic(authorization, camera_.User(), camera_.Password()));
+    if (!ok) return DigestChallenge();
+  }
+  record.authenticated = true;
+  return {200, page->second, {}};
+}
+
 void FakeCameraServer::Handle(const httplib::Request& request, httplib::Response& response) {
   RequestRecord record;
   record.method = request.method;
@@ -270,7 +288,7 @@ void FakeCameraServer::Handle(const httplib::Request& request, httplib::Response
   } else {
     response.status = out.status;
     for (const auto& [name, value] : out.headers) response.headers.emplace(name, value);
-    const bool soapBody = out.body.compare(0, 5, "<?xml") == 0 || out.status == 200;
+    const bool soapBody = out.body.compare(0, 5, "<?xml") == 0;
     response.set_content(out.body, soapBody ? kSoapContentType : "text/plain");
   }
   Finish(sequence, record);

@@ -50,6 +50,8 @@ class FakeCameraServer {
   // Empty outcome (status 0) when the request may proceed, else the refusal to send.
   Outcome Authenticate(const httplib::Request& request, pugi::xml_node envelope, RequestRecord& record);
   Outcome DigestChallenge();
+  // A scenario page of the maker's web interface (GET).
+  Outcome ServePage(const httplib::Request& request, RequestRecord& record);
   // Waits until bound has passed (true) or the camera stops (false).
   bool Hold(std::chrono::milliseconds bound);
   // Waits until the camera stops (a request that is never answered).

@@ -211,6 +211,17 @@ bool ParseScenario(const std::string& jsonText, Scenario& scenario, std::string&
   r.Bool(root, "refuse_tcp", scenario.refuseTcp);
   r.Integer(root, "drop_subscription_after_pulls", scenario.dropSubscriptionAfterPulls);
   if (root.isMember("notifications")) ReadNotifications(r, root["notifications"], scenario.notifications);
+  if (root.isMember("http_pages")) {
+    const Json::Value& pages = root["http_pages"];
+    if (!pages.isObject()) {
+      r.Fail("http_pages", "an object of path/text pairs");
+    } else {
+      for (const auto& path : pages.getMemberNames()) {
+        if (!pages[path].isString()) r.Fail("http_pages." + path, "a string");
+        else scenario.httpPages[path] = pages[path].asString();
+      }
+    }
+  }
   return r.Ok();
 }
 

@@ -85,6 +85,10 @@ struct Scenario {
 
   std::vector<Notification> notifications;   // scripted, per subscription
 
+  // Plain HTTP pages of the maker's web interface (GET, behind the camera's HTTP authentication),
+  // keyed by path or by path?query ("/cgi-bin/admin/param.cgi?action=list"); the query key wins.
+  std::map<std::string, std::string> httpPages;
+
   static std::vector<ProfileSpec> DefaultProfiles();
 };
 

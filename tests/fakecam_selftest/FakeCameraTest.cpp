@@ -187,6 +187,39 @@ TEST(FakeCameraScenario, ScriptedFaultFiresTheGivenNumberOfTimesThenTheCameraAns
   EXPECT_NE(unknown.body.find("ter:ActionNotSupported"), std::string::npos);
 }
 
+TEST(FakeCameraScenario, MakerWebPageIsServedBehindHttpDigest) {
+  fakecam::Options options = Camera(fakecam::AuthMode::Wsse);
+  std::string error;
+  ASSERT_TRUE(fakecam::ParseScenario(R"({"http_pages":{"/cgi-bin/admin/param.cgi?action=list":"Correction=front\n"}})",
+                                     options.scenario, error))
+      << error;
+  fakecam::FakeCamera camera(options);
+  ASSERT_TRUE(camera.Start());
+  httplib::Client client("127.0.0.1", camera.OnvifPort());
+  client.set_read_timeout(kClientTimeoutSeconds, 0);
+  auto anonymous = client.Get("/cgi-bin/admin/param.cgi?action=list");
+  ASSERT_TRUE(anonymous);
+  EXPECT_EQ(anonymous->status, 401);
+  client.set_digest_auth("admin", "s3cret");
+  auto page = client.Get("/cgi-bin/admin/param.cgi?action=list");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->body, "Correction=front\n");
+  auto missing = client.Get("/cgi-bin/admin/other.cgi");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+}
+
+TEST(FakeCameraScenario, ShippedExampleScenarioLoads) {
+  fakecam::Scenario scenario;
+  std::string error;
+  ASSERT_TRUE(fakecam::LoadScenarioFile(FAKECAM_EXAMPLE_SCENARIO, scenario, error)) << error;
+  EXPECT_EQ(scenario.device.manufacturer, "tarnovale_2");
+  EXPECT_EQ(scenario.profiles.size(), 2u);
+  EXPECT_EQ(scenario.notifications.size(), 2u);
+  EXPECT_EQ(scenario.dropSubscriptionAfterPulls, 3);
+}
+
 TEST(FakeCameraScenario, ScenarioWithAMemberOfTheWrongTypeIsRefused) {
   fakecam::Scenario scenario;
   std::string error;
