@@ -276,11 +276,13 @@ void RtspSession::AddBranch(GstPad* pad) {
     g_object_set(appsink, "caps", sinkCaps, nullptr);
     gst_caps_unref(sinkCaps);
   }
-  g_object_set(appsink, "sync", FALSE, "async", FALSE, "emit-signals", TRUE, nullptr);
-  GCallback onSample = recipe->kind == StreamKind::kVideo   ? G_CALLBACK(&RtspSession::OnVideoSample)
-                       : recipe->kind == StreamKind::kAudio ? G_CALLBACK(&RtspSession::OnAudioSample)
-                                                            : G_CALLBACK(&RtspSession::OnMetadataSample);
-  g_signal_connect(appsink, "new-sample", onSample, branch);
+  g_object_set(appsink, "sync", FALSE, "async", FALSE, nullptr);
+  // Direct callbacks rather than GObject signals: this runs once per frame.
+  GstAppSinkCallbacks callbacks{};
+  callbacks.new_sample = recipe->kind == StreamKind::kVideo   ? &RtspSession::OnVideoSample
+                         : recipe->kind == StreamKind::kAudio ? &RtspSession::OnAudioSample
+                                                              : &RtspSession::OnMetadataSample;
+  gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, branch, nullptr);
 
   for (GstElement* element : chain) gst_bin_add(GST_BIN(pipeline_), element);
   for (size_t i = 0; i + 1 < chain.size(); ++i) gst_element_link(chain[i], chain[i + 1]);
@@ -292,9 +294,9 @@ void RtspSession::AddBranch(GstPad* pad) {
   gst_object_unref(sinkPad);
 }
 
-GstFlowReturn RtspSession::OnVideoSample(GstElement* appsink, gpointer data) {
+GstFlowReturn RtspSession::OnVideoSample(GstAppSink* appsink, gpointer data) {
   auto* branch = static_cast<Branch*>(data);
-  GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(appsink));
+  GstSample* sample = gst_app_sink_pull_sample(appsink);
   if (sample == nullptr) return GST_FLOW_OK;
   GstBuffer* buffer = gst_sample_get_buffer(sample);
   GstMapInfo map;
@@ -318,9 +320,9 @@ GstFlowReturn RtspSession::OnVideoSample(GstElement* appsink, gpointer data) {
   return GST_FLOW_OK;
 }
 
-GstFlowReturn RtspSession::OnAudioSample(GstElement* appsink, gpointer data) {
+GstFlowReturn RtspSession::OnAudioSample(GstAppSink* appsink, gpointer data) {
   auto* branch = static_cast<Branch*>(data);
-  GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(appsink));
+  GstSample* sample = gst_app_sink_pull_sample(appsink);
   if (sample == nullptr) return GST_FLOW_OK;
   GstBuffer* buffer = gst_sample_get_buffer(sample);
   GstMapInfo map;
@@ -341,9 +343,9 @@ GstFlowReturn RtspSession::OnAudioSample(GstElement* appsink, gpointer data) {
   return GST_FLOW_OK;
 }
 
-GstFlowReturn RtspSession::OnMetadataSample(GstElement* appsink, gpointer data) {
+GstFlowReturn RtspSession::OnMetadataSample(GstAppSink* appsink, gpointer data) {
   auto* branch = static_cast<Branch*>(data);
-  GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(appsink));
+  GstSample* sample = gst_app_sink_pull_sample(appsink);
   if (sample == nullptr) return GST_FLOW_OK;
   GstBuffer* buffer = gst_sample_get_buffer(sample);
   GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;

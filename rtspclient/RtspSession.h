@@ -3,6 +3,7 @@
 // samples go to the stream sink without a copy.
 #pragma once
 
+#include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
 #include <chrono>
@@ -51,9 +52,9 @@ class RtspSession {
   static void OnPadAdded(GstElement* source, GstPad* pad, gpointer self);
   static void OnNoMorePads(GstElement* source, gpointer self);
   static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
-  static GstFlowReturn OnVideoSample(GstElement* appsink, gpointer branch);
-  static GstFlowReturn OnAudioSample(GstElement* appsink, gpointer branch);
-  static GstFlowReturn OnMetadataSample(GstElement* appsink, gpointer branch);
+  static GstFlowReturn OnVideoSample(GstAppSink* appsink, gpointer branch);
+  static GstFlowReturn OnAudioSample(GstAppSink* appsink, gpointer branch);
+  static GstFlowReturn OnMetadataSample(GstAppSink* appsink, gpointer branch);
 
   void AddBranch(GstPad* pad);
   void AddDiscard(GstPad* pad);
