@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "tests/fakecam/ElasticTaskQueue.h"
 #include "tests/fakecam/OperationTable.h"
 #include "tests/fakecam/SoapText.h"
 #include "tests/fakecam/WsSecurityVerifier.h"
@@ -16,7 +17,6 @@
 namespace fakecam {
 
 namespace {
-constexpr int kWorkerThreads = 32;                 // held pulls and delayed answers must not starve others
 constexpr time_t kKeepAliveSeconds = 1;            // idle keep-alive connections end quickly on Stop
 constexpr size_t kMaxRequestBytes = 1024 * 1024;   // larger requests are refused like a camera's SOAP stack
 constexpr std::chrono::milliseconds kStartBound{2000};   // longest wait for the accept loop to run
@@ -82,7 +82,7 @@ FakeCameraServer::~FakeCameraServer() { Stop(); }
 bool FakeCameraServer::Start() {
   if (!options_.logPath.empty()) logFile_.open(options_.logPath, std::ios::app);
   if (camera_.GetScenario().refuseTcp) return ReservePort(options_.bindAddress, options_.port, port_);
-  http_.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+  http_.new_task_queue = [] { return new ElasticTaskQueue(); };
   // Replies go out in several writes; without this every exchange waits out a delayed ACK.
   http_.set_tcp_nodelay(true);
   http_.set_keep_alive_timeout(kKeepAliveSeconds);
