@@ -150,6 +150,7 @@ void SetDeviceServiceAddress(OnvifDeviceContext& ctx, const std::string& host, i
 
 void ReleaseContext(OnvifDeviceContext& ctx) {
     try {
+        BlockRequests(ctx, false);
         bool subscribed = false;
         {
             std::lock_guard lock(*ctx.fieldsMutex);
@@ -176,6 +177,10 @@ void ReleaseContext(OnvifDeviceContext& ctx) {
 
 void CancelPendingRequests(OnvifDeviceContext& ctx) {
     if (ctx.canceller) ctx.canceller->Cancel();
+}
+
+void BlockRequests(OnvifDeviceContext& ctx, bool blocked) {
+    if (ctx.canceller) ctx.canceller->Block(blocked);
 }
 
 // ---- device ----

@@ -26,6 +26,10 @@ void SetDeviceServiceAddress(OnvifDeviceContext& ctx, const std::string& host, i
 std::unique_lock<std::mutex> LockContext(const OnvifDeviceContext& ctx);
 void ReleaseContext(OnvifDeviceContext& ctx);   // Unsubscribe when subscribed, then empty every list
 void CancelPendingRequests(OnvifDeviceContext& ctx);  // ends requests in flight on ctx within ~100 ms (kErrCancelled)
+// While blocked, requests on ctx end at once with kErrCancelled and those in flight are ended; a
+// stopping pull thread is blocked so a request begun after its last stop check cannot hold it.
+// ReleaseContext lifts a block before its Unsubscribe.
+void BlockRequests(OnvifDeviceContext& ctx, bool blocked);
 
 // ---- device service (results stored in the context) ----
 bool GetSystemDateAndTime(OnvifDeviceContext& ctx);     // ctx.cameraTime, ctx.clockOffsetSeconds

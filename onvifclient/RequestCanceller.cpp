@@ -21,7 +21,15 @@ void RequestCanceller::Leave(CURLM* multi) {
 
 bool RequestCanceller::IsCancelled(std::uint64_t generation) const {
     std::lock_guard lock(mutex_);
-    return generation_ != generation;
+    return blocked_ || generation_ != generation;
+}
+
+void RequestCanceller::Block(bool blocked) {
+    {
+        std::lock_guard lock(mutex_);
+        blocked_ = blocked;
+    }
+    if (blocked) Cancel();
 }
 
 void RequestCanceller::Cancel() {

@@ -135,12 +135,15 @@ SoapHttpResult SoapHttpClient::Post(const SoapHttpRequest& request) {
         return result;
     }
     const std::uint64_t generation = request.canceller ? request.canceller->Enter(multi.get()) : 0;
-    bool cancelled = false;
+    bool cancelled = request.canceller && request.canceller->IsCancelled(generation);
     bool multiFailed = false;
-    for (;;) {
+    while (!cancelled) {
         int running = 0;
         if (curl_multi_perform(multi.get(), &running) != CURLM_OK) { multiFailed = true; break; }
-        if (request.canceller && request.canceller->IsCancelled(generation)) { cancelled = true; break; }
+        if (request.canceller && request.canceller->IsCancelled(generation)) {
+            cancelled = true;
+            break;
+        }
         if (running == 0) break;
         if (curl_multi_poll(multi.get(), nullptr, 0, kTransferWaitSliceMs, nullptr) != CURLM_OK) {
             multiFailed = true;

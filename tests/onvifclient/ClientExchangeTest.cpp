@@ -262,6 +262,24 @@ TEST_F(ClientTest, CancelEndsAHeldPullMessagesWithinASecond) {
     EXPECT_TRUE(Unsubscribe(ctx));
 }
 
+TEST_F(ClientTest, BlockedContextSendsNothingUntilUnblockedAndReleaseStillUnsubscribes) {
+    TestCamera camera(Camera(CameraAuth::None));
+    auto ctx = ContextFor(camera.Port());
+    ASSERT_TRUE(CreatePullPointSubscription(ctx, 60));
+    const auto sent = camera.Requests().size();
+    BlockRequests(ctx, true);
+    PullMessagesResponse response;
+    const auto start = Clock::now();
+    EXPECT_FALSE(PullMessages(ctx, 30, 10, response));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(ctx.lastError, kErrCancelled);
+    EXPECT_EQ(camera.Requests().size(), sent);
+    ReleaseContext(ctx);
+    const auto requests = camera.Requests();
+    ASSERT_EQ(requests.size(), sent + 1);
+    EXPECT_EQ(requests.back().operation, "Unsubscribe");
+}
+
 TEST_F(ClientTest, ThreadsSharingOneContextEachGetTheirResults) {
     // The connect worker, the pull thread and host calls use one context at the same time.
     TestCamera camera(Camera(CameraAuth::Digest));
