@@ -179,8 +179,10 @@ DeviceRecordPtr DeviceController::addDevice(const ConnectInfo* info, ConnectStat
 
   auto listed = std::make_shared<platform::ManualResetEvent>(false);
   WorkerStarted();
-  std::thread([this, record, listed] {
-    ThreadAddToDeviceList(record);
+  // Each thread hands its record reference to the call, so that the reference (and with it,
+  // perhaps, the whole record) is gone before the thread counts itself as ended.
+  std::thread([this, record, listed]() mutable {
+    ThreadAddToDeviceList(std::move(record));
     listed->Set();
     WorkerEnded();
   }).detach();
@@ -198,8 +200,8 @@ DeviceRecordPtr DeviceController::addDevice(const ConnectInfo* info, ConnectStat
   }
 
   WorkerStarted();
-  std::thread([this, record] {
-    ThreadGetDeviceInfo(record);
+  std::thread([this, record]() mutable {
+    ThreadGetDeviceInfo(std::move(record));
     WorkerEnded();
   }).detach();
   return record;
