@@ -112,8 +112,7 @@ bool Startup() {
             platform::DebugPrintf("[ONVIF_64] curl_global_init failed\n");
             return false;
         }
-        if (!Process().listener.Start(kNotificationPort))
-            platform::DebugPrintf("[ONVIF_64] notification listener: cannot listen on port %d\n", kNotificationPort);
+        Process().listener.Start(kNotificationPort);  // a failed bind is logged there; the library stays usable
         Process().started = true;
         return true;
     } catch (...) {
