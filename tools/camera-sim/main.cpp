@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/fakecam/FakeCamera.h"
+#include "tests/fakecam/RtspServer.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ bool ParseArguments(int argc, char** argv, fakecam::Options& options, std::strin
 
 int main(int argc, char** argv) {
   fakecam::Options options;
+  options.rtspPort = 0;  // the RTSP server takes a free port unless --rtsp-port names one
   std::string error;
   if (!ParseArguments(argc, argv, options, error)) {
     if (!error.empty()) std::fprintf(stderr, "camera-sim: %s\n", error.c_str());
@@ -88,6 +90,19 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+
+  // The RTSP server first: the stream URIs that the media services hand out name its port.
+  fakecam::RtspServerConfig rtspConfig;
+  rtspConfig.address = options.bindAddress;
+  rtspConfig.port = options.rtspPort;
+  rtspConfig.user = options.auth == fakecam::AuthMode::None ? std::string() : options.user;
+  rtspConfig.password = options.password;
+  fakecam::RtspServer rtsp(rtspConfig);
+  if (!rtsp.Start()) {
+    std::fprintf(stderr, "camera-sim: cannot serve RTSP on %s:%d\n", options.bindAddress.c_str(), options.rtspPort);
+    return kExitStartup;
+  }
+  options.rtspPort = rtsp.Port();
 
   fakecam::FakeCamera camera(options);
   if (!camera.Start()) {
@@ -108,5 +123,6 @@ int main(int argc, char** argv) {
   int signalNumber = 0;
   sigwait(&stopSignals, &signalNumber);
   camera.Stop();
+  rtsp.Stop();
   return 0;
 }
