@@ -42,19 +42,19 @@ ProcessState& Process() {
 
 // Runs the operation and parses its reply into a fresh value that only the caller sees.
 template <class Out, class Parser>
-bool Fetch(OnvifDeviceContext& ctx, const OperationSpec& spec, const std::string& content, Out& fresh, Parser parser,
+bool Fetch(OnvifDeviceContext& ctx, const SoapOperation& op, const std::string& content, Out& fresh, Parser parser,
            long timeoutMs = kRequestTimeoutMs) {
     return SoapExchange::Run(
-        ctx, spec, content, [&](const pugi::xml_node& response) { return parser(response, fresh); }, timeoutMs);
+        ctx, op, content, [&](const pugi::xml_node& response) { return parser(response, fresh); }, timeoutMs);
 }
 
 // The generic query: the parsed result replaces out (a context field or the caller's value, stored
 // under the context's field lock) only when every step succeeded.
 template <class Out, class Parser>
-bool Query(OnvifDeviceContext& ctx, const OperationSpec& spec, const std::string& content, Out& out, Parser parser,
+bool Query(OnvifDeviceContext& ctx, const SoapOperation& op, const std::string& content, Out& out, Parser parser,
            long timeoutMs = kRequestTimeoutMs) {
     Out fresh{};
-    if (!Fetch(ctx, spec, content, fresh, parser, timeoutMs)) return false;
+    if (!Fetch(ctx, op, content, fresh, parser, timeoutMs)) return false;
     std::lock_guard lock(*ctx.fieldsMutex);
     out = std::move(fresh);
     return true;
@@ -90,8 +90,8 @@ bool FetchStreamUris(OnvifDeviceContext& ctx, std::vector<Profile>& list, Ask as
 }
 
 // Operations whose reply carries nothing the caller keeps.
-bool Command(OnvifDeviceContext& ctx, const OperationSpec& spec, const std::string& content) {
-    return SoapExchange::Run(ctx, spec, content, parse::AnyReply);
+bool Command(OnvifDeviceContext& ctx, const SoapOperation& op, const std::string& content) {
+    return SoapExchange::Run(ctx, op, content, parse::AnyReply);
 }
 
 std::string Cut(const std::string& text, std::size_t maxChars) { return text.substr(0, maxChars); }

@@ -40,18 +40,18 @@ constexpr PrefixNamespace kActionNamespaces[] = {
     {"tev", "http://www.onvif.org/ver10/events/wsdl"},
 };
 
-std::string_view OperationName(const OperationSpec& spec) {
-    std::string_view element(spec.element);
+std::string_view OperationName(const SoapOperation& op) {
+    std::string_view element(op.element);
     return element.substr(element.find(':') + 1);
 }
 
-std::string ActionOf(const OperationSpec& spec) {
-    if (spec.action) return spec.action;
-    std::string_view element(spec.element);
+std::string ActionOf(const SoapOperation& op) {
+    if (op.action) return op.action;
+    std::string_view element(op.element);
     const std::string_view prefix = element.substr(0, element.find(':'));
     for (const auto& entry : kActionNamespaces)
-        if (entry.prefix == prefix) return std::string(entry.uri) + "/" + std::string(OperationName(spec));
-    return std::string(OperationName(spec));
+        if (entry.prefix == prefix) return std::string(entry.uri) + "/" + std::string(OperationName(op));
+    return std::string(OperationName(op));
 }
 
 bool RedirectsToHttps(const SoapHttpResult& result) {
@@ -76,7 +76,7 @@ struct Outcome {
     std::string faultCode, faultSubcode, faultReason;
 };
 
-bool Finish(OnvifDeviceContext& ctx, const OperationSpec& spec, const Inputs& in, const Outcome& outcome) {
+bool Finish(OnvifDeviceContext& ctx, const SoapOperation& op, const Inputs& in, const Outcome& outcome) {
     {
         std::lock_guard lock(*ctx.fieldsMutex);
         ctx.lastError = outcome.error;
@@ -87,7 +87,7 @@ bool Finish(OnvifDeviceContext& ctx, const OperationSpec& spec, const Inputs& in
         ctx.faultReason = outcome.faultReason;
     }
     if (outcome.error == kErrNone) return true;
-    const std::string name(OperationName(spec));
+    const std::string name(OperationName(op));
     if (outcome.faultSubcode.empty() && outcome.faultReason.empty())
         platform::DebugPrintf("[ONVIF_64] %s failed: host=%s error=%d http=%d\n", name.c_str(), in.host.c_str(),
                               outcome.error, outcome.httpStatus);
@@ -114,12 +114,12 @@ std::string SoapExchange::ServiceUrl(const OnvifDeviceContext& ctx, Service serv
 // sent; else try again with a fresh nonce and Created time (a token whose clock window just closed).
 // The refusal after kMaxAuthRefusals ends the operation with kErrRefused and the
 // authorization-failed flag.
-bool SoapExchange::Run(OnvifDeviceContext& ctx, const OperationSpec& spec, std::string_view content,
+bool SoapExchange::Run(OnvifDeviceContext& ctx, const SoapOperation& op, std::string_view content,
                        const ResponseParser& parse, long timeoutMs) {
     Inputs in;
     {
         std::lock_guard lock(*ctx.fieldsMutex);
-        in.url = ServiceUrl(ctx, spec.service);
+        in.url = ServiceUrl(ctx, op.service);
         in.host = ctx.deviceService.host;
         in.userName = ctx.userName;
         in.password = ctx.password;
@@ -131,22 +131,22 @@ bool SoapExchange::Run(OnvifDeviceContext& ctx, const OperationSpec& spec, std::
     }
     Outcome outcome;
     if (in.url.empty()) {
-        outcome.error = spec.service == Service::PullPoint ? kErrSendFailed : kErrNoConnection;
-        return Finish(ctx, spec, in, outcome);
+        outcome.error = op.service == Service::PullPoint ? kErrSendFailed : kErrNoConnection;
+        return Finish(ctx, op, in, outcome);
     }
 
     std::string body = "<";
-    body += spec.element;
+    body += op.element;
     if (content.empty()) {
         body += "/>";
     } else {
         body += ">";
         body.append(content);
         body += "</";
-        body += spec.element;
+        body += op.element;
         body += ">";
     }
-    const std::string action = ActionOf(spec);
+    const std::string action = ActionOf(op);
     const bool haveCredentials = !in.userName.empty();
     bool sendToken = in.wsSecurity && haveCredentials;
     HttpAuth httpAuth = haveCredentials ? in.httpAuth : HttpAuth::None;
@@ -154,9 +154,9 @@ bool SoapExchange::Run(OnvifDeviceContext& ctx, const OperationSpec& spec, std::
     for (;;) {
         std::string header;
         if (sendToken) header = WsSecurity::HeaderBlock(in.userName, in.password, in.clockOffsetSeconds);
-        if (spec.addressing)
+        if (op.addressing)
             header += SoapEnvelope::AddressingHeaders(
-                action, in.url, spec.service == Service::PullPoint ? in.referenceParameters : "");
+                action, in.url, op.service == Service::PullPoint ? in.referenceParameters : "");
         SoapHttpRequest request;
         request.url = in.url;
         request.action = action;
@@ -171,11 +171,11 @@ bool SoapExchange::Run(OnvifDeviceContext& ctx, const OperationSpec& spec, std::
         outcome.httpStatus = static_cast<int>(result.status);
         if (result.error != kErrNone) {
             outcome.error = result.error;
-            return Finish(ctx, spec, in, outcome);
+            return Finish(ctx, op, in, outcome);
         }
         if (RedirectsToHttps(result)) {
             outcome.error = kErrHttpsRequired;
-            return Finish(ctx, spec, in, outcome);
+            return Finish(ctx, op, in, outcome);
         }
 
         SoapReply reply = SoapReply::Parse(result.body, result.status);
@@ -187,7 +187,7 @@ bool SoapExchange::Run(OnvifDeviceContext& ctx, const OperationSpec& spec, std::
             if (refusals > kMaxAuthRefusals || !haveCredentials) {
                 outcome.authorizationFailed = true;
                 outcome.error = kErrRefused;
-                return Finish(ctx, spec, in, outcome);
+                return Finish(ctx, op, in, outcome);
             }
             const bool challenged = result.status == kHttpUnauthorized;
             if (challenged && result.challengeDigest && httpAuth != HttpAuth::Digest)
@@ -200,7 +200,7 @@ bool SoapExchange::Run(OnvifDeviceContext& ctx, const OperationSpec& spec, std::
         }
         if (reply.error != kErrNone) {
             outcome.error = reply.error;
-            return Finish(ctx, spec, in, outcome);
+            return Finish(ctx, op, in, outcome);
         }
         bool parsed = false;
         try {
@@ -210,13 +210,13 @@ bool SoapExchange::Run(OnvifDeviceContext& ctx, const OperationSpec& spec, std::
         }
         if (!parsed) {
             outcome.error = kErrParse;
-            return Finish(ctx, spec, in, outcome);
+            return Finish(ctx, op, in, outcome);
         }
         {
             std::lock_guard lock(*ctx.fieldsMutex);
             ctx.httpAuth = httpAuth;  // later operations start with what this camera accepted
         }
-        return Finish(ctx, spec, in, outcome);
+        return Finish(ctx, op, in, outcome);
     }
 }
 
