@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/BrandTags.h"
 #include "core/DeviceTexts.h"
@@ -42,19 +43,47 @@ bool NamesOnvifSimulator(const std::string& manufacturer, const std::string& mod
 
 std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
-[[maybe_unused]] void CopyField(char* field, size_t size, const std::string& text) {
+void CopyField(char* field, size_t size, const std::string& text) {
   const size_t n = std::min(text.size(), size - 1);
   std::memcpy(field, text.data(), n);
   field[n] = '\0';
 }
 
-[[maybe_unused]] int32_t ReadInt32(const void* argument, size_t offset) {
+int32_t ReadInt32(const void* argument, size_t offset) {
   int32_t value = 0;
   std::memcpy(&value, static_cast<const uint8_t*>(argument) + offset, sizeof value);
   return value;
 }
 
 constexpr size_t kStoredValueOffset = 4;  // commands 368, 379 and 387 carry their value here
+constexpr size_t kMaxHostAddressChars = 63;   // host texts of the network record
+constexpr size_t kMaxIPv4AddressChars = 31;   // address sent to SetNetworkInterfaces
+constexpr size_t kMaxUserNameChars = 100;     // user names of the user list record
+constexpr size_t kMaxScopeChars = 100;        // the whole name scope
+constexpr size_t kMaxPLXRChannels = 256;      // recorder channel entries at most
+constexpr int kHostLevelAdministrator = 0;    // host level words in the ONVIF UserLevel order
+constexpr int kHostLevelUser = 2;
+constexpr float kPresetSpeed = 1.0f;          // pan-tilt and zoom speed of a preset move
+constexpr const char* kNameScopePrefix = "onvif://www.onvif.org/name/";
+constexpr const char* kHttpProtocol = "HTTP";
+
+// Brand tags whose network settings go through the maker's own interface.
+constexpr std::array<const char*, 2> kLapiNetworkBrands = {"tarnovale_2", "UNIVIEW"};
+
+bool IsIPv4Text(const std::string& text) {
+  unsigned a, b, c, d;
+  char rest = 0;
+  return std::sscanf(text.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &rest) == 4;
+}
+
+// One entry of the command table: id, name for the log line, its own line (null: the default
+// "IPCamConnection: <name>" line, "" for none) and the work.
+struct ConnectionCommand {
+  int32_t id;
+  const char* name;
+  const char* ownLine;
+  bool (*run)(IPCamConnection& connection, ONVIF_DEVICE_INDEX& record, void* argument);
+};
 
 }  // namespace
 
@@ -194,15 +223,379 @@ bool IPCamConnection::EnableOnvifEvent2(void* argument) {
   return CreatePullThread();
 }
 
+// ---- accounts ----
+
+namespace {
+
+bool CreateOne(onvif::OnvifDeviceContext& ctx, const std::string& name, const std::string& password, int level) {
+  const bool ok = onvif::CreateUsers(ctx, {{name, password, level}});
+  if (!ok) platform::OutputDebugString("[ONVIF_64] IPCamConncection: CreateUsers failed.\n");
+  return ok;
+}
+
+bool DeleteOne(onvif::OnvifDeviceContext& ctx, const std::string& name) {
+  const bool ok = onvif::DeleteUsers(ctx, {name});
+  if (!ok) platform::OutputDebugString("[ONVIF_64] IPCamConncection: DeleteUsers failed.\n");
+  return ok;
+}
+
+}  // namespace
+
+bool IPCamConnection::SetAccountInfo(void* argument) {
+  platform::OutputDebugString("[ONVIF_64] IPCamConncection::SetAccountInfo\n");
+  if (argument == nullptr) return false;
+  AccountUpdateInfo info;
+  std::memcpy(&info, argument, sizeof info);
+  const std::string oldName = FieldText(info.firstName, sizeof info.firstName);
+  const std::string name = FieldText(info.secondName, sizeof info.secondName);
+  const std::string password = FieldText(info.password, std::min(sizeof info.password, kAccountPasswordChars));
+  const int createLevel = info.level != 0 ? kHostLevelAdministrator : kHostLevelUser;
+  auto& ctx = record_->context;
+  switch (info.operation) {
+    case 1: {
+      if (oldName == name) {
+        const bool ok = onvif::SetUser(ctx, {{name, password, info.level}});
+        platform::OutputDebugString(ok ? "[ONVIF_64] IPCamConncection: SetUser sucessed.\n"
+                                       : "[ONVIF_64] IPCamConncection: SetUser failed.\n");
+        return ok;
+      }
+      // A rename: the new account first; the old one goes only once the new one exists.
+      return CreateOne(ctx, name, password, createLevel) && DeleteOne(ctx, oldName);
+    }
+    case 2:
+      return CreateOne(ctx, name, password, createLevel);
+    case 3:
+      return DeleteOne(ctx, name);
+    default:
+      return true;
+  }
+}
+
+bool IPCamConnection::CreateUser(void* argument) {
+  if (argument == nullptr) return false;
+  OnvifUserInfo info;
+  std::memcpy(&info, argument, sizeof info);
+  const bool ok = onvif::CreateUsers(record_->context, {{FieldText(info.name, sizeof info.name),
+                                                         FieldText(info.password, sizeof info.password), info.level}});
+  platform::OutputDebugString(ok ? "[ONVIF_64] IPCamConncection: CreateUser successed.\n"
+                                 : "[ONVIF_64] IPCamConncection: CreateUser failed.\n");
+  return ok;
+}
+
+bool IPCamConnection::DeleteUser(void* argument) {
+  if (argument == nullptr) return false;
+  OnvifUserInfo info;
+  std::memcpy(&info, argument, sizeof info);
+  const bool ok = onvif::DeleteUsers(record_->context, {FieldText(info.name, sizeof info.name)});
+  platform::OutputDebugString(ok ? "[ONVIF_64] IPCamConncection: DeleteUser sucessed.\n"
+                                 : "[ONVIF_64] IPCamConncection: DeleteUser failed.\n");
+  return ok;
+}
+
+bool IPCamConnection::OnvifSetUser(void* argument) {
+  if (argument == nullptr) return false;
+  OnvifUserInfo info;
+  std::memcpy(&info, argument, sizeof info);
+  const bool ok = onvif::SetUser(record_->context, {{FieldText(info.name, sizeof info.name),
+                                                     FieldText(info.password, sizeof info.password), info.level}});
+  platform::OutputDebugString(ok ? "[ONVIF_64] IPCamConncection: OnvifSetUser sucessed.\n"
+                                 : "[ONVIF_64] IPCamConncection: OnvifSetUser failed.\n");
+  return ok;
+}
+
+bool IPCamConnection::GetUserList(void* argument) {
+  if (argument == nullptr) return false;
+  std::vector<onvif::OnvifUser> users;
+  if (!onvif::GetUsers(record_->context, users)) return false;
+  auto* list = static_cast<UserListInfo*>(argument);
+  list->count = static_cast<int32_t>(users.size());
+  // The record's capacity is not known: every user goes into the first entry (the last one stays).
+  for (const auto& user : users) {
+    CopyField(list->entries[0].name, kMaxUserNameChars + 1, user.name);
+    list->entries[0].level = user.level;
+  }
+  return true;
+}
+
+// ---- network ----
+
+bool IPCamConnection::GetOnvifIPAddress(void* argument) {
+  if (argument == nullptr || record_ == nullptr) return false;
+  auto* info = static_cast<OnvifNetworkInfo*>(argument);
+  auto& ctx = record_->context;
+  CopyField(info->address, kMaxHostAddressChars + 1,
+            FieldText(record_->connectInfo.host, sizeof record_->connectInfo.host));
+  info->onvifPort = record_->connectInfo.onvifPort;
+  info->word500 = 0;
+  if (!OnvifGetNetworkInterfaces(*record_) || !ParseMacAddress(info->hardwareAddress, record_->hardwareAddressTexts[0]))
+    return false;
+  if (onvif::GetNetworkInterfaces(ctx)) {
+    int prefix = 0;
+    {
+      auto lock = onvif::LockContext(ctx);
+      if (!ctx.networkInterfaces.empty()) prefix = ctx.networkInterfaces.front().ipv4PrefixLength;
+    }
+    CopyField(info->netmask, sizeof info->netmask, PrefixToNetmask(prefix));
+    info->netmaskWritten = 1;
+  }
+  std::vector<onvif::NetworkProtocol> protocols;
+  if (!onvif::GetNetworkProtocols(ctx, protocols)) return false;
+  info->httpPort = 0;
+  for (const auto& protocol : protocols) {
+    if (EqualsNoCase(protocol.name, kHttpProtocol) && !protocol.ports.empty()) {
+      info->httpPort = protocol.ports.front();
+      break;
+    }
+  }
+  onvif::NetworkGateway gateway;
+  if (onvif::GetNetworkDefaultGateway(ctx, gateway) && !gateway.ipv4.empty())
+    CopyField(info->gateway, kMaxHostAddressChars + 1, gateway.ipv4.front());
+  if (OnvifGetHostname(*record_)) CopyField(info->hostName, sizeof info->hostName, record_->hostName);
+  onvif::DnsInformation dns;
+  if (onvif::GetDNS(ctx, dns)) {
+    for (const auto& server : dns.servers) {
+      if (!IsIPv4Text(server)) continue;
+      CopyField(info->dns, sizeof info->dns, server);
+      break;
+    }
+  }
+  return true;
+}
+
+bool IPCamConnection::SetOnvifIPAddress(void* argument) {
+  if (argument == nullptr || record_ == nullptr) return false;
+  for (const char* brand : kLapiNetworkBrands) {
+    if (EqualsNoCase(record_->BrandTag(), brand)) {
+      // The maker's interface reads the camera's network settings but cannot write them yet:
+      // report that the address was not applied rather than a success.
+      platform::OutputDebugString("[ONVIF_64] IPCamConnection: network address not applied (maker interface)\n");
+      return false;
+    }
+  }
+  const auto* info = static_cast<const OnvifNetworkInfo*>(argument);
+  auto& ctx = record_->context;
+  if (!OnvifGetNetworkInterfaces(*record_)) return false;
+  onvif::SetNetworkInterfaceRequest request;
+  {
+    auto lock = onvif::LockContext(ctx);
+    if (ctx.networkInterfaces.empty()) return false;
+    request.token = ctx.networkInterfaces.front().token;
+  }
+  request.dhcp = false;
+  request.ipv4Address = FieldText(info->address, std::min(sizeof info->address, kMaxIPv4AddressChars));
+  request.prefixLength = NetmaskToPrefix(FieldText(info->netmask, sizeof info->netmask));
+  return onvif::SetNetworkInterfaces(ctx, request);
+}
+
+bool IPCamConnection::SetOnvifDeviceName(void* argument) {
+  if (argument == nullptr || record_ == nullptr) return false;
+  const auto* info = static_cast<const OnvifNetworkInfo*>(argument);
+  const std::string scope =
+      (kNameScopePrefix + FieldText(info->hostName, sizeof info->hostName)).substr(0, kMaxScopeChars);
+  return onvif::SetScopes(record_->context, {scope});
+}
+
+// ---- presets ----
+
+bool IPCamConnection::PresetOperation(void* argument) {
+  std::lock_guard lock(presetMutex_);
+  if (argument == nullptr || record_ == nullptr) return false;
+  auto* command = static_cast<PresetCommandInfo*>(argument);
+  if (command->entries == nullptr) return false;
+  auto& ctx = record_->context;
+  const std::string& profile = record_->profileToken;
+  PresetEntry& entry = command->entries[0];
+  const std::string token = FieldText(entry.token, sizeof entry.token);
+  const std::string name = FieldText(entry.name, sizeof entry.name);
+  bool ok = false;
+  switch (command->operation) {
+    case 0: {
+      std::vector<onvif::PtzPreset> presets;
+      if (!profile.empty()) {
+        if (!onvif::GetPresets(ctx, profile, presets)) {
+          command->result = 0;
+          return false;
+        }
+      }
+      for (size_t i = 0; i < presets.size() && static_cast<int64_t>(i) < command->capacity; ++i) {
+        PresetEntry& slot = command->entries[i];
+        slot.filled = 1;
+        CopyField(slot.token, sizeof slot.token, presets[i].token);
+        CopyField(slot.name, sizeof slot.name, presets[i].name);
+      }
+      command->count = static_cast<int32_t>(presets.size());
+      command->listed24 = command->listed28 = command->listed32 = 1;
+      ok = true;
+      break;
+    }
+    case 1: {
+      onvif::GotoPresetRequest request{profile, token, onvif::PtzVector{true, kPresetSpeed, kPresetSpeed, true, kPresetSpeed}};
+      ok = onvif::GotoPreset(ctx, request);
+      break;
+    }
+    case 2: {
+      std::string created;
+      ok = onvif::SetPreset(ctx, {profile, name, token}, created);
+      break;
+    }
+    case 3:
+      ok = onvif::RemovePreset(ctx, profile, token);
+      break;
+    default:
+      ok = false;
+  }
+  command->result = ok ? 1 : 0;
+  return ok;
+}
+
+// ---- recorder channel information ----
+
+bool IPCamConnection::GetPLXRCamInfo(void* argument) {
+  if (argument == nullptr || record_ == nullptr) return false;
+  auto& ctx = record_->context;
+  size_t profiles = 0;
+  bool ptz = false;
+  {
+    auto lock = onvif::LockContext(ctx);
+    profiles = std::min(ctx.media2Profiles.size(), kMaxPLXRChannels);
+    ptz = ctx.capabilities.hasPtz;
+  }
+  std::vector<onvif::AudioOutput> outputs;
+  const bool audioOutputs = OnvifGetAudioOutputs(*record_, &outputs) && !outputs.empty();
+  auto list = std::make_unique<PLXRCamInfoList>();
+  *list = {};
+  auto entries = std::make_unique<PLXRChannelInfo[]>(profiles);
+  for (size_t i = 0; i < profiles; ++i) {
+    PLXRChannelInfo& entry = entries[i];
+    entry = {};
+    entry.one = 1;
+    entry.ptz = ptz ? 1 : 0;
+    entry.audioOutputs = audioOutputs ? 1 : 0;
+    const bool decoder = record_->media2InUse ? OnvifGetAudioDecoderConfigurationOptions2(*record_)
+                                              : OnvifGetAudioDecoderConfigurationOptions(*record_);
+    entry.audioDecoder = decoder ? 1 : 0;
+  }
+  list->count = static_cast<int32_t>(profiles);
+  list->entries = entries.release();
+  *static_cast<PLXRCamInfoList**>(argument) = list.release();
+  return true;
+}
+
+// ---- firmware ----
+
+bool IPCamConnection::FirmwareUpgrade(void* argument, bool upload) {
+  if (record_ == nullptr) return false;
+  if (!upload) {
+    onvif::FirmwareUpgradeInfo info;
+    return onvif::StartFirmwareUpgrade(record_->context, info);
+  }
+  if (argument == nullptr) return false;
+  return onvif::UpgradeFirmware(record_->context, static_cast<const char*>(argument));
+}
+
+// ---- the command table ----
+
+namespace {
+
+bool StoreValue(void* argument, int32_t& flag, int32_t& value) {
+  if (argument == nullptr) return false;
+  flag = 1;
+  value = ReadInt32(argument, kStoredValueOffset);
+  return true;
+}
+
+bool ReleasePLXRCamInfo(void* argument) {
+  if (argument == nullptr) return false;
+  auto* list = static_cast<PLXRCamInfoList*>(argument);
+  delete[] list->entries;
+  delete list;
+  return true;
+}
+
+const std::vector<ConnectionCommand>& CommandTable() {
+  using C = IPCamConnection;
+  using R = ONVIF_DEVICE_INDEX;
+  static const std::vector<ConnectionCommand> table = {
+      {CMD_VS_FIRMWARE_UPDATE_STRAT, "CMD_VS_FIRMWARE_UPDATE_STRAT", "[ONVIF_64] CMD_VS_FIRMWARE_UPDATE_STRAT\n",
+       [](C& c, R&, void* a) { return c.FirmwareUpgrade(a, true); }},
+      {CMD_VS_REBOOT, "CMD_VS_REBOOT", nullptr, [](C&, R& r, void*) { return OnvifSystemReboot(r); }},
+      {CMD_VS_REBOOT2, "CMD_VS_REBOOT", nullptr, [](C&, R& r, void*) { return OnvifSystemReboot(r); }},
+      {CMD_VS_SET_TIME_SYNC, "CMD_VS_SET_TIME_SYNC", nullptr,
+       [](C&, R& r, void* a) {
+         if (a == nullptr) return false;
+         TimeSyncInfo info;
+         std::memcpy(&info, a, sizeof info);
+         return SetCameraDateTime(&r, info) != 0;
+       }},
+      {CMD_VS_GET_TIME_SYNC, "CMD_VS_GET_TIME_SYNC", nullptr,
+       [](C&, R& r, void* a) { return a != nullptr && GetCameraTime(r, static_cast<TimeSyncInfo*>(a)); }},
+      {CMD_VS_LOAD_DEFAULT, "CMD_VS_LOAD_DEFAULT", "[ONVIF_64] IPCamVideo: CMD_VS_LOAD_DEFAULT\n",
+       [](C&, R& r, void*) { return OnvifSetSystemFactoryDefault(r); }},
+      {IPCAM_CMD_UPDATE_USERNAME_PWD, "IPCAM_CMD_UPDATE_USERNAME_PWD", nullptr,
+       [](C& c, R&, void* a) { return c.SetAccountInfo(a); }},
+      {CMD_VS_GET_ONVIF_IP_ADDRESS, "CMD_VS_GET_ONVIF_IP_ADDRESS", nullptr,
+       [](C& c, R&, void* a) { return c.GetOnvifIPAddress(a); }},
+      {CMD_VS_SET_ONVIF_IP_ADDRESS, "CMD_VS_SET_ONVIF_IP_ADDRESS", nullptr,
+       [](C& c, R&, void* a) { return c.SetOnvifIPAddress(a); }},
+      {CMD_VS_SET_ONVIF_DEVICE_NAME, "CMD_VS_SET_ONVIF_DEVICE_NAME", nullptr,
+       [](C& c, R&, void* a) { return c.SetOnvifDeviceName(a); }},
+      {CMD_VS_SET_ONVIF_FIRMWARE, "CMD_VS_SET_ONVIF_FIRMWARE",
+       "[ONVIF_64] IPCamConnection: CMD_VS_SET_ONVIF_FIRMWARE inconplete\n",
+       [](C& c, R&, void* a) { return c.FirmwareUpgrade(a, false); }},
+      {CMD_VS_ENABLE_ONVIF_EVENT, "CMD_VS_ENABLE_ONVIF_EVENT",
+       "[ONVIV_64] IPCamConnection: CMD_VS_ENABLE_ONVIF_EVENT no longer use.\n", [](C&, R&, void*) { return false; }},
+      {IPCAM_ONVIF_GET_USER_LIST, "IPCAM_ONVIF_GET_USER_LIST", nullptr,
+       [](C& c, R&, void* a) { return c.GetUserList(a); }},
+      {IPCAM_ONVIF_CREATE_USER, "IPCAM_ONVIF_CREATE_USER", nullptr, [](C& c, R&, void* a) { return c.CreateUser(a); }},
+      {IPCAM_ONVIF_DELETE_USER, "IPCAM_ONVIF_DELETE_USER", nullptr, [](C& c, R&, void* a) { return c.DeleteUser(a); }},
+      {IPCAM_ONVIF_SET_USER, "IPCAM_ONVIF_SET_USER", nullptr, [](C& c, R&, void* a) { return c.OnvifSetUser(a); }},
+      {IPCAM_ONVIF_ONLY_METASTREAM, "IPCAM_ONVIF_ONLY_METASTREAM", nullptr,
+       [](C& c, R&, void* a) { return c.StoreMetaStreamOnly(a); }},
+      {IPCAM_EXPORT_SETTINGS, "IPCAM_EXPORT_SETTINGS", "[ONVIF_64] IPCamConnection: IPCAM_EXPORT_SETTINGS incomplete\n",
+       [](C&, R&, void*) { return false; }},
+      {IPCAM_IMPORT_SETTINGS, "IPCAM_IMPORT_SETTINGS", "[ONVIF_64] IPCamConnection: IPCAM_IMPORT_SETTINGS incomplete\n",
+       [](C&, R&, void*) { return false; }},
+      {IPCAM_GET_LOG_FILES, "IPCAM_GET_LOG_FILES", "[ONVIF_64] IPCamConnection: IPCAM_GET_LOG_FILES incomplete\n",
+       [](C&, R&, void*) { return false; }},
+      {CMD_VS_ENABLE_ONVIF_EVENT2, "CMD_VS_ENABLE_ONVIF_EVENT2", "",
+       [](C& c, R&, void* a) { return c.EnableOnvifEvent2(a); }},
+      {IPCAM_RTSP_STRICT_MODE, "IPCAM_RTSP_STRICT_MODE", nullptr,
+       [](C&, R& r, void* a) { return StoreValue(a, r.strictModeSet, r.strictModeValue); }},
+      {IPCAM_GET_PLXR_CAM_INFO, "IPCAM_GET_PLXR_CAM_INFO", "[ONVIF_64] IPCAM_GET_PLXR_CAM_INFO\n",
+       [](C& c, R&, void* a) { return c.GetPLXRCamInfo(a); }},
+      {IPCAM_RELEASE_PLXR_CAM_INFO, "IPCAM_RELEASE_PLXR_CAM_INFO", "[ONVIF_64] IPCAM_RELEASE_PLXR_CAM_INFO\n",
+       [](C&, R&, void* a) { return ReleasePLXRCamInfo(a); }},
+      {IPCAM_SET_RTSP_BUFFER_TIME, "IPCAM_SET_RTSP_BUFFER_TIME", "[ONVIF_64] IPCAM_SET_RTSP_BUFFER_TIME\n",
+       [](C& c, R&, void* a) { return c.StoreRtspBufferTime(a); }},
+      {IPCAM_ONVIF_PRESET, "IPCAM_ONVIF_PRESET", "", [](C& c, R&, void* a) { return c.PresetOperation(a); }},
+  };
+  return table;
+}
+
+}  // namespace
+
+bool IPCamConnection::StoreMetaStreamOnly(void* argument) {
+  return StoreValue(argument, metaStreamOnlySet_, metaStreamOnlyValue_);
+}
+
+bool IPCamConnection::StoreRtspBufferTime(void* argument) {
+  return StoreValue(argument, rtspBufferTimeSet_, rtspBufferTimeValue_);
+}
+
 bool IPCamConnection::Extend(int32_t command, void* argument, int64_t) {
   try {
-    switch (command) {
-      case CMD_VS_ENABLE_ONVIF_EVENT2:
-        return EnableOnvifEvent2(argument);
-      default:
-        GetLogger().Logf(1, "[ONVIF_64] IPCamConnection: CMD(%d) incomplete\n", command);
-        return false;
+    if (record_ == nullptr) return false;
+    for (const ConnectionCommand& entry : CommandTable()) {
+      if (entry.id != command || entry.run == nullptr) continue;
+      if (entry.ownLine == nullptr) {
+        GetLogger().Logf(1, "[ONVIF_64] IPCamConnection: %s\n", entry.name);
+      } else if (*entry.ownLine != '\0') {
+        GetLogger().Logf(1, "%s", entry.ownLine);
+      }
+      return entry.run(*this, *record_, argument);
     }
+    GetLogger().Logf(1, "[ONVIF_64] IPCamConnection: CMD(%d) incomplete\n", command);
+    return false;
   } catch (...) {
     return false;
   }

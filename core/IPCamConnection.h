@@ -58,6 +58,8 @@ class IPCamConnection final : public IVistrelConnection {
   bool PresetOperation(void* argument);
   bool GetPLXRCamInfo(void* argument);
   bool FirmwareUpgrade(void* argument, bool upload);
+  bool StoreMetaStreamOnly(void* argument);
+  bool StoreRtspBufferTime(void* argument);
 
  private:
   void ThreadPullEvent();
