@@ -1,6 +1,7 @@
 // Drives camera-sim with the independent "onvif" client: connect (system time, services,
 // profiles), device information, a stream URI, a pull-point subscription and one PullMessages.
-// Usage: node check.js <port> <user> <password> <digest|wsse>
+// Usage: node check.js <port> <user> <password> <label>; a label beginning "wsse" logs in by
+// WS-Security, any other by HTTP Digest.
 'use strict';
 
 const { Cam } = require('onvif');
@@ -34,7 +35,7 @@ const cam = new Cam({
   username,
   password,
   // digest: no UsernameToken, so the camera's HTTP Digest challenge must carry the login.
-  useWSSecurity: mode === 'wsse',
+  useWSSecurity: mode.startsWith('wsse'),
   timeout: 10000,
   autoconnect: false,
 });

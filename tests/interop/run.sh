@@ -46,7 +46,11 @@ run_mode() {
     sleep 0.1
   done
   port=$(sed -n 's/.*"onvif_port":\([0-9]*\).*/\1/p' "$out")
-  node "$WORK/check.js" "$port" "$USER_NAME" "$PASSWORD" "$mode"
+  if ! node "$WORK/check.js" "$port" "$USER_NAME" "$PASSWORD" "$label"; then
+    echo "camera-sim ($label) saw, last first:" >&2
+    tail -n 20 "$log" | cut -c1-400 | tac >&2
+    exit 1
+  fi
   stop_sim
 }
 
