@@ -6,6 +6,7 @@
 #include "tests/fakecam/Media2Operations.h"
 #include "tests/fakecam/MediaOperations.h"
 #include "tests/fakecam/PtzImagingOperations.h"
+#include "tests/fakecam/PtzService.h"
 #include "tests/fakecam/SoapText.h"
 
 namespace fakecam {
@@ -53,6 +54,7 @@ const OperationTable& OperationTable::Instance() {
     Media2Operations::Register(t);
     EventOperations::Register(t);
     PtzImagingOperations::Register(t);
+    PtzService::Register(t);  // replaces the accept-only PTZ moves and presets
     return t;
   }();
   return table;
