@@ -228,6 +228,42 @@ TEST(FakeCameraScenario, ScenarioWithAMemberOfTheWrongTypeIsRefused) {
   EXPECT_FALSE(fakecam::ParseScenario("{not json", scenario, error));
 }
 
+TEST(FakeCameraMedia, Media2GetProfilesHonoursTypeAndTokenFilters) {
+  struct Case {
+    const char* filter;
+    int status;
+    int profiles;
+    bool videoSource;
+    bool videoEncoder;
+  };
+  const Case cases[] = {
+      {"", 200, 2, false, false},  // no Type: names and tokens only
+      {"<Type>All</Type>", 200, 2, true, true},
+      {"<Type>VideoSource</Type><Token>Profile_2</Token>", 200, 1, true, false},
+      {"<Type>VideoEncoder</Type><Token>NoSuchProfile</Token>", 400, 0, false, false},
+  };
+  fakecam::FakeCamera camera(Camera(fakecam::AuthMode::None));
+  ASSERT_TRUE(camera.Start());
+  for (const auto& c : cases) {
+    // Sent to the media service's address, as clients do that reuse it for media2.
+    const Answer a = Post(camera.OnvifPort(), "/onvif/media_service",
+                          Envelope(Op("GetProfiles", "http://www.onvif.org/ver20/media/wsdl", c.filter)));
+    EXPECT_EQ(a.status, c.status) << c.filter;
+    pugi::xml_document doc;
+    doc.load_string(a.body.c_str());
+    int profiles = 0;
+    bool source = false, encoder = false;
+    for (auto n : doc.select_nodes("//*[local-name()='Profiles']")) {
+      ++profiles;
+      source = source || n.node().select_node(".//*[local-name()='VideoSource']");
+      encoder = encoder || n.node().select_node(".//*[local-name()='VideoEncoder']");
+    }
+    EXPECT_EQ(profiles, c.profiles) << c.filter;
+    EXPECT_EQ(source, c.videoSource) << c.filter;
+    EXPECT_EQ(encoder, c.videoEncoder) << c.filter;
+  }
+}
+
 // Subscribes and returns the subscription path.
 std::string Subscribe(int port) {
   const Answer a = Post(port, "/onvif/events_service",
@@ -278,6 +314,19 @@ TEST(FakeCameraEvents, PullMessagesHoldsUntilItsTimeoutOrTheNextNotification) {
   EXPECT_EQ(Post(camera.OnvifPort(), path, Envelope(Op("Unsubscribe", "http://docs.oasis-open.org/wsn/b-2"))).status, 200);
   EXPECT_EQ(camera.LiveSubscriptions(), 0);
   EXPECT_EQ(Post(camera.OnvifPort(), path, Pull("PT1S", 1)).status, 400);
+}
+
+TEST(FakeCameraEvents, SubscriptionDroppedOnCueFailsTheNextPull) {
+  fakecam::Options options = Camera(fakecam::AuthMode::None);
+  options.scenario.dropSubscriptionAfterPulls = 1;
+  fakecam::FakeCamera camera(options);
+  ASSERT_TRUE(camera.Start());
+  const std::string path = Subscribe(camera.OnvifPort());
+  EXPECT_EQ(Post(camera.OnvifPort(), path, Pull("PT0S", 1)).status, 200);
+  const Answer lapsed = Post(camera.OnvifPort(), path, Pull("PT0S", 1));
+  EXPECT_EQ(lapsed.status, 400);
+  EXPECT_NE(lapsed.body.find("ter:ResourceUnknown"), std::string::npos);
+  EXPECT_EQ(camera.LiveSubscriptions(), 0);
 }
 
 TEST(FakeCameraLifecycle, StopIsPromptWhileRequestsAreHeld) {
