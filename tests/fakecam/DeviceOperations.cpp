@@ -24,6 +24,9 @@ constexpr int kHttpsPort = 443;
 constexpr int kRtspPort = 554;
 constexpr int kFirstYear = 1970;           // SetSystemDateAndTime accepts dates from here ...
 constexpr int kLastYear = 2037;            // ... to here (32-bit camera firmware)
+constexpr int kMaxProfiles = 10;           // profiles the camera can hold
+constexpr int kVideoSources = 1;           // one sensor
+constexpr int kAudioChannels = 1;          // one microphone input and one speaker output when audio is on
 
 std::string Reply(const std::string& name, const std::string& inner) { return El("tds:" + name, inner); }
 
@@ -112,7 +115,7 @@ std::string DeviceCapabilities(OperationContext& c) {
                 El("tt:System", Bool("tt:DiscoveryResolve", false) + Bool("tt:DiscoveryBye", true) +
                                     Bool("tt:RemoteDiscovery", false) + Bool("tt:SystemBackup", false) +
                                     Bool("tt:SystemLogging", false) + Bool("tt:FirmwareUpgrade", true) +
-                                    El("tt:SupportedVersions", Int("tt:Major", 2) + Int("tt:Minor", 60))) +
+                                    El("tt:SupportedVersions", Int("tt:Major", kServices[0].major) + Int("tt:Minor", kServices[0].minor))) +
                 El("tt:IO", Int("tt:InputConnectors", s.digitalInputs) + Int("tt:RelayOutputs", s.relayOutputs)) +
                 El("tt:Security", Bool("tt:TLS1.1", false) + Bool("tt:TLS1.2", false) +
                                       Bool("tt:OnboardKeyGeneration", false) + Bool("tt:AccessPolicyConfig", false) +
@@ -146,7 +149,7 @@ constexpr CapabilityCategory kCapabilityCategories[] = {
                  Val("tt:XAddr", c.ServiceUrl("media")) +
                      El("tt:StreamingCapabilities", Bool("tt:RTPMulticast", false) + Bool("tt:RTP_TCP", true) +
                                                         Bool("tt:RTP_RTSP_TCP", true)) +
-                     El("tt:Extension", El("tt:ProfileCapabilities", Int("tt:MaximumNumberOfProfiles", 10))));
+                     El("tt:Extension", El("tt:ProfileCapabilities", Int("tt:MaximumNumberOfProfiles", kMaxProfiles))));
      }},
     {"PTZ",
      [](OperationContext& c) {
@@ -157,9 +160,9 @@ constexpr CapabilityCategory kCapabilityCategories[] = {
 std::string DeviceIoCapabilities(OperationContext& c) {
   const Scenario& s = c.camera.GetScenario();
   return El("tt:Extension",
-            El("tt:DeviceIO", Val("tt:XAddr", c.ServiceUrl("deviceio")) + Int("tt:VideoSources", 1) +
-                                  Int("tt:VideoOutputs", 0) + Int("tt:AudioSources", s.audio ? 1 : 0) +
-                                  Int("tt:AudioOutputs", s.audio ? 1 : 0) + Int("tt:RelayOutputs", s.relayOutputs)));
+            El("tt:DeviceIO", Val("tt:XAddr", c.ServiceUrl("deviceio")) + Int("tt:VideoSources", kVideoSources) +
+                                  Int("tt:VideoOutputs", 0) + Int("tt:AudioSources", s.audio ? kAudioChannels : 0) +
+                                  Int("tt:AudioOutputs", s.audio ? kAudioChannels : 0) + Int("tt:RelayOutputs", s.relayOutputs)));
 }
 
 OperationReply GetCapabilities(OperationContext& c) {

@@ -21,6 +21,11 @@ constexpr int kQualityMax = 6;
 constexpr int kBitrateMinKbps = 32;   // encoder bitrate range
 constexpr int kBitrateMaxKbps = 16384;
 constexpr const char* kFrameRates = "30 25 20 15 10 5 1";  // frame rates the sensor offers
+constexpr int kG711BitrateKbps = 64;     // G.711: 8 bits at 8 kHz
+constexpr int kG711SampleRateKhz = 8;
+constexpr int kSharedUseCount = 2;       // configurations every profile shares: main and sub stream
+constexpr int kOwnUseCount = 1;          // a profile's own encoder configuration
+constexpr int kOutputLevel = 10;         // speaker volume reported for the audio output
 
 OperationReply Ok(std::string body) { return {200, std::move(body)}; }
 std::string Reply(const std::string& name, const std::string& inner) { return El("tr2:" + name, inner); }
@@ -31,7 +36,7 @@ std::string Tokened(const std::string& name, const std::string& token, const std
 }
 
 std::string Encoder2Body(const ProfileSpec& p, size_t index) {
-  return Val("tt:Name", "VideoEncoderConfig_" + std::to_string(index + 1)) + Int("tt:UseCount", 1) +
+  return Val("tt:Name", "VideoEncoderConfig_" + std::to_string(index + 1)) + Int("tt:UseCount", kOwnUseCount) +
          Val("tt:Encoding", p.encoding) + El("tt:Resolution", Int("tt:Width", p.width) + Int("tt:Height", p.height)) +
          "<tt:RateControl ConstantBitRate=\"false\">" + Int("tt:FrameRateLimit", p.frameRate) +
          Int("tt:BitrateLimit", p.bitrateKbps) + "</tt:RateControl>" +
@@ -74,21 +79,21 @@ OperationReply GetProfiles(OperationContext& c) {
       configs += Tokened("tr2:VideoEncoder", CameraModel::EncoderToken(i), Encoder2Body(p, i), Encoder2Attributes(p));
     if (s.audio && Wants(types, "AudioEncoder"))
       configs += Tokened("tr2:AudioEncoder", CameraModel::kAudioEncoderToken,
-                         Val("tt:Name", "AudioEncoderConfig") + Int("tt:UseCount", 2) + Val("tt:Encoding", "PCMU") +
-                             El("tt:Multicast", MediaOperations::MulticastBody()) + Int("tt:Bitrate", 64) +
-                             Int("tt:SampleRate", 8));
+                         Val("tt:Name", "AudioEncoderConfig") + Int("tt:UseCount", kSharedUseCount) + Val("tt:Encoding", "PCMU") +
+                             El("tt:Multicast", MediaOperations::MulticastBody()) + Int("tt:Bitrate", kG711BitrateKbps) +
+                             Int("tt:SampleRate", kG711SampleRateKhz));
     if (Wants(types, "Analytics"))
       configs += Tokened("tr2:Analytics", CameraModel::kAnalyticsConfigToken, MediaOperations::AnalyticsConfigurationBody());
     if (s.ptz && Wants(types, "PTZ"))
       configs += Tokened("tr2:PTZ", CameraModel::kPtzConfigToken, MediaOperations::PtzConfigurationBody());
     if (s.audio && Wants(types, "AudioOutput"))
       configs += Tokened("tr2:AudioOutput", CameraModel::kAudioOutputConfigToken,
-                         Val("tt:Name", "AudioOutputConfig") + Int("tt:UseCount", 2) +
+                         Val("tt:Name", "AudioOutputConfig") + Int("tt:UseCount", kSharedUseCount) +
                              Val("tt:OutputToken", CameraModel::kAudioOutputToken) +
-                             Val("tt:SendPrimacy", "www.onvif.org/ver20/HalfDuplex/Auto") + Int("tt:OutputLevel", 10));
+                             Val("tt:SendPrimacy", "www.onvif.org/ver20/HalfDuplex/Auto") + Int("tt:OutputLevel", kOutputLevel));
     if (s.audio && Wants(types, "AudioDecoder"))
       configs += Tokened("tr2:AudioDecoder", CameraModel::kAudioDecoderToken,
-                         Val("tt:Name", "AudioDecoderConfig") + Int("tt:UseCount", 2));
+                         Val("tt:Name", "AudioDecoderConfig") + Int("tt:UseCount", kSharedUseCount));
     // Without a Type the camera answers names and tokens only.
     out += "<tr2:Profiles token=\"" + soap::Escape(p.token) + "\" fixed=\"true\">" + Val("tr2:Name", p.name) +
            (configs.empty() ? std::string() : El("tr2:Configurations", configs)) + "</tr2:Profiles>";
@@ -162,8 +167,8 @@ OperationReply GetAudioDecoderConfigurationOptions(OperationContext& c) {
   if (!c.camera.GetScenario().audio)
     return FaultReply("env:Receiver", "ter:ActionNotSupported/ter:AudioOutputNotSupported", "The camera has no audio output");
   return Ok(Reply("GetAudioDecoderConfigurationOptionsResponse",
-                  El("tr2:Options", Val("tt:Encoding", "PCMU") + El("tt:BitrateList", Int("tt:Items", 64)) +
-                                        El("tt:SampleRateList", Int("tt:Items", 8)))));
+                  El("tr2:Options", Val("tt:Encoding", "PCMU") + El("tt:BitrateList", Int("tt:Items", kG711BitrateKbps)) +
+                                        El("tt:SampleRateList", Int("tt:Items", kG711SampleRateKhz)))));
 }
 
 OperationReply SetVideoEncoderConfiguration(OperationContext& c) {

@@ -27,6 +27,12 @@ constexpr int kBitrateMaxKbps = 16384;
 constexpr int kMaxProfiles = 10;      // profiles the camera can hold
 constexpr int kMotionColumns = 22;    // cell layout of the motion detector
 constexpr int kMotionRows = 18;
+constexpr int kG711BitrateKbps = 64;     // G.711: 8 bits at 8 kHz
+constexpr int kG711SampleRateKhz = 8;
+constexpr int kSharedUseCount = 2;       // configurations every profile shares: main and sub stream
+constexpr int kOwnUseCount = 1;          // a profile's own encoder configuration
+constexpr int kOutputLevel = 10;         // speaker volume reported for the audio output
+constexpr int kEncodingInterval = 1;     // every frame is encoded
 
 OperationReply Ok(std::string body) { return {200, std::move(body)}; }
 std::string Reply(const std::string& name, const std::string& inner) { return El("trt:" + name, inner); }
@@ -37,21 +43,21 @@ std::string VideoEncoderBody(const ProfileSpec& p, size_t index) {
   std::string codec;
   if (p.encoding == "H264") codec = El("tt:H264", Int("tt:GovLength", p.govLength) + Val("tt:H264Profile", "Main"));
   if (p.encoding == "MPEG4") codec = El("tt:MPEG4", Int("tt:GovLength", p.govLength) + Val("tt:Mpeg4Profile", "SP"));
-  return Val("tt:Name", "VideoEncoderConfig_" + std::to_string(index + 1)) + Int("tt:UseCount", 1) +
+  return Val("tt:Name", "VideoEncoderConfig_" + std::to_string(index + 1)) + Int("tt:UseCount", kOwnUseCount) +
          Val("tt:Encoding", p.encoding) + El("tt:Resolution", Int("tt:Width", p.width) + Int("tt:Height", p.height)) +
          Int("tt:Quality", p.quality) +
-         El("tt:RateControl", Int("tt:FrameRateLimit", p.frameRate) + Int("tt:EncodingInterval", 1) +
+         El("tt:RateControl", Int("tt:FrameRateLimit", p.frameRate) + Int("tt:EncodingInterval", kEncodingInterval) +
                                   Int("tt:BitrateLimit", p.bitrateKbps)) +
          codec + El("tt:Multicast", MediaOperations::MulticastBody()) + Val("tt:SessionTimeout", "PT60S");
 }
 
 std::string AudioOutputConfigurationBody() {
-  return Val("tt:Name", "AudioOutputConfig") + Int("tt:UseCount", 2) +
+  return Val("tt:Name", "AudioOutputConfig") + Int("tt:UseCount", kSharedUseCount) +
          Val("tt:OutputToken", CameraModel::kAudioOutputToken) +
-         Val("tt:SendPrimacy", "www.onvif.org/ver20/HalfDuplex/Auto") + Int("tt:OutputLevel", 10);
+         Val("tt:SendPrimacy", "www.onvif.org/ver20/HalfDuplex/Auto") + Int("tt:OutputLevel", kOutputLevel);
 }
 
-std::string AudioDecoderConfigurationBody() { return Val("tt:Name", "AudioDecoderConfig") + Int("tt:UseCount", 2); }
+std::string AudioDecoderConfigurationBody() { return Val("tt:Name", "AudioDecoderConfig") + Int("tt:UseCount", kSharedUseCount); }
 
 std::string Element(const std::string& name, const std::string& token, const std::string& body) {
   return "<" + name + Attr("token", token) + ">" + body + "</" + name + ">";
@@ -159,12 +165,12 @@ OperationReply GetVideoEncoderConfigurationOptions(OperationContext& c) {
     resolutions += El("tt:ResolutionsAvailable", Int("tt:Width", w) + Int("tt:Height", h));
   const std::string common = resolutions + Range("tt:GovLengthRange", kGovLengthMin, kGovLengthMax) +
                              Range("tt:FrameRateRange", kFrameRateMin, kFrameRateMax) +
-                             Range("tt:EncodingIntervalRange", 1, 1);
+                             Range("tt:EncodingIntervalRange", kEncodingInterval, kEncodingInterval);
   const std::string profilesSupported =
       Val("tt:H264ProfilesSupported", "Baseline") + Val("tt:H264ProfilesSupported", "Main") +
       Val("tt:H264ProfilesSupported", "High");
   const std::string jpeg = resolutions + Range("tt:FrameRateRange", kFrameRateMin, kFrameRateMax) +
-                           Range("tt:EncodingIntervalRange", 1, 1);
+                           Range("tt:EncodingIntervalRange", kEncodingInterval, kEncodingInterval);
   const std::string bitrate = Range("tt:BitrateRange", kBitrateMinKbps, kBitrateMaxKbps);
   return Ok(Reply("GetVideoEncoderConfigurationOptionsResponse",
                   El("trt:Options", Range("tt:QualityRange", kQualityMin, kQualityMax) + El("tt:JPEG", jpeg) +
@@ -220,8 +226,8 @@ OperationReply NoAudio() {
 
 OperationReply GetAudioDecoderConfigurationOptions(OperationContext& c) {
   if (!c.camera.GetScenario().audio) return NoAudio();
-  const std::string g711 = El("tt:G711DecOptions", El("tt:Bitrate", Int("tt:Items", 64)) +
-                                                       El("tt:SampleRateRange", Int("tt:Items", 8)));
+  const std::string g711 = El("tt:G711DecOptions", El("tt:Bitrate", Int("tt:Items", kG711BitrateKbps)) +
+                                                       El("tt:SampleRateRange", Int("tt:Items", kG711SampleRateKhz)));
   return Ok(Reply("GetAudioDecoderConfigurationOptionsResponse", El("trt:Options", g711)));
 }
 
@@ -301,13 +307,13 @@ std::string MediaOperations::VideoSourceConfigurationBody() {
 }
 
 std::string MediaOperations::AudioSourceConfigurationBody() {
-  return Val("tt:Name", "AudioSourceConfig") + Int("tt:UseCount", 2) +
+  return Val("tt:Name", "AudioSourceConfig") + Int("tt:UseCount", kSharedUseCount) +
          Val("tt:SourceToken", CameraModel::kAudioSourceToken);
 }
 
 std::string MediaOperations::AudioEncoderConfigurationBody() {
-  return Val("tt:Name", "AudioEncoderConfig") + Int("tt:UseCount", 2) + Val("tt:Encoding", "G711") +
-         Int("tt:Bitrate", 64) + Int("tt:SampleRate", 8) + El("tt:Multicast", MulticastBody()) +
+  return Val("tt:Name", "AudioEncoderConfig") + Int("tt:UseCount", kSharedUseCount) + Val("tt:Encoding", "G711") +
+         Int("tt:Bitrate", kG711BitrateKbps) + Int("tt:SampleRate", kG711SampleRateKhz) + El("tt:Multicast", MulticastBody()) +
          Val("tt:SessionTimeout", "PT60S");
 }
 
@@ -316,7 +322,7 @@ std::string MediaOperations::AnalyticsConfigurationBody() {
                              std::to_string(kMotionRows) +
                              "\"><tt:Transformation><tt:Translate x=\"-1.000000\" y=\"-1.000000\"/>"
                              "<tt:Scale x=\"0.090909\" y=\"0.111111\"/></tt:Transformation></tt:CellLayout>";
-  return Val("tt:Name", "VideoAnalyticsConfig") + Int("tt:UseCount", 2) +
+  return Val("tt:Name", "VideoAnalyticsConfig") + Int("tt:UseCount", kSharedUseCount) +
          El("tt:AnalyticsEngineConfiguration",
             "<tt:AnalyticsModule Name=\"MyCellMotionModule\" Type=\"tt:CellMotionEngine\"><tt:Parameters>"
             "<tt:SimpleItem Name=\"Sensitivity\" Value=\"60\"/><tt:ElementItem Name=\"Layout\">" +
@@ -329,7 +335,7 @@ std::string MediaOperations::AnalyticsConfigurationBody() {
 }
 
 std::string MediaOperations::PtzConfigurationBody() {
-  return Val("tt:Name", "PTZConfig") + Int("tt:UseCount", 2) + Val("tt:NodeToken", CameraModel::kPtzNodeToken) +
+  return Val("tt:Name", "PTZConfig") + Int("tt:UseCount", kSharedUseCount) + Val("tt:NodeToken", CameraModel::kPtzNodeToken) +
          Val("tt:DefaultAbsolutePantTiltPositionSpace", "http://www.onvif.org/ver10/tptz/PanTiltSpaces/PositionGenericSpace") +
          Val("tt:DefaultAbsoluteZoomPositionSpace", "http://www.onvif.org/ver10/tptz/ZoomSpaces/PositionGenericSpace") +
          Val("tt:DefaultContinuousPanTiltVelocitySpace", "http://www.onvif.org/ver10/tptz/PanTiltSpaces/VelocityGenericSpace") +

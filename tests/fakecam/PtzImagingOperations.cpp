@@ -13,6 +13,15 @@ using soap::Val;
 
 constexpr int kMaxPresets = 255;  // presets a PTZ node holds
 constexpr const char* kSpaces = "http://www.onvif.org/ver10/tptz/";
+constexpr int kLevelMin = 0;            // brightness, contrast, gain ... levels run 0..100
+constexpr int kLevelMax = 100;
+constexpr int kLevelDefault = 50;       // factory setting of every level
+constexpr int kExposureMinUs = 10;      // shutter range in microseconds
+constexpr int kExposureMaxUs = 40000;
+constexpr int kExposureUs = 20000;      // current shutter
+constexpr int kIrisMin = 0;             // iris steps
+constexpr int kIrisMax = 10;
+constexpr int kIris = 5;
 
 OperationReply Ok(std::string body) { return {200, std::move(body)}; }
 
@@ -117,35 +126,35 @@ OperationReply GetOptions(OperationContext& c) {
   if (soap::ChildText(c.request, "VideoSourceToken") != CameraModel::kVideoSourceToken) return NoSource();
   const std::string modes = Val("tt:Mode", "OFF") + Val("tt:Mode", "ON");
   const std::string exposure = Val("tt:Mode", "AUTO") + Val("tt:Mode", "MANUAL") + Val("tt:Priority", "LowNoise") +
-                               Val("tt:Priority", "FrameRate") + Range("tt:MinExposureTime", 10, 40000) +
-                               Range("tt:MaxExposureTime", 10, 40000) + Range("tt:MinGain", 0, 100) +
-                               Range("tt:MaxGain", 0, 100) + Range("tt:MinIris", 0, 10) + Range("tt:MaxIris", 0, 10) +
-                               Range("tt:ExposureTime", 10, 40000) + Range("tt:Gain", 0, 100) + Range("tt:Iris", 0, 10);
+                               Val("tt:Priority", "FrameRate") + Range("tt:MinExposureTime", kExposureMinUs, kExposureMaxUs) +
+                               Range("tt:MaxExposureTime", kExposureMinUs, kExposureMaxUs) + Range("tt:MinGain", kLevelMin, kLevelMax) +
+                               Range("tt:MaxGain", kLevelMin, kLevelMax) + Range("tt:MinIris", kIrisMin, kIrisMax) + Range("tt:MaxIris", kIrisMin, kIrisMax) +
+                               Range("tt:ExposureTime", kExposureMinUs, kExposureMaxUs) + Range("tt:Gain", kLevelMin, kLevelMax) + Range("tt:Iris", kIrisMin, kIrisMax);
   return Ok(El("timg:GetOptionsResponse",
                El("timg:ImagingOptions",
-                  El("tt:BacklightCompensation", modes + Range("tt:Level", 0, 100)) + Range("tt:Brightness", 0, 100) +
-                      Range("tt:ColorSaturation", 0, 100) + Range("tt:Contrast", 0, 100) + El("tt:Exposure", exposure) +
+                  El("tt:BacklightCompensation", modes + Range("tt:Level", kLevelMin, kLevelMax)) + Range("tt:Brightness", kLevelMin, kLevelMax) +
+                      Range("tt:ColorSaturation", kLevelMin, kLevelMax) + Range("tt:Contrast", kLevelMin, kLevelMax) + El("tt:Exposure", exposure) +
                       Val("tt:IrCutFilterModes", "ON") + Val("tt:IrCutFilterModes", "OFF") +
-                      Val("tt:IrCutFilterModes", "AUTO") + Range("tt:Sharpness", 0, 100) +
-                      El("tt:WideDynamicRange", modes + Range("tt:Level", 0, 100)) +
-                      El("tt:WhiteBalance", Val("tt:Mode", "AUTO") + Val("tt:Mode", "MANUAL") + Range("tt:YrGain", 0, 100) +
-                                                Range("tt:YbGain", 0, 100)))));
+                      Val("tt:IrCutFilterModes", "AUTO") + Range("tt:Sharpness", kLevelMin, kLevelMax) +
+                      El("tt:WideDynamicRange", modes + Range("tt:Level", kLevelMin, kLevelMax)) +
+                      El("tt:WhiteBalance", Val("tt:Mode", "AUTO") + Val("tt:Mode", "MANUAL") + Range("tt:YrGain", kLevelMin, kLevelMax) +
+                                                Range("tt:YbGain", kLevelMin, kLevelMax)))));
 }
 
 OperationReply GetImagingSettings(OperationContext& c) {
   if (soap::ChildText(c.request, "VideoSourceToken") != CameraModel::kVideoSourceToken) return NoSource();
   const std::string exposure = Val("tt:Mode", "AUTO") + Val("tt:Priority", "FrameRate") +
                                "<tt:Window bottom=\"1\" top=\"0\" right=\"1\" left=\"0\"/>" +
-                               Int("tt:MinExposureTime", 10) + Int("tt:MaxExposureTime", 40000) + Int("tt:MinGain", 0) +
-                               Int("tt:MaxGain", 100) + Int("tt:MinIris", 0) + Int("tt:MaxIris", 10) +
-                               Int("tt:ExposureTime", 20000) + Int("tt:Gain", 50) + Int("tt:Iris", 5);
+                               Int("tt:MinExposureTime", kExposureMinUs) + Int("tt:MaxExposureTime", kExposureMaxUs) + Int("tt:MinGain", kLevelMin) +
+                               Int("tt:MaxGain", kLevelMax) + Int("tt:MinIris", kIrisMin) + Int("tt:MaxIris", kIrisMax) +
+                               Int("tt:ExposureTime", kExposureUs) + Int("tt:Gain", kLevelDefault) + Int("tt:Iris", kIris);
   return Ok(El("timg:GetImagingSettingsResponse",
                El("timg:ImagingSettings",
-                  El("tt:BacklightCompensation", Val("tt:Mode", "OFF") + Int("tt:Level", 0)) + Int("tt:Brightness", 50) +
-                      Int("tt:ColorSaturation", 50) + Int("tt:Contrast", 50) + El("tt:Exposure", exposure) +
-                      Val("tt:IrCutFilter", "AUTO") + Int("tt:Sharpness", 50) +
-                      El("tt:WideDynamicRange", Val("tt:Mode", "OFF") + Int("tt:Level", 50)) +
-                      El("tt:WhiteBalance", Val("tt:Mode", "AUTO") + Int("tt:CrGain", 50) + Int("tt:CbGain", 50)))));
+                  El("tt:BacklightCompensation", Val("tt:Mode", "OFF") + Int("tt:Level", kLevelMin)) + Int("tt:Brightness", kLevelDefault) +
+                      Int("tt:ColorSaturation", kLevelDefault) + Int("tt:Contrast", kLevelDefault) + El("tt:Exposure", exposure) +
+                      Val("tt:IrCutFilter", "AUTO") + Int("tt:Sharpness", kLevelDefault) +
+                      El("tt:WideDynamicRange", Val("tt:Mode", "OFF") + Int("tt:Level", kLevelDefault)) +
+                      El("tt:WhiteBalance", Val("tt:Mode", "AUTO") + Int("tt:CrGain", kLevelDefault) + Int("tt:CbGain", kLevelDefault)))));
 }
 
 OperationReply SetImagingSettings(OperationContext& c) {
