@@ -1,6 +1,7 @@
 #include "tools/vistrel-host/HostSide.h"
 
 #include <cstdio>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -69,8 +70,35 @@ std::optional<int32_t> HostConnectStatus::WaitForStatus(std::chrono::millisecond
 
 void HostObjectCallback::VideoRawCallback(VideoFrameInfo* frame, int64_t) {
   if (frame == nullptr) return;
-  videoFrames.fetch_add(1, std::memory_order_relaxed);
+  const uint64_t count = videoFrames.fetch_add(1, std::memory_order_relaxed);
   videoBytes.fetch_add(frame->length, std::memory_order_relaxed);
+  if (count == 0) {
+    firstFrameSteadyUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch()).count();
+    lastCameraNumber = frame->cameraNumber;
+  } else if (frame->cameraNumber != lastCameraNumber) {
+    wrongCameraNumber.fetch_add(1, std::memory_order_relaxed);
+  }
+  lastCodec = frame->codec;
+  macAttached = frame->macAttached;
+  // A few first frames for a look, when asked.
+  constexpr uint64_t kFramesKept = 5;
+  if (!framesOut.empty() && count < kFramesKept && frame->data != nullptr) {
+    const std::string path = framesOut + "/frame" + std::to_string(count) + (frame->codec == kVideoCodecH265 ? ".h265" : ".h264");
+    if (FILE* out = std::fopen(path.c_str(), "wb")) {
+      std::fwrite(frame->data, 1, frame->length, out);
+      std::fclose(out);
+    }
+  }
+}
+
+void HostObjectCallback::VideoBmpCallback(void* picture, int64_t) {
+  if (picture == nullptr) return;
+  const auto* info = static_cast<const VideoPictureInfo*>(picture);
+  pictures.fetch_add(1, std::memory_order_relaxed);
+  pictureWidth = info->width;
+  pictureHeight = info->height;
+  pictureFormat = info->format;
 }
 
 void HostObjectCallback::AudioRawCallback(AudioFrameInfo* frame, int64_t) {

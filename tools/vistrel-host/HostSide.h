@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "core/host/HostCallbacks.h"
 #include "core/host/HostRecords.h"
@@ -34,6 +35,7 @@ class HostConnectStatus : public ConnectStatusCallback {
 class HostObjectCallback : public CVistrelObjectCallback {
  public:
   void VideoRawCallback(VideoFrameInfo* frame, int64_t user) override;
+  void VideoBmpCallback(void* picture, int64_t user) override;
   void AudioRawCallback(AudioFrameInfo* frame, int64_t user) override;
   void EventCallback(tagVR_STA_CALLBACK_INFO* event, int64_t user) override;
   void Extend(uint32_t code, void* data, int64_t user) override;
@@ -42,4 +44,14 @@ class HostObjectCallback : public CVistrelObjectCallback {
   std::atomic<uint64_t> videoBytes{0};
   std::atomic<uint64_t> audioFrames{0};
   std::atomic<uint64_t> events{0};
+  std::atomic<uint32_t> lastCodec{0};
+  std::atomic<uint32_t> lastCameraNumber{0};
+  std::atomic<uint32_t> wrongCameraNumber{0};   // frames whose camera number differed from the first
+  std::atomic<uint32_t> macAttached{0};
+  std::atomic<uint32_t> pictureWidth{0};
+  std::atomic<uint32_t> pictureHeight{0};
+  std::atomic<uint32_t> pictureFormat{0};
+  std::atomic<uint64_t> pictures{0};
+  std::atomic<int64_t> firstFrameSteadyUs{0};   // steady-clock time of the first frame
+  std::string framesOut;                         // folder for the first frames, or empty
 };

@@ -19,6 +19,7 @@
 #include "tools/vistrel-host/HostSide.h"
 #include "tools/vistrel-host/JsonLines.h"
 #include "tools/vistrel-host/PluginModule.h"
+#include "tools/vistrel-host/PtzCommand.h"
 
 namespace {
 
@@ -59,6 +60,24 @@ OneOffInfo MakeOneOffInfo(const Args& args) {
   CopyText(info.user, sizeof info.user, Arg(args, "user", "admin"));
   CopyText(info.password, sizeof info.password, Arg(args, "password"));
   return info;
+}
+
+Json::Value ProfileImagesToJson(const std::vector<ProfileImageInfo>& entries, int32_t count) {
+  Json::Value v(Json::objectValue);
+  Json::Value list(Json::arrayValue);
+  for (int i = 0; i < count && i < static_cast<int>(entries.size()); ++i) {
+    const ProfileImageInfo& e = entries[static_cast<size_t>(i)];
+    Json::Value item;
+    item["token"] = std::string(e.token, strnlen(e.token, sizeof e.token));
+    item["width"] = e.width;
+    item["height"] = e.height;
+    item["codec"] = std::string(e.codec, strnlen(e.codec, sizeof e.codec));
+    item["maker_model"] = std::string(e.makerModel, strnlen(e.makerModel, sizeof e.makerModel));
+    item["brightness_flag"] = e.imaging[16];
+    list.append(item);
+  }
+  v["entries"] = list;
+  return v;
 }
 
 void PrintResult(const std::string& call, int64_t result, Json::Value extra = Json::Value()) {
@@ -109,11 +128,19 @@ int CmdOnvifSetInfo(PluginModule& plugin, const std::string&, const Args& args) 
   const int command = IntArg(args, "command", 1);
   const int a = IntArg(args, "a", 0);
   const int b = IntArg(args, "b", 0);
-  std::vector<char> output(static_cast<size_t>(std::max(IntArg(args, "output-size", 4096), 64)), 0);
+  // Room for every answer: ten profile image entries or the names the caller asks for.
+  const size_t outputSize = std::max<size_t>(sizeof(ProfileImageInfo) * kProfileImageEntries,
+                                             static_cast<size_t>(std::max(a, 1)) * static_cast<size_t>(std::max(b, 1)));
+  std::vector<char> output(outputSize, 0);
   const int32_t result = plugin.onvifSetInfo(command, a, b, output.data(), &info);
   Json::Value extra;
   extra["command"] = command;
   if (command == 1) extra["model"] = std::string(output.data(), strnlen(output.data(), 64));
+  if (command == 7 && a != 0) {
+    const auto* entries = reinterpret_cast<const ProfileImageInfo*>(output.data());
+    extra = ProfileImagesToJson(std::vector<ProfileImageInfo>(entries, entries + kProfileImageEntries), result);
+    extra["command"] = command;
+  }
   if ((command == 4 || command == 8) && b > 0) {
     Json::Value names(Json::arrayValue);
     for (int i = 0; i < result && static_cast<size_t>(i * b) < output.size(); ++i) {
@@ -139,6 +166,17 @@ int CmdSetInfo(PluginModule& plugin, const std::string&, const Args& args) {
     record.camera = &info;
     record.value = IntArg(args, "value", 1);
     result = plugin.setInfo(command, &record);
+  } else if (command == 366) {
+    std::vector<ProfileImageInfo> entries(kProfileImageEntries);
+    ProfileImageQuery query{};
+    query.camera = &info;
+    query.entries = entries.data();
+    query.request = IntArg(args, "a", 1);
+    result = plugin.setInfo(command, &query);
+    Json::Value extra = ProfileImagesToJson(entries, result);
+    extra["command"] = command;
+    PrintResult("VistrelSetInfo", result, extra);
+    return result >= 0 ? 0 : 1;
   } else {
     // A generic record large enough for every query record the plug-in reads.
     std::vector<uint8_t> record(4096, 0);
@@ -222,19 +260,20 @@ void ConnectOne(PluginModule& plugin, const Args& args, Connection& c) {
   if (c.result && *c.result == VISTREL_CONNECT_SUCCESS && c.camera != nullptr) c.camera->RegCallback(&c.callback);
 }
 
-// indices: connect A and B, disconnect A, connect C; prints the three indices.
+// indices: connect A and B, disconnect A (or B with --drop b), connect C; prints the three indices.
 int CmdIndices(PluginModule& plugin, const std::string&, const Args& args) {
   Connection a, b, c;
   ConnectOne(plugin, args, a);
   ConnectOne(plugin, args, b);
-  plugin.disconnect(a.index);
+  const bool dropSecond = Arg(args, "drop", "a") == "b";
+  plugin.disconnect(dropSecond ? b.index : a.index);
   ConnectOne(plugin, args, c);
   Json::Value v;
   v["a"] = a.index;
   v["b"] = b.index;
   v["c"] = c.index;
   PrintResult("indices", c.index, v);
-  plugin.disconnect(b.index);
+  plugin.disconnect(dropSecond ? a.index : b.index);
   plugin.disconnect(c.index);
   const bool allConnected = a.result == VISTREL_CONNECT_SUCCESS && b.result == VISTREL_CONNECT_SUCCESS &&
                             c.result == VISTREL_CONNECT_SUCCESS;
@@ -269,6 +308,100 @@ int CmdDisconnect(PluginModule& plugin, const std::string&, const Args& args) {
   return 0;
 }
 
+// ptz: connect, run the PTZ steps of --steps (see PtzCommand.h), disconnect.
+int CmdPtz(PluginModule& plugin, const std::string&, const Args& args) {
+  Connection c;
+  ConnectOne(plugin, args, c);
+  const bool connected = c.result == VISTREL_CONNECT_SUCCESS && c.camera != nullptr;
+  PrintResult("VistrelConnect", c.index, Json::Value());
+  const int stepsResult = connected ? RunPtzSteps(c.camera->ptz, Arg(args, "steps")) : 1;
+  if (c.index >= 0) plugin.disconnect(c.index);
+  return stepsResult;
+}
+
+const char* CodecName(uint32_t codec) {
+  switch (codec) {
+    case kVideoCodecH264: return "H264";
+    case kVideoCodecH265: return "H265";
+    case kVideoCodecMJPEG: return "MJPEG";
+    default: return "unknown";
+  }
+}
+
+Json::Value StreamCounters(const HostObjectCallback& cb) {
+  Json::Value v;
+  v["frames"] = static_cast<Json::UInt64>(cb.videoFrames.load());
+  v["bytes"] = static_cast<Json::UInt64>(cb.videoBytes.load());
+  v["codec"] = CodecName(cb.lastCodec.load());
+  v["camera_number"] = cb.lastCameraNumber.load();
+  v["wrong_camera_number"] = cb.wrongCameraNumber.load();
+  v["mac_attached"] = cb.macAttached.load();
+  v["audio_frames"] = static_cast<Json::UInt64>(cb.audioFrames.load());
+  v["events"] = static_cast<Json::UInt64>(cb.events.load());
+  v["pictures"] = static_cast<Json::UInt64>(cb.pictures.load());
+  v["width"] = cb.pictureWidth.load();
+  v["height"] = cb.pictureHeight.load();
+  v["picture_format"] = cb.pictureFormat.load();
+  return v;
+}
+
+// stream: connect, start the live stream, receive frames (N frames or S seconds), decode some,
+// stop and disconnect; one summary line per second and a final result line.
+int CmdStream(PluginModule& plugin, const std::string&, const Args& args) {
+  Connection c;
+  c.callback.framesOut = Arg(args, "frames-out");
+  ConnectOne(plugin, args, c);
+  if (c.index < 0 || c.result != VISTREL_CONNECT_SUCCESS) {
+    if (c.index >= 0) plugin.disconnect(c.index);
+    return 1;
+  }
+  const int wantFrames = IntArg(args, "frames", 100);
+  const int seconds = IntArg(args, "seconds", 10);
+  const int decode = IntArg(args, "decode", 0);
+  if (args.count("codec-extra")) c.camera->video->SetCodecExtraInfo(0, 0, IntArg(args, "codec-extra", 0));
+  const auto started = std::chrono::steady_clock::now();
+  const bool ok = c.camera->video->GetStream(true, 0, 0);
+  PrintResult("GetStream", ok ? 1 : 0);
+  if (ok && Arg(args, "twice") == "1") PrintResult("GetStream(again)", c.camera->video->GetStream(true, 0, 0) ? 1 : 0);
+  int decoded = 0;
+  auto nextSummary = started + std::chrono::seconds(1);
+  while (ok && std::chrono::steady_clock::now() - started < std::chrono::seconds(seconds) &&
+         c.callback.videoFrames.load() < static_cast<uint64_t>(wantFrames)) {
+    if (decoded < decode && c.callback.videoFrames.load() > 0) {
+      if (c.camera->video->GetRawData(true, 0, 0)) ++decoded;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (std::chrono::steady_clock::now() >= nextSummary) {
+      Json::Value v = StreamCounters(c.callback);
+      v["kind"] = "stream_summary";
+      jsonlines::Print(v);
+      nextSummary += std::chrono::seconds(1);
+    }
+  }
+  // Let a decode finish its callback before stopping.
+  while (decoded < decode && ok && std::chrono::steady_clock::now() - started < std::chrono::seconds(seconds)) {
+    if (c.camera->video->GetRawData(true, 0, 0)) ++decoded;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const bool stopped = c.camera->video->GetStream(false, 0, 0);
+  const uint64_t framesAtStop = c.callback.videoFrames.load();
+  plugin.disconnect(c.index);
+  std::this_thread::sleep_for(std::chrono::milliseconds(IntArg(args, "settle-ms", 300)));
+  Json::Value v = StreamCounters(c.callback);
+  v["kind"] = "stream_result";
+  v["started"] = ok;
+  v["stopped"] = stopped;
+  v["decoded"] = decoded;
+  v["frames_after_stop"] = static_cast<Json::UInt64>(c.callback.videoFrames.load() - framesAtStop);
+  const int64_t startUs =
+      std::chrono::duration_cast<std::chrono::microseconds>(started.time_since_epoch()).count();
+  v["first_frame_ms"] = c.callback.firstFrameSteadyUs.load() > 0
+                            ? static_cast<double>(c.callback.firstFrameSteadyUs.load() - startUs) / 1000.0
+                            : -1.0;
+  jsonlines::Print(v);
+  return ok && c.callback.videoFrames.load() >= static_cast<uint64_t>(wantFrames) ? 0 : 1;
+}
+
 using Command = std::function<int(PluginModule&, const std::string&, const Args&)>;
 
 const std::map<std::string, Command>& Commands() {
@@ -279,8 +412,10 @@ const std::map<std::string, Command>& Commands() {
       {"setinfo", CmdSetInfo},
       {"connect", CmdConnect},
       {"indices", CmdIndices},
+      {"stream", CmdStream},
       {"cycle", CmdCycle},
       {"disconnect", CmdDisconnect},
+      {"ptz", CmdPtz},
   };
   return commands;
 }
@@ -292,9 +427,12 @@ int Usage() {
                "  load [--times N] [--hold-ms MS]\n"
                "  exports\n"
                "  connect --host H --port P --user U --password W [--event-mode M] [--hold S]\n"
+               "  stream --host H --port P --user U --password W [--frames N] [--seconds S] [--decode K]\n"
+               "         [--profile-index I | --profile-token T] [--frames-out DIR] [--twice 1]\n"
                "  indices --host H --port P --user U --password W\n"
                "  cycle --cycles N --host H --port P --user U --password W\n"
                "  disconnect --index N\n"
+               "  ptz --host H --port P --user U --password W --steps \"info; action code=13 speed=12; ...\"\n"
                "  onvifsetinfo --command N --host H --port P --user U --password W [--a A --b B]\n"
                "  setinfo --command N --host H --port P --user U --password W [--null-record 1]\n");
   return 2;

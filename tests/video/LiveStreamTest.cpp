@@ -1,0 +1,100 @@
+// Live video through the plug-in: vistrel-host streams from camera-sim's RTSP server.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "tests/e2e/Processes.h"
+
+namespace {
+
+class ScenarioFile {
+ public:
+  explicit ScenarioFile(const std::string& json) {
+    char name[] = "/tmp/camera-sim-scenario-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd >= 0) close(fd);
+    path_ = name;
+    std::ofstream(path_) << json;
+  }
+  ~ScenarioFile() { unlink(path_.c_str()); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::vector<std::string> StreamArguments(int port, std::vector<std::string> extra) {
+  std::vector<std::string> arguments = {"stream", "--host", "127.0.0.1", "--port", std::to_string(port), "--user",
+                                        "admin", "--password", "admin123", "--camera-number", "23"};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return arguments;
+}
+
+Json::Value StreamResult(const HostRun& run) {
+  const auto results = run.Of("stream_result");
+  return results.size() == 1 ? results[0] : Json::Value();
+}
+
+struct CodecCase {
+  const char* name;
+  const char* scenario;
+};
+
+class LiveStream : public ::testing::TestWithParam<CodecCase> {};
+
+TEST_P(LiveStream, HundredFramesWithTheCameraNumberThenADecodedPictureAndACleanStop) {
+  ScenarioFile scenario(GetParam().scenario);
+  CameraSim sim({"--auth", "any", "--scenario", scenario.Path()});
+  ASSERT_TRUE(sim.Ready());
+  const HostRun run = RunHost(StreamArguments(sim.Port(), {"--frames", "100", "--seconds", "20", "--decode", "1"}));
+  const Json::Value result = StreamResult(run);
+  ASSERT_TRUE(result.isObject()) << run.stderrText;
+  EXPECT_EQ(0, run.exitCode);
+  EXPECT_GE(result["frames"].asInt(), 100);
+  EXPECT_EQ(GetParam().name, result["codec"].asString());
+  EXPECT_EQ(23, result["camera_number"].asInt());
+  EXPECT_EQ(0, result["wrong_camera_number"].asInt());
+  EXPECT_EQ(1, result["mac_attached"].asInt());
+  EXPECT_EQ(640, result["width"].asInt());
+  EXPECT_EQ(360, result["height"].asInt());
+  EXPECT_TRUE(result["stopped"].asBool());
+  EXPECT_EQ(0, result["frames_after_stop"].asInt());
+  EXPECT_EQ(std::string::npos, run.stderrText.find("admin123")) << "a password reached the log";
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, LiveStream,
+                         ::testing::Values(CodecCase{"H264", "{}"},
+                                           CodecCase{"H265", R"({"profiles":[{"token":"Profile_1","name":"mainStream",
+                                                     "encoding":"H265","stream_path":"h265"}]})"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LiveStreamMetadata, MotionDocumentsBecomeMotionEventsWhileStreaming) {
+  CameraSim sim({"--auth", "any"});
+  ASSERT_TRUE(sim.Ready());
+  const HostRun run = RunHost(StreamArguments(sim.Port(), {"--frames", "40", "--seconds", "10"}));
+  bool motion = false;
+  for (const auto& event : run.Of("event")) motion = motion || event["event_type"].asInt() == 0x8051;
+  EXPECT_TRUE(motion) << run.stderrText;
+}
+
+TEST(LiveStreamFailures, StartingTwiceIsRefused) {
+  CameraSim sim({"--auth", "any"});
+  ASSERT_TRUE(sim.Ready());
+  const HostRun run = RunHost(StreamArguments(sim.Port(), {"--frames", "5", "--twice", "1"}));
+  ASSERT_EQ(1u, run.Of("result", "GetStream(again)").size()) << run.stderrText;
+  EXPECT_EQ(0, run.Of("result", "GetStream(again)")[0]["result"].asInt());
+  EXPECT_NE(std::string::npos, run.stderrText.find("[ONVIF_64] GetStream Start twice"));
+}
+
+TEST(LiveStreamFailures, AStreamUriThatNobodyServesFailsTheStart) {
+  ScenarioFile scenario(R"({"profiles":[{"token":"Profile_1","name":"mainStream","stream_path":"nothing-here"}]})");
+  CameraSim sim({"--auth", "any", "--scenario", scenario.Path()});
+  ASSERT_TRUE(sim.Ready());
+  const HostRun run = RunHost(StreamArguments(sim.Port(), {"--frames", "5", "--seconds", "5"}));
+  ASSERT_EQ(1u, run.Of("result", "GetStream").size()) << run.stderrText;
+  EXPECT_EQ(0, run.Of("result", "GetStream")[0]["result"].asInt());
+  EXPECT_NE(0, run.exitCode);
+}
+
+}  // namespace
