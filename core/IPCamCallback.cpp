@@ -34,10 +34,6 @@ constexpr uint32_t kSubtypeUniviewVAOem9 = 505;
 
 constexpr const char* kCallbackNull = "IPCamCallback CallbackCtrl is NULL\n";
 
-HostSystemTime ToHost(const platform::SystemTime& t) {
-  return {t.year, t.month, t.dayOfWeek, t.day, t.hour, t.minute, t.second, t.milliseconds};
-}
-
 void PutU32(uint8_t* packet, size_t offset, uint32_t value) { std::memcpy(packet + offset, &value, sizeof value); }
 
 // The value of attribute name="..." inside one tag, or empty.
@@ -291,7 +287,7 @@ void IPCamCallback::SendVAPayload(const RtpDataInfo* data, uint32_t subtype) {
   if (payloadLength > 0) std::memcpy(packet + kVAPayloadHeaderSize, data->data, payloadLength);
 
   tagVR_STA_CALLBACK_INFO info;
-  SetCallbackInfo(info, packet, total, EVENT_TYPE_VA_PAYLOAD, ToHost(platform::GetLocalTime()), 0);
+  SetCallbackInfo(info, packet, total, EVENT_TYPE_VA_PAYLOAD, platform::GetLocalTime(), 0);
   HostCall host(*this);
   if (host) host->EventCallback(&info, 0);
 }
@@ -358,7 +354,7 @@ void IPCamCallback::Extend(uint32_t code, void* data, int64_t user) {
       record_->fishEyeInfoReceived = 1;
       tagVR_STA_CALLBACK_INFO info;
       SetCallbackInfo(info, &record_->fishEyeInfo, sizeof record_->fishEyeInfo, EVENT_TYPE_FISHEYE_INFO,
-                      ToHost(platform::GetLocalTime()), 0);
+                      platform::GetLocalTime(), 0);
       HostCall host(*this);
       if (host) host->EventCallback(&info, 0);
       return;

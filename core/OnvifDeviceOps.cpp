@@ -83,8 +83,7 @@ bool GetCameraTime(ONVIF_DEVICE_INDEX& record, TimeSyncInfo* info) {
     return true;
   }
   if (ctx.lastError == onvif::kErrNoConnection || ctx.lastError == onvif::kErrRefused) return false;
-  const platform::SystemTime now = platform::GetSystemTimeUtc();
-  info->time = {now.year, now.month, now.dayOfWeek, now.day, now.hour, now.minute, now.second, now.milliseconds};
+  info->time = platform::GetSystemTimeUtc();
   return true;
 }
 

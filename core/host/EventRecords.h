@@ -4,17 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/Clock.h"
+
 // Date and time in the layout of the Windows SYSTEMTIME (eight 16-bit fields).
-struct HostSystemTime {
-  uint16_t year;
-  uint16_t month;
-  uint16_t dayOfWeek;
-  uint16_t day;
-  uint16_t hour;
-  uint16_t minute;
-  uint16_t second;
-  uint16_t milliseconds;
-};
+using HostSystemTime = platform::SystemTime;
 static_assert(sizeof(HostSystemTime) == 16);
 
 // Event types of tagVR_STA_CALLBACK_INFO.

@@ -1,6 +1,9 @@
 // Connecting a camera through the plug-in: the connection result and the capability record.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
 
 #include "tests/e2e/Processes.h"
@@ -32,7 +35,7 @@ TEST(Connect, SuccessReportsStatusZeroWithTheCapabilityRecord) {
   ASSERT_EQ(1u, status.size());
   EXPECT_EQ(0, status[0]["status"].asInt());
   EXPECT_EQ(512, status[0]["message"].asInt());
-  const Json::Value& ability = status[0]["ability"];
+  const Json::Value ability = status[0]["ability"];
   // A camera of another maker.
   EXPECT_EQ(131072, ability["firmware_number"].asInt());
   EXPECT_EQ(730, ability["model_code"].asInt());
@@ -78,6 +81,78 @@ TEST(Connect, LongPasswordStillLogsIn) {
   const HostRun run = RunHost(ConnectArguments(sim.Port(), password));
   ASSERT_EQ(1u, run.Of("connect_status").size()) << run.stderrText;
   EXPECT_EQ(0, run.Of("connect_status")[0]["status"].asInt());
+}
+
+}  // namespace
+
+namespace {
+
+int ConnectStatus(const HostRun& run) {
+  const auto status = run.Of("connect_status");
+  return status.size() == 1 ? status[0]["status"].asInt() : -100;
+}
+
+TEST(Connect, FirstLoginFaultInAnyLetterCaseAsksForANewPassword) {
+  TempScenario scenario(R"({"faults":{"GetDeviceInformation":{"code":"env:Sender","subcode":"ter:NotAuthorized",
+                          "reason":"Device needs FirstLogin password change","http_status":401}}})");
+  CameraSim sim({"--user", "admin", "--password", "secret-1", "--auth", "any", "--scenario", scenario.Path()});
+  ASSERT_TRUE(sim.Ready());
+  const HostRun run = RunHost(ConnectArguments(sim.Port(), "secret-1"));
+  EXPECT_EQ(10, ConnectStatus(run)) << run.stderrText;
+}
+
+TEST(Connect, CameraThatNeverAnswersReportsFailureWithinTheBound) {
+  TempScenario scenario(R"({"never_answer":["GetSystemDateAndTime","GetCapabilities","GetServices","GetProfiles",
+                          "GetStreamUri","GetDeviceInformation","GetVideoAnalyticsConfigurations"]})");
+  CameraSim sim({"--auth", "any", "--scenario", scenario.Path()});
+  ASSERT_TRUE(sim.Ready());
+  const auto started = std::chrono::steady_clock::now();
+  const HostRun run = RunHost(ConnectArguments(sim.Port(), "admin123"));
+  EXPECT_EQ(1, ConnectStatus(run)) << run.stderrText;
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+TEST(Connect, MakerBrandFillsModelCodeFirmwareNumberAndFlags) {
+  TempScenario scenario(R"({"device":{"manufacturer":"tarnovale_2","model":"IPC-3228","firmware_version":"V1.0.2_2023_05_10"}})");
+  CameraSim sim({"--auth", "any", "--scenario", scenario.Path()});
+  ASSERT_TRUE(sim.Ready());
+  const HostRun run = RunHost(ConnectArguments(sim.Port(), "admin123"));
+  ASSERT_EQ(0, ConnectStatus(run)) << run.stderrText;
+  const Json::Value ability = run.Of("connect_status")[0]["ability"];
+  EXPECT_EQ(202, ability["model_code"].asInt());
+  EXPECT_EQ(102230510, ability["firmware_number"].asInt());
+  EXPECT_EQ(0x4u | (1u << 27) | (1u << 25), ability["flags2592"].asUInt());
+  EXPECT_EQ(0x4u | 0x200u | 0x400u | 0x40u | 0x80u, ability["flags2604"].asUInt());
+  EXPECT_EQ(0x4u, ability["flags2609"].asUInt());
+  EXPECT_EQ("TARNOVALE_2", ability["manufacturer"].asString());
+  EXPECT_EQ(1, ability["channel_count"].asInt());
+}
+
+TEST(Registry, IndicesFollowTheLargestListedIndex) {
+  CameraSim sim({"--auth", "any"});
+  ASSERT_TRUE(sim.Ready());
+  for (const auto& [drop, expectedC] : {std::pair{"a", 3}, std::pair{"b", 2}}) {
+    std::vector<std::string> arguments = ConnectArguments(sim.Port(), "admin123", {"--drop", drop});
+    arguments[0] = "indices";
+    const HostRun run = RunHost(arguments);
+    ASSERT_EQ(1u, run.Of("result", "indices").size()) << run.stderrText;
+    const Json::Value r = run.Of("result", "indices")[0];
+    EXPECT_EQ(1, r["a"].asInt());
+    EXPECT_EQ(2, r["b"].asInt());
+    EXPECT_EQ(expectedC, r["c"].asInt()) << "dropped " << drop;
+  }
+}
+
+TEST(Registry, HundredConnectDisconnectCyclesLeaveNoCallbackBehind) {
+  CameraSim sim({"--auth", "any"});
+  ASSERT_TRUE(sim.Ready());
+  std::vector<std::string> arguments = ConnectArguments(sim.Port(), "admin123", {"--cycles", "100", "--settle-ms", "1"});
+  arguments[0] = "cycle";
+  const HostRun run = RunHost(arguments, std::chrono::seconds(240));
+  ASSERT_EQ(1u, run.Of("result", "cycle").size()) << run.stderrText;
+  EXPECT_EQ(100, run.Of("result", "cycle")[0]["succeeded"].asInt());
+  EXPECT_EQ(0, run.Of("result", "cycle")[0]["late_callbacks"].asInt());
+  EXPECT_EQ(0, run.exitCode);
 }
 
 }  // namespace

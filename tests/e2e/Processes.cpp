@@ -97,6 +97,16 @@ std::string BinDir() {
   return dir != nullptr ? dir : ".";
 }
 
+TempScenario::TempScenario(const std::string& json) {
+  char name[] = "/tmp/camera-sim-scenario-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd >= 0) close(fd);
+  path_ = name;
+  std::ofstream(path_) << json;
+}
+
+TempScenario::~TempScenario() { unlink(path_.c_str()); }
+
 CameraSim::CameraSim(std::vector<std::string> arguments) {
   char logTemplate[] = "/tmp/camera-sim-log-XXXXXX";
   const int logFd = mkstemp(logTemplate);

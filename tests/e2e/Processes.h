@@ -42,3 +42,16 @@ HostRun RunHost(const std::vector<std::string>& arguments, std::chrono::seconds 
                 const std::vector<std::string>& environment = {});
 
 std::string BinDir();  // the folder of camera-sim and vistrel-host
+
+// A camera-sim scenario written to a temporary file that lives as long as the object.
+class TempScenario {
+ public:
+  explicit TempScenario(const std::string& json);
+  ~TempScenario();
+  TempScenario(const TempScenario&) = delete;
+  TempScenario& operator=(const TempScenario&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};

@@ -8,22 +8,6 @@
 
 namespace {
 
-class ScenarioFile {
- public:
-  explicit ScenarioFile(const std::string& json) {
-    char name[] = "/tmp/camera-sim-scenario-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    path_ = name;
-    std::ofstream(path_) << json;
-  }
-  ~ScenarioFile() { unlink(path_.c_str()); }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 std::vector<std::string> StreamArguments(int port, std::vector<std::string> extra) {
   std::vector<std::string> arguments = {"stream", "--host", "127.0.0.1", "--port", std::to_string(port), "--user",
                                         "admin", "--password", "admin123", "--camera-number", "23"};
@@ -44,7 +28,7 @@ struct CodecCase {
 class LiveStream : public ::testing::TestWithParam<CodecCase> {};
 
 TEST_P(LiveStream, HundredFramesWithTheCameraNumberThenADecodedPictureAndACleanStop) {
-  ScenarioFile scenario(GetParam().scenario);
+  TempScenario scenario(GetParam().scenario);
   CameraSim sim({"--auth", "any", "--scenario", scenario.Path()});
   ASSERT_TRUE(sim.Ready());
   const HostRun run = RunHost(StreamArguments(sim.Port(), {"--frames", "100", "--seconds", "20", "--decode", "1"}));
@@ -88,7 +72,7 @@ TEST(LiveStreamFailures, StartingTwiceIsRefused) {
 }
 
 TEST(LiveStreamFailures, AStreamUriThatNobodyServesFailsTheStart) {
-  ScenarioFile scenario(R"({"profiles":[{"token":"Profile_1","name":"mainStream","stream_path":"nothing-here"}]})");
+  TempScenario scenario(R"({"profiles":[{"token":"Profile_1","name":"mainStream","stream_path":"nothing-here"}]})");
   CameraSim sim({"--auth", "any", "--scenario", scenario.Path()});
   ASSERT_TRUE(sim.Ready());
   const HostRun run = RunHost(StreamArguments(sim.Port(), {"--frames", "5", "--seconds", "5"}));
