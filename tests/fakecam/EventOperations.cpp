@@ -121,6 +121,8 @@ OperationReply PullMessages(OperationContext& c) {
   std::chrono::milliseconds timeout = kDefaultPullTimeout;
   if (!soap::ParseDuration(soap::ChildText(c.request, "Timeout"), timeout)) timeout = kDefaultPullTimeout;
   timeout = std::clamp(timeout, std::chrono::milliseconds(0), kMaxPullTimeout);
+  if (const int64_t holdLimit = c.camera.GetScenario().pullHoldLimitMs; holdLimit > 0)
+    timeout = std::min(timeout, std::chrono::milliseconds(holdLimit));
   const int limit = soap::Child(c.request, "MessageLimit").text().as_int(kDefaultMessageLimit);
   std::vector<PullPointBroker::Message> messages;
   std::chrono::system_clock::time_point termination;

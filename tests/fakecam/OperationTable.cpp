@@ -1,6 +1,7 @@
 #include "tests/fakecam/OperationTable.h"
 
 #include "tests/fakecam/CameraModel.h"
+#include "tests/fakecam/DeviceAdminOperations.h"
 #include "tests/fakecam/DeviceOperations.h"
 #include "tests/fakecam/EventOperations.h"
 #include "tests/fakecam/Media2Operations.h"
@@ -54,6 +55,7 @@ const OperationTable& OperationTable::Instance() {
     Media2Operations::Register(t);
     EventOperations::Register(t);
     PtzImagingOperations::Register(t);
+    DeviceAdminOperations::Register(t);  // after the device and media operations it refines
     PtzService::Register(t);  // replaces the accept-only PTZ moves and presets
     return t;
   }();

@@ -210,6 +210,13 @@ bool ParseScenario(const std::string& jsonText, Scenario& scenario, std::string&
   r.Integer(root, "oversized_bytes", scenario.oversizedBytes);
   r.Bool(root, "refuse_tcp", scenario.refuseTcp);
   r.Integer(root, "drop_subscription_after_pulls", scenario.dropSubscriptionAfterPulls);
+  r.Integer(root, "pull_hold_limit_ms", scenario.pullHoldLimitMs);
+  r.Text(root, "relay_idle_states", scenario.relayIdleStates);
+  if (root.isMember("cell_motion")) {
+    r.Integer(root["cell_motion"], "columns", scenario.cellMotionColumns);
+    r.Integer(root["cell_motion"], "rows", scenario.cellMotionRows);
+    r.Text(root["cell_motion"], "active_cells", scenario.cellMotionActiveCells);
+  }
   if (root.isMember("notifications")) ReadNotifications(r, root["notifications"], scenario.notifications);
   if (root.isMember("http_pages")) {
     const Json::Value& pages = root["http_pages"];

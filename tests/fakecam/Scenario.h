@@ -82,6 +82,12 @@ struct Scenario {
   int64_t oversizedBytes = 4 * 1024 * 1024;  // big enough to exceed any sane reply buffer
   bool refuseTcp = false;                    // nothing listens on the ONVIF port
   int dropSubscriptionAfterPulls = 0;        // > 0: a subscription lapses after this many pulls
+  std::string relayIdleStates;              // "closed,open,...": the relays' idle states (unlisted ones open)
+  int64_t pullHoldLimitMs = 0;              // > 0: a quiet PullMessages is answered after at most this long
+  // > 0: the analytics configuration's cell layout and active cells (Base64 of the PackBits cells).
+  int64_t cellMotionColumns = 0;
+  int64_t cellMotionRows = 0;
+  std::string cellMotionActiveCells;
 
   std::vector<Notification> notifications;   // scripted, per subscription
 
