@@ -58,6 +58,12 @@ const cam = new Cam({
   expect(message !== undefined, 'a notification was expected');
   const first = Array.isArray(message) ? message[0] : message;
   expect(String(first.topic._).includes('CellMotionDetector/Motion'), 'topic ' + JSON.stringify(first.topic));
+  // The input notification of the same moment: Source and Data SimpleItems as cameras send them.
+  const input = Array.isArray(message) ? message.find((m) => String(m.topic._).includes('DigitalInput')) : undefined;
+  expect(input !== undefined, 'the digital input notification was expected');
+  const data = input.message.message.data.simpleItem;
+  const item = Array.isArray(data) ? data[0] : data;
+  expect(item.$.Name === 'LogicalState' && String(item.$.Value) === 'true', 'input data ' + JSON.stringify(item));
   await step('Unsubscribe', (done) => cam.unsubscribe(done));
   clearTimeout(failAfter);
   console.log('interop [' + mode + ']: all steps passed');
