@@ -35,10 +35,15 @@ void CopyField(char* field, size_t size, const std::string& text) {
 }  // namespace
 
 void AppendEscapedJson(std::string& out, const std::string& text) {
-  for (const char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte == 0) break;  // the texts end at their first NUL
+  const char* run = text.data();  // start of the bytes that pass unchanged
+  const char* end = text.data() + text.size();
+  for (const char* p = run; p < end; ++p) {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte >= ' ' && byte != '"' && byte != '\\') continue;
+    out.append(run, p);
+    run = p + 1;
     switch (byte) {
+      case 0: return;  // the texts end at their first NUL
       case '\b': out += "\\b"; break;
       case '\t': out += "\\t"; break;
       case '\n': out += "\\n"; break;
@@ -46,16 +51,14 @@ void AppendEscapedJson(std::string& out, const std::string& text) {
       case '\r': out += "\\r"; break;
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
-      default:
-        if (byte < ' ') {
-          char escape[kUnicodeEscapeChars];
-          std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-          out += escape;
-        } else {
-          out += ch;
-        }
+      default: {
+        char escape[kUnicodeEscapeChars];
+        std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+        out += escape;
+      }
     }
   }
+  out.append(run, end);
 }
 
 std::string EscapeJsonString(const std::string& text) {
@@ -64,8 +67,11 @@ std::string EscapeJsonString(const std::string& text) {
   return out;
 }
 
-std::string BuildSimpleItemsJson(const std::vector<onvif::SimpleItem>& items) {
-  std::string out = "[";
+namespace {
+
+// The builders append to one text; the Build* functions below wrap them.
+void AppendSimpleItems(std::string& out, const std::vector<onvif::SimpleItem>& items) {
+  out += '[';
   for (size_t i = 0; i < items.size(); ++i) {
     if (i > 0) out += ',';
     out += "{\"Name\":";
@@ -75,11 +81,10 @@ std::string BuildSimpleItemsJson(const std::vector<onvif::SimpleItem>& items) {
     out += '}';
   }
   out += ']';
-  return out;
 }
 
-std::string BuildElementItemsJson(const std::vector<onvif::ElementItem>& items) {
-  std::string out = "[";
+void AppendElementItems(std::string& out, const std::vector<onvif::ElementItem>& items) {
+  out += '[';
   for (size_t i = 0; i < items.size(); ++i) {
     if (i > 0) out += ',';
     out += "{\"Name\":";
@@ -93,16 +98,20 @@ std::string BuildElementItemsJson(const std::vector<onvif::ElementItem>& items) 
     out += '}';
   }
   out += ']';
-  return out;
 }
 
-std::string BuildItemListJson(const onvif::ItemList& items) {
-  return "{\"SimpleItems\":" + BuildSimpleItemsJson(items.simple) +
-         ",\"ElementItems\":" + BuildElementItemsJson(items.elements) + "}";
+void AppendItemList(std::string& out, const onvif::ItemList& items) {
+  out += "{\"SimpleItems\":";
+  AppendSimpleItems(out, items.simple);
+  out += ",\"ElementItems\":";
+  AppendElementItems(out, items.elements);
+  out += '}';
 }
 
-std::string BuildMessageJson(const onvif::NotificationMessage& message) {
-  std::string out = "{\"UtcTime\":" + std::to_string(static_cast<int64_t>(message.utcTime)) + ",\"Flags\":{";
+void AppendMessage(std::string& out, const onvif::NotificationMessage& message) {
+  out += "{\"UtcTime\":";
+  out += std::to_string(static_cast<int64_t>(message.utcTime));
+  out += ",\"Flags\":{";
   AppendFlag(out, "PropertyOperationFlag", message.flags, onvif::kMsgHasPropertyOperation);
   out += ',';
   AppendFlag(out, "SourceFlag", message.flags, onvif::kMsgHasSource);
@@ -110,16 +119,19 @@ std::string BuildMessageJson(const onvif::NotificationMessage& message) {
   AppendFlag(out, "KeyFlag", message.flags, onvif::kMsgHasKey);
   out += ',';
   AppendFlag(out, "DataFlag", message.flags, onvif::kMsgHasData);
-  out += "},\"Source\":" + BuildItemListJson(message.source);
-  out += ",\"Key\":" + BuildItemListJson(message.key);
-  out += ",\"Data\":" + BuildItemListJson(message.data);
-  out += ",\"PropertyOperation\":" + std::to_string(onvif::PropertyOperationNumber(message.propertyOperation));
+  out += "},\"Source\":";
+  AppendItemList(out, message.source);
+  out += ",\"Key\":";
+  AppendItemList(out, message.key);
+  out += ",\"Data\":";
+  AppendItemList(out, message.data);
+  out += ",\"PropertyOperation\":";
+  out += std::to_string(onvif::PropertyOperationNumber(message.propertyOperation));
   out += '}';
-  return out;
 }
 
-std::string BuildNotificationMessageJson(const onvif::NotificationMessage& message) {
-  std::string out = "{\"ConsumerAddress\":";
+void AppendNotificationMessage(std::string& out, const onvif::NotificationMessage& message) {
+  out += "{\"ConsumerAddress\":";
   AppendQuoted(out, message.subscriptionReference);
   out += ",\"ProducterAddress\":";
   AppendQuoted(out, message.producerReference);
@@ -127,24 +139,71 @@ std::string BuildNotificationMessageJson(const onvif::NotificationMessage& messa
   AppendQuoted(out, message.topicDialect);
   out += ",\"Topic\":";
   AppendQuoted(out, message.topic);
-  out += ",\"Message\":" + BuildMessageJson(message) + "}";
+  out += ",\"Message\":";
+  AppendMessage(out, message);
+  out += '}';
+}
+
+void AppendNotifyMessages(std::string& out, const std::vector<onvif::NotificationMessage>& messages) {
+  out += '[';
+  for (size_t i = 0; i < messages.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendNotificationMessage(out, messages[i]);
+  }
+  out += ']';
+}
+
+constexpr size_t kJsonBytesPerMessageGuess = 1024;  // room reserved per message, to grow the text rarely
+
+}  // namespace
+
+std::string BuildSimpleItemsJson(const std::vector<onvif::SimpleItem>& items) {
+  std::string out;
+  AppendSimpleItems(out, items);
+  return out;
+}
+
+std::string BuildElementItemsJson(const std::vector<onvif::ElementItem>& items) {
+  std::string out;
+  AppendElementItems(out, items);
+  return out;
+}
+
+std::string BuildItemListJson(const onvif::ItemList& items) {
+  std::string out;
+  AppendItemList(out, items);
+  return out;
+}
+
+std::string BuildMessageJson(const onvif::NotificationMessage& message) {
+  std::string out;
+  AppendMessage(out, message);
+  return out;
+}
+
+std::string BuildNotificationMessageJson(const onvif::NotificationMessage& message) {
+  std::string out;
+  AppendNotificationMessage(out, message);
   return out;
 }
 
 std::string BuildNotifyMessagesJson(const std::vector<onvif::NotificationMessage>& messages) {
-  std::string out = "[";
-  for (size_t i = 0; i < messages.size(); ++i) {
-    if (i > 0) out += ',';
-    out += BuildNotificationMessageJson(messages[i]);
-  }
-  out += ']';
+  std::string out;
+  AppendNotifyMessages(out, messages);
   return out;
 }
 
 std::string BuildPullMessagesJson(const onvif::PullMessagesResponse& response) {
-  return "{\"CurrentTime\":" + std::to_string(static_cast<int64_t>(response.currentTime)) +
-         ",\"TerminationTime\":" + std::to_string(static_cast<int64_t>(response.terminationTime)) +
-         ",\"NotifyMessages\":" + BuildNotifyMessagesJson(response.messages) + "}";
+  std::string out;
+  out.reserve((response.messages.size() + 1) * kJsonBytesPerMessageGuess);
+  out += "{\"CurrentTime\":";
+  out += std::to_string(static_cast<int64_t>(response.currentTime));
+  out += ",\"TerminationTime\":";
+  out += std::to_string(static_cast<int64_t>(response.terminationTime));
+  out += ",\"NotifyMessages\":";
+  AppendNotifyMessages(out, response.messages);
+  out += '}';
+  return out;
 }
 
 EventJsonPacket BuildEventJsonHeader(size_t jsonLength, const std::string& maker, const std::string& model) {

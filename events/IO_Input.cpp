@@ -38,9 +38,11 @@ bool IsActiveValue(const std::string& value) {
 int32_t IO_Input::GetInputNumber(const std::string& token) {
   int32_t number = 0;
   if (MatchRules(kInputRules, token, number)) return number;
+  static const auto kInputTokens = PinCandidates("InputToken:%d00");
+  static const auto kHundreds = PinCandidates("%d00");
   const std::string upper = Upper(token);
   for (int i = 0; i < kPinCandidates; ++i) {
-    const std::string candidate = Upper(Format("InputToken:%d00", i));
+    const std::string& candidate = kInputTokens[static_cast<size_t>(i)];
     if (upper == candidate) {
       platform::DebugPrintf("[ONVIF_64] Find Input Pin Number %d \n", i);
       return i;
@@ -48,7 +50,7 @@ int32_t IO_Input::GetInputNumber(const std::string& token) {
     platform::DebugPrintf("[ONVIF_64] Not Find Input(%s) sTmp(%s) Number %d \n", upper.c_str(), candidate.c_str(), i);
   }
   for (int j = 0; j < kPinCandidates; ++j) {
-    if (upper == Format("%d00", j)) {
+    if (upper == kHundreds[static_cast<size_t>(j)]) {
       platform::DebugPrintf("[ONVIF_64] Find2 Input Pin Number %d \n", j);
       return j;
     }

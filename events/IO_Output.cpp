@@ -17,21 +17,24 @@ constexpr std::array<TokenRule, 2> kOutputRules = {{
 int32_t IO_Output::GetOutputNumber(const std::string& token) {
   int32_t number = 0;
   if (MatchRules(kOutputRules, token, number)) return number;
+  static const auto kRelayTokens = PinCandidates("RelayToken:%d00");
+  static const auto kHundreds = PinCandidates("%d00");
+  static const auto kDigits = PinCandidates("%d");
   const std::string upper = Upper(token);
   for (int i = 0; i < kPinCandidates; ++i) {
-    if (upper == Upper(Format("RelayToken:%d00", i))) {
+    if (upper == kRelayTokens[static_cast<size_t>(i)]) {
       platform::DebugPrintf("[ONVIF_64] Find Relay Pin Number %d \n", i);
       return i;
     }
   }
   for (int j = 0; j < kPinCandidates; ++j) {
-    if (upper == Format("%d00", j)) {
+    if (upper == kHundreds[static_cast<size_t>(j)]) {
       platform::DebugPrintf("[ONVIF_64] Find2 Relay Pin Number %d \n", j);
       return j;
     }
   }
   for (int k = 0; k < kPinCandidates; ++k) {
-    if (upper == Format("%d", k)) {
+    if (upper == kDigits[static_cast<size_t>(k)]) {
       platform::DebugPrintf("[ONVIF_64] Find Relay Pin Number %d \n", k);
       return k;
     }

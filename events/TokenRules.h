@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace token_rules {
 
@@ -21,19 +22,45 @@ struct TokenRule {
   int width;
   int subtract;
 };
+// The number that token spells after rule's prefix, when it is one of the rule's spellings
+// (exactly width digits when width > 0, else a plain decimal without leading zeros).
+inline bool MatchRule(const TokenRule& rule, const std::string& token, int& n) {
+  const size_t prefix = std::char_traits<char>::length(rule.prefix);
+  if (token.size() <= prefix || token.compare(0, prefix, rule.prefix) != 0) return false;
+  const size_t digits = token.size() - prefix;
+  if (rule.width > 0 ? digits != static_cast<size_t>(rule.width) : (digits > 1 && token[prefix] == '0')) return false;
+  constexpr size_t kMaxDigits = 3;  // no rule spells a number of more digits
+  if (digits > kMaxDigits) return false;
+  n = 0;
+  for (size_t i = prefix; i < token.size(); ++i) {
+    if (token[i] < '0' || token[i] > '9') return false;
+    n = n * 10 + (token[i] - '0');
+  }
+  return n >= rule.first && n <= rule.last;
+}
+
 template <size_t N>
 inline bool MatchRules(const std::array<TokenRule, N>& rules, const std::string& token, int32_t& number) {
   for (const TokenRule& rule : rules) {
-    for (int n = rule.first; n <= rule.last; ++n) {
-      char candidate[kCandidateChars];
-      std::snprintf(candidate, sizeof candidate, "%s%0*d", rule.prefix, rule.width, n);
-      if (token == candidate) {
-        number = n - rule.subtract;
-        return true;
-      }
+    int n = 0;
+    if (MatchRule(rule, token, n)) {
+      number = n - rule.subtract;
+      return true;
     }
   }
   return false;
+}
+
+// The upper-cased spellings of format for n = 0 .. kPinCandidates - 1, made once per format.
+inline std::array<std::string, kPinCandidates> PinCandidates(const char* format) {
+  std::array<std::string, kPinCandidates> out;
+  for (int n = 0; n < kPinCandidates; ++n) {
+    char text[kCandidateChars];
+    std::snprintf(text, sizeof text, format, n);
+    out[static_cast<size_t>(n)] = text;
+    for (char& c : out[static_cast<size_t>(n)]) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return out;
 }
 
 inline std::string Upper(std::string text) {
@@ -41,10 +68,5 @@ inline std::string Upper(std::string text) {
   return text;
 }
 
-inline std::string Format(const char* format, int n) {
-  char text[kCandidateChars];
-  std::snprintf(text, sizeof text, format, n);
-  return text;
-}
 
 }  // namespace token_rules
