@@ -143,13 +143,14 @@ TEST(EventPull, DroppedSubscriptionIsReplacedAndEventsFlowAgain) {
   ASSERT_EQ(0, run.exitCode) << run.stderrText;
   const auto subscriptions = Requests(sim, "CreatePullPointSubscription");
   ASSERT_GE(subscriptions.size(), 2u);
-  // Events arrive through the newest subscription too.
-  std::string newest;
-  for (const auto& pull : Requests(sim, "PullMessages")) newest = pull["path"].asString();
-  size_t newestPulls = 0;
-  for (const auto& pull : Requests(sim, "PullMessages"))
-    if (pull["path"].asString() == newest && pull["status"].asInt() == 200) ++newestPulls;
-  EXPECT_GE(newestPulls, 1u);
+  // Events arrive through a replacement subscription too.
+  const auto pulls = Requests(sim, "PullMessages");
+  ASSERT_FALSE(pulls.empty());
+  const std::string first = pulls.front()["path"].asString();
+  size_t replacementPulls = 0;
+  for (const auto& pull : pulls)
+    if (pull["path"].asString() != first && pull["status"].asInt() == 200) ++replacementPulls;
+  EXPECT_GE(replacementPulls, 1u);
   EXPECT_GE(EventsOf(run, EVENT_TYPE_IO).size(), 3u);
 }
 
