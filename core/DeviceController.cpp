@@ -143,14 +143,26 @@ int32_t DeviceController::ConnectTest(ONVIF_DEVICE_INDEX* record, CameraAbility&
   return 1;
 }
 
-void DeviceController::WorkerStarted() {
+void DeviceController::StartWorker(std::function<void()> work) {
+  auto finished = std::make_shared<std::atomic<bool>>(false);
   std::lock_guard lock(workersMutex_);
+  // A finished thread no longer needs the lock, so joining it here cannot wait on us.
+  std::erase_if(workerThreads_, [](WorkerThread& worker) {
+    if (!worker.finished->load()) return false;
+    worker.thread.join();
+    return true;
+  });
   ++workers_;
-}
-
-void DeviceController::WorkerEnded() {
-  std::lock_guard lock(workersMutex_);
-  if (--workers_ == 0) workersIdle_.notify_all();
+  workerThreads_.push_back({std::thread([this, work = std::move(work), finished]() mutable {
+                              work();
+                              work = nullptr;  // the record reference goes with the work
+                              {
+                                std::lock_guard done(workersMutex_);
+                                if (--workers_ == 0) workersIdle_.notify_all();
+                              }
+                              *finished = true;
+                            }),
+                            finished});
 }
 
 DeviceRecordPtr DeviceController::addDevice(const ConnectInfo* info, ConnectStatusCallback* callback) {
@@ -178,14 +190,12 @@ DeviceRecordPtr DeviceController::addDevice(const ConnectInfo* info, ConnectStat
   }
 
   auto listed = std::make_shared<platform::ManualResetEvent>(false);
-  WorkerStarted();
   // Each thread hands its record reference to the call, so that the reference (and with it,
   // perhaps, the whole record) is gone before the thread counts itself as ended.
-  std::thread([this, record, listed]() mutable {
+  StartWorker([this, record, listed]() mutable {
     ThreadAddToDeviceList(std::move(record));
     listed->Set();
-    WorkerEnded();
-  }).detach();
+  });
   if (!listed->Wait(std::chrono::duration_cast<std::chrono::milliseconds>(kRegistrationWait)) || record->index < 0) {
     GetLogger().Logf(3, "[ONVIF_64] addDevice: registration did not complete\n");
     return {};
@@ -199,11 +209,7 @@ DeviceRecordPtr DeviceController::addDevice(const ConnectInfo* info, ConnectStat
     return {};
   }
 
-  WorkerStarted();
-  std::thread([this, record]() mutable {
-    ThreadGetDeviceInfo(std::move(record));
-    WorkerEnded();
-  }).detach();
+  StartWorker([this, record]() mutable { ThreadGetDeviceInfo(std::move(record)); });
   return record;
 }
 
@@ -294,6 +300,7 @@ void DeviceController::ThreadGetDeviceInfo(DeviceRecordPtr record) {
       callback->OnConnectStatus(VISTREL_CONNECT_SUCCESS, CONNECT_STATUS_MSG, record->cameraObject.get(), &ability);
     }
 
+    if (record->removed) return;
     platform::OutputDebugString("[ONVIF_64] PullEvent: Open event thread\n");
     const bool opened = SendEventPullCommand(*record, kEventPullStart);
     platform::DebugPrintf("[ONVIF_64] PullEvent: Open event thread res = %d\n", opened ? 1 : 0);
@@ -316,7 +323,8 @@ void DeviceController::RemoveDevice(int32_t index) { RemoveFromDeviceList(index)
 void DeviceController::RemoveFromDeviceList(int32_t index) {
   DeviceRecordPtr record = GetDevice(index);
   if (!record) return;
-  // A connect still under way reports nothing once the host has removed the camera.
+  // A connect still under way reports nothing and starts nothing once the host has removed the camera.
+  record->removed = true;
   record->connectStatusCallback = nullptr;
   auto& ctx = record->context;
   if (ctx.events.subscribed && !ctx.events.address.empty()) onvif::Unsubscribe(ctx);
@@ -344,9 +352,26 @@ void DeviceController::ReleaseAll() {
     for (const auto& [index, record] : devices_) indexes.push_back(index);
   }
   for (int32_t index : indexes) RemoveFromDeviceList(index);
-  std::unique_lock lock(workersMutex_);
-  if (!workersIdle_.wait_for(lock, kWorkerDrainWait, [this] { return workers_ == 0; })) {
-    platform::OutputDebugString("[ONVIF_64] ReleaseAll: connect workers still running at unload\n");
+  std::vector<WorkerThread> threads;
+  {
+    std::unique_lock lock(workersMutex_);
+    if (!workersIdle_.wait_for(lock, kWorkerDrainWait, [this] { return workers_ == 0; })) {
+      platform::OutputDebugString("[ONVIF_64] ReleaseAll: connect workers still running at unload\n");
+    }
+    threads.swap(workerThreads_);
+  }
+  // Threads that counted themselves out are only returning now; a thread still working after the
+  // bound is let go rather than waited for without end.
+  for (auto& worker : threads) {
+    const bool returning = worker.finished->load() || [&] {
+      std::lock_guard lock(workersMutex_);
+      return workers_ == 0;
+    }();
+    if (returning) {
+      worker.thread.join();
+    } else {
+      worker.thread.detach();
+    }
   }
 }
 

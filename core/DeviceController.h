@@ -5,7 +5,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <functional>
+#include <memory>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "core/DeviceRecord.h"
 
@@ -64,15 +68,22 @@ class DeviceController final : public IDeviceController {
   void ThreadGetDeviceInfo(DeviceRecordPtr record);
   void RemoveFromDeviceList(int32_t index);
   void ReportStatus(ONVIF_DEVICE_INDEX& record, int32_t status, const char* label);
-  void WorkerStarted();
-  void WorkerEnded();
+  // Runs work on a connect thread of the registry's; unload joins every one of them.
+  void StartWorker(std::function<void()> work);
 
   std::unordered_map<int32_t, DeviceRecordPtr> devices_;
   std::mutex DeviceListMutex;
-  // Detached workers still running; unload waits for them so no thread runs in an unloaded module.
+  // The connect threads. They run on their own like detached threads, but are kept so that
+  // unload can join them: no thread may still be returning through the module's code when it
+  // is unmapped. Finished ones are joined whenever a new one starts.
+  struct WorkerThread {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
   std::mutex workersMutex_;
   std::condition_variable workersIdle_;
   int workers_ = 0;
+  std::vector<WorkerThread> workerThreads_;
 };
 
 DeviceController& GetDeviceController();

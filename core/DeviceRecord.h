@@ -38,6 +38,7 @@ struct ONVIF_DEVICE_INDEX {
   std::vector<onvif::RelayOutput> relayOutputs;   // GetRelayOutputs
   std::atomic<int> probeSocket{-1};          // reachability probe socket; -1 when none
   std::atomic<ConnectStatusCallback*> connectStatusCallback{nullptr};  // null for one-off and removed records
+  std::atomic<bool> removed{false};          // the host has disconnected the camera
   std::unique_ptr<OnvifIPCamObj> cameraObject;             // created after registration
   OneOffInfo oneOffInfo{};                   // copy of the host's record in one-off queries
   uint8_t hardwareAddresses[kMaxHardwareAddresses][6] = {};

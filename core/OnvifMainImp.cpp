@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/BrandTags.h"
 #include "core/DeviceController.h"
 #include "core/Logger.h"
 #include "core/OnvifIPCamObj.h"
@@ -9,7 +10,11 @@
 #include "core/host/CommandIds.h"
 #include "onvifclient/OnvifClient.h"
 #include "platform/Clock.h"
+#include "events/TopicRegistry.h"
 #include "platform/DebugOutput.h"
+#include "platform/Settings.h"
+#include "ptz/IPTZInfoParser.h"
+#include "video/RTSP_Loader.h"
 
 namespace {
 
@@ -22,7 +27,18 @@ OnvifMainImp g_mainApp;
 OnvifMainImp& GetMainApp() { return g_mainApp; }
 
 OnvifMainImp::OnvifMainImp() {
+  // Every process-wide object that the cameras' threads use is built before the application
+  // object is complete, so that at unload it is destroyed only after this object's destructor
+  // has ended those threads.
+  platform::GetDebugSink();
+  platform::Settings();
   GetDeviceController();
+  GetTopicRegistry();
+  GetPTZInfoParser();
+  GetLogger();
+  GetBrandVendorTable();
+  GetRTSPLoader();
+  GetOnvifSetInfoMain();
   // A failed start shows only later, as failing requests.
   onvif::Startup();
 }
