@@ -12,16 +12,15 @@ packages=(
   nodejs npm iproute2
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
 # Node.js may come from another source than Debian's package; npm then ships with it.
-if command -v npm >/dev/null 2>&1; then
-  missing=("${missing[@]/#npm/}"); missing=("${missing[@]/#nodejs/}")
-fi
+have_npm=0
+command -v npm >/dev/null 2>&1 && have_npm=1
+
 wanted=()
-for p in "${missing[@]}"; do [ -n "$p" ] && wanted+=("$p"); done
+for p in "${packages[@]}"; do
+  if [ "$have_npm" = 1 ] && { [ "$p" = nodejs ] || [ "$p" = npm ]; }; then continue; fi
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || wanted+=("$p")
+done
 if [ ${#wanted[@]} -gt 0 ]; then
   echo "setup: installing ${wanted[*]}"
   SUDO=""
