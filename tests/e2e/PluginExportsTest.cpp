@@ -81,6 +81,9 @@ TEST(PluginModule, ExportsWithoutACameraAnswerAsDocumented) {
   EXPECT_EQ(0, run.Of("result", "DeleteOnvifPtr").at(0)["result"].asInt());
   EXPECT_EQ(0, run.Of("result", "DeleteOnvifPtr(null)").at(0)["result"].asInt());
   EXPECT_EQ(1u, run.Of("result", "ReleaseDlgRes").size());
+  ASSERT_EQ(1u, run.Of("result", "ProfileEditDlg").size());
+  EXPECT_EQ(0, run.Of("result", "ProfileEditDlg")[0]["result"].asInt());
+  EXPECT_TRUE(run.Of("result", "ProfileEditDlg")[0]["tokens_null"].asBool());
   EXPECT_NE(std::string::npos, run.stderrText.find("[ONVIF_64] CreateOnvifPtr\n"));
   EXPECT_NE(std::string::npos, run.stderrText.find("[ONVIF_64] ReleaseDlgRes\n"));
   EXPECT_NE(std::string::npos, run.stderrText.find("[ONVIF_64] VistrelDisconnect sucess in thread:"));

@@ -113,6 +113,16 @@ int CmdExports(PluginModule& plugin, const std::string&, const Args& args) {
   int dummy = 0;
   PrintResult("DeleteOnvifPtr", plugin.deleteOnvifPtr(&dummy) ? 1 : 0);
   PrintResult("DeleteOnvifPtr(null)", plugin.deleteOnvifPtr(nullptr) ? 1 : 0);
+  OneOffInfo camera = MakeOneOffInfo(args);
+  ProfileEditResult dialog{};
+  dialog.mainToken = reinterpret_cast<char*>(&dialog);  // outputs only: the plug-in must overwrite them
+  dialog.subToken = reinterpret_cast<char*>(&dialog);
+  Json::Value shown;
+  const int32_t shownResult = plugin.profileEditDlg(&camera, &dialog);
+  shown["tokens_null"] = dialog.mainToken == nullptr && dialog.subToken == nullptr;
+  shown["dual"] = dialog.dual;
+  PrintResult("ProfileEditDlg", shownResult, shown);
+  plugin.releaseDlgRes(&dialog);
   ProfileEditResult empty{};
   plugin.releaseDlgRes(&empty);
   plugin.releaseDlgRes(&empty);
