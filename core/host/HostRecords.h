@@ -205,3 +205,32 @@ static_assert(offsetof(IODetailSetting, bistableMask) == 1140);
 static_assert(offsetof(IODetailSetting, endWord) == 1146);
 
 #pragma pack(pop)
+
+#pragma pack(push, 8)
+constexpr int kProfileImageEntries = 10;  // room in the caller's ProfileImageInfo array
+
+// Per-profile image information (608 bytes).
+struct ProfileImageInfo {
+  char token[64];              // 0
+  int32_t width;               // 64
+  int32_t height;              // 68
+  char codec[32];              // 72: "JPEG", "MPEG4", "H264", "H265" or "UNKNOWN"
+  char makerModel[64];         // 104
+  uint8_t imaging[440];        // 168: imaging block
+};
+static_assert(sizeof(ProfileImageInfo) == 608);
+static_assert(offsetof(ProfileImageInfo, imaging) == 168);
+
+// Record of VistrelSetInfo 366 and ONVIFSetInfo 7.
+struct ProfileImageQuery {
+  uint8_t reserved0[8];        // 0
+  const OneOffInfo* camera;    // 8
+  ProfileImageInfo* entries;   // 16: room for 10
+  int32_t request;             // 24: 0 means nothing is asked
+  int32_t second;              // 28: not read
+};
+static_assert(offsetof(ProfileImageQuery, camera) == 8);
+static_assert(offsetof(ProfileImageQuery, entries) == 16);
+static_assert(offsetof(ProfileImageQuery, request) == 24);
+static_assert(offsetof(ProfileImageQuery, second) == 28);
+#pragma pack(pop)
