@@ -117,8 +117,18 @@ IPCamConnection::~IPCamConnection() {
 
 // ---- pull thread ----
 
+bool IPCamConnection::CameraRemoved() const {
+  return record_ == nullptr || record_->connectStatusCallback.load() == nullptr;
+}
+
 bool IPCamConnection::CreatePullThread() {
   std::lock_guard lock(threadMutex_);
+  // The host may remove the camera while its connect worker is still on the way here: the stop
+  // of the removal came first, so no thread may start after it.
+  if (CameraRemoved()) {
+    platform::OutputDebugString("[ONVIF_64] CreatePullThread: camera already removed\n");
+    return false;
+  }
   if (pullThread_.joinable()) {
     if (!pullEnded_.Wait(settings_.previousThreadWait)) {
       platform::OutputDebugString("[ONVIF_64] CreatePullThread Failed: Thread Already Running.\n");
@@ -142,6 +152,7 @@ bool IPCamConnection::CreatePullThread() {
 }
 
 bool IPCamConnection::DeletePullThread() {
+  std::lock_guard lock(threadMutex_);  // a start under way finishes first, then sees the stop
   pullStop_.Set();
   // A held PullMessages would otherwise keep the thread for up to its whole hold.
   if (record_ != nullptr && !pullEnded_.IsSet()) onvif::CancelPendingRequests(record_->context);
@@ -205,6 +216,7 @@ bool IPCamConnection::EnableOnvifEvent2(void* argument) {
     return true;
   }
   GetLogger().Logf(1, "[ONVIF_64] IPCamConnection: CMD_VS_ENABLE_ONVIF_EVENT2 CreatePullThread index=%d\n", index);
+  if (CameraRemoved()) return false;  // removed while its connect was finishing: no requests, no thread
   auto& ctx = record_->context;
   std::string manufacturer, model;
   {

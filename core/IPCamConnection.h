@@ -63,6 +63,8 @@ class IPCamConnection final : public IVistrelConnection {
 
  private:
   void ThreadPullEvent();
+  // True once the host has removed the camera (its connect reports nothing any more).
+  bool CameraRemoved() const;
   // Ends the thread: stop, cancel until it has ended (bounded), join.
   void StopPullThread();
 
