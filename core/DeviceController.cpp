@@ -327,7 +327,13 @@ void DeviceController::RemoveFromDeviceList(int32_t index) {
   record->removed = true;
   record->connectStatusCallback = nullptr;
   auto& ctx = record->context;
-  if (ctx.events.subscribed && !ctx.events.address.empty()) onvif::Unsubscribe(ctx);
+  bool subscribed = false;
+  {
+    // The pull thread writes the subscription state.
+    auto fields = onvif::LockContext(ctx);
+    subscribed = ctx.events.subscribed && !ctx.events.address.empty();
+  }
+  if (subscribed) onvif::Unsubscribe(ctx);
   if (record->cameraObject && record->cameraObject->relay != nullptr) {
     record->cameraObject->relay->Extend(EXTEND_SET_HOST_CALLBACK, nullptr, 0);
   }

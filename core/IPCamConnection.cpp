@@ -118,7 +118,7 @@ IPCamConnection::~IPCamConnection() {
 // ---- pull thread ----
 
 bool IPCamConnection::CameraRemoved() const {
-  return record_ == nullptr || record_->connectStatusCallback.load() == nullptr;
+  return record_ == nullptr || record_->removed.load();
 }
 
 bool IPCamConnection::CreatePullThread() {

@@ -31,8 +31,14 @@ bool RTSP_Loader::Load() {
   const std::string path = LibraryPath(folder);
   platform::DebugPrintf("[ONVIF_64] OnvifMainInterface load rtsp dir: %s\n", path.c_str());
   std::lock_guard lock(mutex_);
-  bool loaded = loads_ > 0;
-  if (!loaded && !path.empty() && path.size() <= kMaxLibraryPath) loaded = library_.Open(path);
+  bool loaded = library_.IsOpen();
+  if (!loaded && !path.empty() && path.size() <= kMaxLibraryPath && library_.Open(path)) {
+    // Looked up once: a camera object may be released on a connect thread while the plug-in
+    // itself is being unloaded, when the dynamic loader's lock is held by the unloading thread.
+    create_ = reinterpret_cast<CreateKWBFn>(library_.Symbol(kCreateKWBName));
+    release_ = reinterpret_cast<ReleaseKWBFn>(library_.Symbol(kReleaseKWBName));
+    loaded = true;
+  }
   if (!loaded) {
     platform::OutputDebugString("[ONVIF_64] OnvifMainInterface load rtsp dll failed\n");
     return false;
@@ -42,26 +48,25 @@ bool RTSP_Loader::Load() {
   return true;
 }
 
+// The library is linked to stay resident, so the handle stays open for the loader's life: closing
+// it from a camera's thread during the plug-in's own unload would wait on the dynamic loader.
+// A client is made or released only while loads are held.
 void RTSP_Loader::Unload() {
   std::lock_guard lock(mutex_);
-  if (loads_ == 0) return;
-  // The library is linked to stay resident; closing only ends our use of the handle.
-  if (--loads_ == 0) library_.Close();
+  if (loads_ > 0) --loads_;
 }
 
 IRTSPClient* RTSP_Loader::CreateClient() {
   std::lock_guard lock(mutex_);
-  if (loads_ == 0) return nullptr;
-  auto create = reinterpret_cast<CreateKWBFn>(library_.Symbol(kCreateKWBName));
-  return create != nullptr ? create() : nullptr;
+  if (loads_ == 0 || create_ == nullptr) return nullptr;
+  return create_();
 }
 
 void RTSP_Loader::ReleaseClient(IRTSPClient* client) {
   if (client == nullptr) return;
   std::lock_guard lock(mutex_);
-  if (loads_ == 0) return;
-  auto release = reinterpret_cast<ReleaseKWBFn>(library_.Symbol(kReleaseKWBName));
-  if (release != nullptr) release(client);
+  if (loads_ == 0 || release_ == nullptr) return;
+  release_(client);
 }
 
 int RTSP_Loader::LoadCount() {

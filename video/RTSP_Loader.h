@@ -33,6 +33,8 @@ class RTSP_Loader final : public IRTSP_Loader {
   std::string moduleFolder_;
   std::mutex mutex_;               // camera objects are made and destroyed on several threads
   platform::DynamicLibrary library_;
+  CreateKWBFn create_ = nullptr;
+  ReleaseKWBFn release_ = nullptr;
   int loads_ = 0;
 };
 
