@@ -15,9 +15,12 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: camera-sim [--port P] [--user NAME] [--password TEXT] [--auth none|digest|wsse|any]\n"
-    "                  [--clock-offset SECONDS] [--scenario FILE] [--log FILE] [--rtsp-port P]\n";
+    "                  [--clock-offset SECONDS] [--scenario FILE] [--log FILE] [--rtsp-port P]\n"
+    "                  [--video-size WIDTHxHEIGHT] [--video-fps F]\n";
 constexpr int kExitUsage = 2;    // bad command line
 constexpr int kExitStartup = 1;  // could not serve
+constexpr int64_t kMaxVideoSide = 4096;  // largest served picture side the test source is asked for
+constexpr int64_t kMaxVideoFps = 240;    // highest served frame rate
 
 bool ToInt(const std::string& text, int64_t& value) {
   try {
@@ -29,8 +32,21 @@ bool ToInt(const std::string& text, int64_t& value) {
   }
 }
 
-// Fills options from the command line; false with a message on a bad argument.
-bool ParseArguments(int argc, char** argv, fakecam::Options& options, std::string& error) {
+// "1920x1080" into width and height, each 1..kMaxVideoSide.
+bool ToSize(const std::string& text, int& width, int& height) {
+  const size_t cross = text.find('x');
+  int64_t w = 0;
+  int64_t h = 0;
+  if (cross == std::string::npos || !ToInt(text.substr(0, cross), w) || !ToInt(text.substr(cross + 1), h)) return false;
+  if (w < 1 || h < 1 || w > kMaxVideoSide || h > kMaxVideoSide) return false;
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return true;
+}
+
+// Fills options (and the served picture of rtsp) from the command line; false with a message on a bad argument.
+bool ParseArguments(int argc, char** argv, fakecam::Options& options, fakecam::RtspServerConfig& rtsp,
+                    std::string& error) {
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (name == "--help" || name == "-h") {
@@ -64,6 +80,17 @@ bool ParseArguments(int argc, char** argv, fakecam::Options& options, std::strin
       if (!fakecam::LoadScenarioFile(value, options.scenario, error)) return false;
     } else if (name == "--log") {
       options.logPath = value;
+    } else if (name == "--video-size") {
+      if (!ToSize(value, rtsp.width, rtsp.height)) {
+        error = "--video-size must be WIDTHxHEIGHT, each 1.." + std::to_string(kMaxVideoSide);
+        return false;
+      }
+    } else if (name == "--video-fps") {
+      if (!ToInt(value, number) || number < 1 || number > kMaxVideoFps) {
+        error = "--video-fps must be 1.." + std::to_string(kMaxVideoFps);
+        return false;
+      }
+      rtsp.framerate = static_cast<int>(number);
     } else {
       error = "unknown option " + name;
       return false;
@@ -77,8 +104,9 @@ bool ParseArguments(int argc, char** argv, fakecam::Options& options, std::strin
 int main(int argc, char** argv) {
   fakecam::Options options;
   options.rtspPort = 0;  // the RTSP server takes a free port unless --rtsp-port names one
+  fakecam::RtspServerConfig rtspConfig;
   std::string error;
-  if (!ParseArguments(argc, argv, options, error)) {
+  if (!ParseArguments(argc, argv, options, rtspConfig, error)) {
     if (!error.empty()) std::fprintf(stderr, "camera-sim: %s\n", error.c_str());
     std::fputs(kUsage, stderr);
     return kExitUsage;
@@ -92,7 +120,6 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   // The RTSP server first: the stream URIs that the media services hand out name its port.
-  fakecam::RtspServerConfig rtspConfig;
   rtspConfig.address = options.bindAddress;
   rtspConfig.port = options.rtspPort;
   rtspConfig.user = options.auth == fakecam::AuthMode::None ? std::string() : options.user;

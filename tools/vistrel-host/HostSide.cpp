@@ -47,17 +47,23 @@ Json::Value AbilityToJson(const CameraAbility& a) {
 
 void HostConnectStatus::OnConnectStatus(int32_t status, int32_t message, IVistrelObject* camera,
                                         CameraAbility* ability) {
+  const auto now = std::chrono::steady_clock::now();
   Json::Value v;
   v["kind"] = "connect_status";
   v["status"] = status;
   v["message"] = message;
   v["camera"] = camera != nullptr;
   if (ability != nullptr) v["ability"] = AbilityToJson(*ability);
+  const std::optional<double> sinceCall =
+      connectCalled_ ? std::optional<double>(std::chrono::duration<double, std::milli>(now - *connectCalled_).count())
+                     : std::nullopt;
+  if (sinceCall) v["connect_ms"] = *sinceCall;
   jsonlines::Print(v);
   std::lock_guard lock(mutex_);
   if (!status_) {
     status_ = status;
     camera_ = camera;
+    connectMs_ = sinceCall;
   }
   changed_.notify_all();
 }
@@ -66,6 +72,11 @@ std::optional<int32_t> HostConnectStatus::WaitForStatus(std::chrono::millisecond
   std::unique_lock lock(mutex_);
   changed_.wait_for(lock, timeout, [&] { return status_.has_value(); });
   return status_;
+}
+
+std::optional<double> HostConnectStatus::ConnectMs() {
+  std::lock_guard lock(mutex_);
+  return connectMs_;
 }
 
 void HostObjectCallback::VideoRawCallback(VideoFrameInfo* frame, int64_t) {

@@ -23,12 +23,18 @@ class HostConnectStatus : public ConnectStatusCallback {
   // the first status within the wait, or nothing on time-out
   std::optional<int32_t> WaitForStatus(std::chrono::milliseconds timeout);
   IVistrelObject* Camera() const { return camera_; }
+  // the moment VistrelConnect is called: the status lines then carry "connect_ms" since it
+  void MarkConnectCall() { connectCalled_ = std::chrono::steady_clock::now(); }
+  // milliseconds from MarkConnectCall to the first status, or nothing before it
+  std::optional<double> ConnectMs();
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
   std::optional<int32_t> status_;
   IVistrelObject* camera_ = nullptr;
+  std::optional<std::chrono::steady_clock::time_point> connectCalled_;
+  std::optional<double> connectMs_;
 };
 
 // The host's object callback: counts frames, prints events.

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/vistrel-host/BenchCommands.h"
 #include "tools/vistrel-host/EventCommands.h"
 #include "tools/vistrel-host/HostSide.h"
 #include "tools/vistrel-host/JsonLines.h"
@@ -221,6 +222,7 @@ int CmdConnect(PluginModule& plugin, const std::string&, const Args& args) {
   HostConnectStatus status;
   HostObjectCallback callback;
   IVistrelObject* camera = nullptr;
+  status.MarkConnectCall();
   const int32_t index = plugin.connect(&info, &status, &camera);
   Json::Value extra;
   extra["camera"] = camera != nullptr;
@@ -426,6 +428,8 @@ const std::map<std::string, Command>& Commands() {
       {"cycle", CmdCycle},
       {"disconnect", CmdDisconnect},
       {"ptz", CmdPtz},
+      {"many", CmdMany},
+      {"streams", CmdStreams},
   };
   return commands;
 }
@@ -442,6 +446,8 @@ int Usage() {
                "  indices --host H --port P --user U --password W\n"
                "  cycle --cycles N --host H --port P --user U --password W\n"
                "  disconnect --index N\n"
+               "  many --count N [--hold S] --host H --port P --user U --password W\n"
+               "  streams --cameras N --frames F [--seconds S] [--fps R] --host H --port P --user U --password W\n"
                "  ptz --host H --port P --user U --password W --steps \"info; action code=13 speed=12; ...\"\n"
                "  onvifsetinfo --command N --host H --port P --user U --password W [--a A --b B]\n"
                "  setinfo --command N --host H --port P --user U --password W [--null-record 1]\n");

@@ -1,0 +1,210 @@
+// connect benchmark: the plug-in's connect (VistrelConnect to status 0, through vistrel-host) against
+// the npm "onvif" client's connect plus device information, profiles and a stream URI, on the same
+// camera-sim in the same run: wall time and requests sent; then many cameras connected at once from
+// one process against as many Cams in one node process: total time, resident memory and threads
+// per camera. Prints "bench <name> ours=.. peer=.. ratio=.."; everything else goes to stderr.
+//
+//   connect-bench --bin DIR --peer-script FILE --node-path DIR [--runs R] [--count N]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/BenchProcess.h"
+#include "bench/SimChild.h"
+
+namespace {
+
+constexpr const char* kUser = "bench";
+constexpr const char* kPassword = "bench-pass";
+constexpr int kDefaultRuns = 5;                   // single-camera runs per side (the median is kept)
+constexpr int kDefaultCount = 200;                // cameras of the many-camera figures
+constexpr std::chrono::seconds kRunBound{90};     // bound of one child run
+constexpr const char* kHoldSeconds = "1";         // the many-camera run holds its cameras this long
+constexpr double kKibPerMib = 1024.0;
+// Threads per camera has no node peer (one event loop serves every Cam); the reference is one
+// thread per camera, the plain thread-per-camera design.
+constexpr double kThreadsPerCameraReference = 1.0;
+
+struct Options {
+  std::string bin;
+  std::string peerScript;
+  std::string nodePath;
+  int runs = kDefaultRuns;
+  int count = kDefaultCount;
+};
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The requests of a run: log entries after the first `from`, event-service traffic left out (the
+// plug-in's event pull runs beside its connect; the peer subscribes to nothing).
+int CountRequests(const std::vector<Json::Value>& log, size_t from, std::map<std::string, int>& byOperation) {
+  int count = 0;
+  for (size_t i = from; i < log.size(); ++i) {
+    if (log[i]["service"].asString() == "events") continue;
+    ++count;
+    const std::string operation = log[i]["operation"].asString();
+    ++byOperation[operation.empty() ? "(challenged)" : operation];
+  }
+  return count;
+}
+
+void ReportOperations(const char* side, const std::map<std::string, int>& byOperation, int runs) {
+  std::fprintf(stderr, "connect: %s requests per run:", side);
+  for (const auto& [operation, n] : byOperation) std::fprintf(stderr, " %s=%.1f", operation.c_str(), double(n) / runs);
+  std::fprintf(stderr, "\n");
+}
+
+const Json::Value* FindLine(const std::vector<Json::Value>& lines, const std::string& kind, const std::string& call = "") {
+  for (const auto& line : lines) {
+    if (line["kind"].asString() == kind && (call.empty() || line["call"].asString() == call)) return &line;
+  }
+  return nullptr;
+}
+
+struct SideFigures {
+  double wallMs = 0;
+  double requests = 0;
+  bool ok = true;
+};
+
+std::vector<std::string> HostArgs(const Options& o, const SimChild& sim, const char* command) {
+  return {o.bin + "/vistrel-host", command, "--host", "127.0.0.1", "--port", std::to_string(sim.OnvifPort()),
+          "--user", kUser, "--password", kPassword};
+}
+
+SideFigures MeasureOurs(const Options& o, const SimChild& sim) {
+  SideFigures f;
+  std::vector<double> wall;
+  std::vector<double> requests;
+  std::map<std::string, int> byOperation;
+  for (int run = 0; run < o.runs; ++run) {
+    const size_t before = sim.Requests().size();
+    const ProcessRun host = BenchProcess::Run(HostArgs(o, sim, "connect"), kRunBound);
+    const auto lines = ParseJsonLines(host.output);
+    const Json::Value* status = FindLine(lines, "connect_status");
+    const bool ok = host.ok && status != nullptr && (*status)["status"].asInt() == 0;
+    f.ok = f.ok && ok;
+    if (ok) wall.push_back((*status)["connect_ms"].asDouble());
+    requests.push_back(CountRequests(sim.Requests(), before, byOperation));
+  }
+  ReportOperations("ours", byOperation, o.runs);
+  f.wallMs = Median(wall);
+  f.requests = Median(requests);
+  return f;
+}
+
+SideFigures MeasurePeer(const Options& o, const SimChild& sim) {
+  SideFigures f;
+  std::vector<double> wall;
+  std::vector<double> requests;
+  std::map<std::string, int> byOperation;
+  for (int run = 0; run < o.runs; ++run) {
+    const size_t before = sim.Requests().size();
+    const ProcessRun node = BenchProcess::Run(
+        {"node", o.peerScript, "one", std::to_string(sim.OnvifPort()), kUser, kPassword}, kRunBound,
+        {"NODE_PATH=" + o.nodePath});
+    const auto lines = ParseJsonLines(node.output);
+    const bool ok = node.ok && !lines.empty();
+    f.ok = f.ok && ok;
+    if (ok) wall.push_back(lines.front()["ms"].asDouble());
+    requests.push_back(CountRequests(sim.Requests(), before, byOperation));
+  }
+  ReportOperations("peer", byOperation, o.runs);
+  f.wallMs = Median(wall);
+  f.requests = Median(requests);
+  return f;
+}
+
+struct ManyFigures {
+  double totalMs = 0;
+  double rssKibPerCamera = 0;
+  double threadsPerCamera = 0;
+  bool ok = false;
+};
+
+ManyFigures ManyOurs(const Options& o, const SimChild& sim) {
+  ManyFigures f;
+  std::vector<std::string> args = HostArgs(o, sim, "many");
+  args.insert(args.end(), {"--count", std::to_string(o.count), "--hold", kHoldSeconds});
+  const ProcessRun host = BenchProcess::Run(args, kRunBound);
+  const auto lines = ParseJsonLines(host.output);
+  const Json::Value* result = FindLine(lines, "result", "many");
+  if (result == nullptr) return f;
+  const Json::Value& r = *result;
+  f.ok = host.ok && r["connected"].asInt() == o.count;
+  f.totalMs = r["total_ms"].asDouble();
+  f.rssKibPerCamera = double(r["rss_kb_after"].asInt64() - r["rss_kb_before"].asInt64()) / o.count;
+  f.threadsPerCamera = double(r["threads_after"].asInt64() - r["threads_before"].asInt64()) / o.count;
+  std::fprintf(stderr, "connect: ours %d/%d connected in %.0f ms; RSS %lld -> %lld kB, threads %lld -> %lld, "
+               "disconnect %.0f ms, process cpu %.2f s\n", r["connected"].asInt(), o.count, f.totalMs,
+               static_cast<long long>(r["rss_kb_before"].asInt64()), static_cast<long long>(r["rss_kb_after"].asInt64()),
+               static_cast<long long>(r["threads_before"].asInt64()), static_cast<long long>(r["threads_after"].asInt64()),
+               r["disconnect_ms"].asDouble(), host.cpuSeconds);
+  return f;
+}
+
+ManyFigures ManyPeer(const Options& o, const SimChild& sim) {
+  ManyFigures f;
+  const ProcessRun node = BenchProcess::Run(
+      {"node", o.peerScript, "many", std::to_string(o.count), std::to_string(sim.OnvifPort()), kUser, kPassword},
+      kRunBound, {"NODE_PATH=" + o.nodePath});
+  const auto lines = ParseJsonLines(node.output);
+  if (lines.empty()) return f;
+  const Json::Value& r = lines.front();
+  f.ok = node.ok && r["connected"].asInt() == o.count;
+  f.totalMs = r["ms"].asDouble();
+  f.rssKibPerCamera = (r["rss_after"].asDouble() - r["rss_before"].asDouble()) / kKibPerMib / o.count;
+  std::fprintf(stderr, "connect: peer %d/%d connected in %.0f ms; RSS %.0f -> %.0f kB, process cpu %.2f s\n",
+               r["connected"].asInt(), o.count, f.totalMs, r["rss_before"].asDouble() / kKibPerMib,
+               r["rss_after"].asDouble() / kKibPerMib, node.cpuSeconds);
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string key = argv[i];
+    const std::string value = argv[i + 1];
+    if (key == "--bin") o.bin = value;
+    if (key == "--peer-script") o.peerScript = value;
+    if (key == "--node-path") o.nodePath = value;
+    if (key == "--runs") o.runs = std::max(1, std::atoi(value.c_str()));
+    if (key == "--count") o.count = std::max(1, std::atoi(value.c_str()));
+  }
+  if (o.bin.empty() || o.peerScript.empty() || o.nodePath.empty()) {
+    std::fprintf(stderr, "usage: connect-bench --bin DIR --peer-script FILE --node-path DIR [--runs R] [--count N]\n");
+    return 2;
+  }
+  // One camera that takes HTTP Digest and WS-Security: each client logs in its own default way.
+  SimChild sim(o.bin + "/camera-sim", {"--auth", "any", "--user", kUser, "--password", kPassword});
+  if (!sim.Ready()) {
+    std::fprintf(stderr, "connect: camera-sim did not start\n");
+    return 1;
+  }
+  const SideFigures ours = MeasureOurs(o, sim);
+  const SideFigures peer = MeasurePeer(o, sim);
+  const ManyFigures manyOurs = ManyOurs(o, sim);
+  const ManyFigures manyPeer = ManyPeer(o, sim);
+
+  const std::string many = std::to_string(o.count);
+  PrintFigure("connect_wall_ms", ours.wallMs, peer.wallMs);
+  PrintFigure("connect_requests", ours.requests, peer.requests);
+  PrintFigure("connect_" + many + "_cameras_total_ms", manyOurs.totalMs, manyPeer.totalMs);
+  PrintFigure("connect_" + many + "_cameras_rss_kib_per_camera", manyOurs.rssKibPerCamera, manyPeer.rssKibPerCamera);
+  PrintFigure("connect_" + many + "_cameras_threads_per_camera", manyOurs.threadsPerCamera, kThreadsPerCameraReference);
+  const bool ok = ours.ok && peer.ok && manyOurs.ok && manyPeer.ok;
+  if (!ok) std::fprintf(stderr, "connect: a run failed (ours %d, peer %d, many ours %d, many peer %d)\n", ours.ok,
+                        peer.ok, manyOurs.ok, manyPeer.ok);
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,120 @@
+#include "bench/SimChild.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+constexpr auto kReadyWait = std::chrono::seconds(20);  // camera-sim prints its ready line within this
+constexpr auto kStopWait = std::chrono::seconds(5);    // a stopped simulator is given this long
+constexpr size_t kReadChunk = 1024;                    // bytes per read of the ready line
+
+bool ParseJson(const std::string& line, Json::Value& out) {
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  std::istringstream in(line);
+  return Json::parseFromStream(builder, in, &out, &errors) && out.isObject();
+}
+
+}  // namespace
+
+std::vector<Json::Value> ParseJsonLines(const std::string& text) {
+  std::vector<Json::Value> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    Json::Value value;
+    if (!line.empty() && line[0] == '{' && ParseJson(line, value)) lines.push_back(value);
+  }
+  return lines;
+}
+
+void PrintFigure(const std::string& name, double ours, double peer) {
+  const double ratio = peer != 0 ? ours / peer : (ours == 0 ? 1.0 : INFINITY);
+  std::printf("bench %s ours=%.4f peer=%.4f ratio=%.3f\n", name.c_str(), ours, peer, ratio);
+  std::fflush(stdout);
+}
+
+SimChild::SimChild(const std::string& program, std::vector<std::string> arguments) {
+  char logTemplate[] = "/tmp/bench-camera-sim-log-XXXXXX";
+  const int logFd = mkstemp(logTemplate);
+  if (logFd < 0) return;
+  close(logFd);
+  logPath_ = logTemplate;
+  arguments.insert(arguments.begin(), program);
+  arguments.push_back("--log");
+  arguments.push_back(logPath_);
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return;
+  pid_ = fork();
+  if (pid_ == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, STDERR_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    std::vector<char*> args;
+    for (auto& arg : arguments) args.push_back(arg.data());
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(out[1]);
+  const auto deadline = std::chrono::steady_clock::now() + kReadyWait;
+  std::string text;
+  char buffer[kReadChunk];
+  while (pid_ > 0 && text.find('\n') == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{out[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  close(out[0]);
+  Json::Value ready;
+  if (ParseJson(text.substr(0, text.find('\n')), ready) && ready["kind"].asString() == "ready") {
+    onvifPort_ = ready["onvif_port"].asInt();
+    rtspPort_ = ready["rtsp_port"].asInt();
+  }
+}
+
+SimChild::~SimChild() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    // waitpid has no time-out: a watchdog kills a simulator that does not stop within the bound.
+    std::mutex mutex;
+    std::condition_variable stopped;
+    bool done = false;
+    std::thread watchdog([&] {
+      std::unique_lock lock(mutex);
+      if (!stopped.wait_for(lock, kStopWait, [&] { return done; })) kill(pid_, SIGKILL);
+    });
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    {
+      std::lock_guard lock(mutex);
+      done = true;
+    }
+    stopped.notify_all();
+    watchdog.join();
+  }
+  if (!logPath_.empty()) unlink(logPath_.c_str());
+}
+
+std::vector<Json::Value> SimChild::Requests() const {
+  std::ifstream in(logPath_);
+  std::stringstream text;
+  text << in.rdbuf();
+  return ParseJsonLines(text.str());
+}

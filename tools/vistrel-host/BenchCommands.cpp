@@ -1,0 +1,258 @@
+#include "tools/vistrel-host/BenchCommands.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/host/HostInterfaces.h"
+#include "tools/vistrel-host/HostSide.h"
+#include "tools/vistrel-host/JsonLines.h"
+#include "tools/vistrel-host/PluginModule.h"
+
+namespace {
+
+constexpr int kDefaultOnvifPort = 80;
+// Every camera's result within this bound: the plug-in bounds each ONVIF request at 10 s and a
+// connect makes a handful of them, however many cameras connect at once.
+constexpr auto kAllConnectedWait = std::chrono::seconds(60);
+constexpr int kDefaultCount = 200;          // cameras of "many" unless --count says
+constexpr int kDefaultStreams = 32;         // cameras of "streams" unless --cameras says
+constexpr int kDefaultFrames = 250;         // frames per stream unless --frames says
+constexpr int kDefaultSeconds = 60;         // bound of a "streams" run unless --seconds says
+constexpr int kDefaultFps = 25;             // the simulator's frame rate unless --fps says
+constexpr double kMicrosecondsPerSecond = 1e6;
+
+std::string Arg(const HostArgs& args, const std::string& key, const std::string& fallback = "") {
+  auto it = args.find(key);
+  return it == args.end() ? fallback : it->second;
+}
+
+int IntArg(const HostArgs& args, const std::string& key, int fallback) {
+  auto it = args.find(key);
+  return it == args.end() ? fallback : std::atoi(it->second.c_str());
+}
+
+void CopyText(char* field, size_t size, const std::string& text) {
+  std::memset(field, 0, size);
+  std::strncpy(field, text.c_str(), size - 1);
+}
+
+// VmRSS (kB) and Threads of this process, from /proc/self/status.
+struct ProcessFigures {
+  long rssKb = 0;
+  long threads = 0;
+};
+
+ProcessFigures ReadProcessFigures() {
+  ProcessFigures figures;
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) figures.rssKb = std::atol(line.c_str() + std::strlen("VmRSS:"));
+    if (line.rfind("Threads:", 0) == 0) figures.threads = std::atol(line.c_str() + std::strlen("Threads:"));
+  }
+  return figures;
+}
+
+void PutFigures(Json::Value& v, const char* suffix, const ProcessFigures& figures) {
+  v[std::string("rss_kb_") + suffix] = static_cast<Json::Int64>(figures.rssKb);
+  v[std::string("threads_") + suffix] = static_cast<Json::Int64>(figures.threads);
+}
+
+// Counts streams that reached their frame target; the waiter wakes on each.
+class StreamProgress {
+ public:
+  void Reached() {
+    std::lock_guard lock(mutex_);
+    ++reached_;
+    changed_.notify_all();
+  }
+  // true when count streams reached their target before the deadline
+  bool WaitAll(int count, std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_until(lock, deadline, [&] { return reached_ >= count; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int reached_ = 0;
+};
+
+// The host callback, plus the frame target and the gaps in the presentation times.
+class StreamCallback final : public HostObjectCallback {
+ public:
+  StreamCallback(StreamProgress& progress, uint64_t target, int64_t frameIntervalUs)
+      : progress_(progress), target_(target), intervalUs_(frameIntervalUs) {}
+
+  void VideoRawCallback(VideoFrameInfo* frame, int64_t user) override {
+    HostObjectCallback::VideoRawCallback(frame, user);
+    if (frame == nullptr) return;
+    std::lock_guard lock(mutex_);
+    if (last_) {
+      // A gap of k frame intervals is k - 1 frames that never arrived.
+      const double intervals = static_cast<double>(frame->timestampUs - *last_) / static_cast<double>(intervalUs_);
+      const auto missing = static_cast<int64_t>(std::llround(intervals)) - 1;
+      if (missing > 0) lost_ += static_cast<uint64_t>(missing);
+    }
+    last_ = frame->timestampUs;
+    if (++counted_ == target_) progress_.Reached();
+  }
+  uint64_t Lost() {
+    std::lock_guard lock(mutex_);
+    return lost_;
+  }
+
+ private:
+  StreamProgress& progress_;
+  const uint64_t target_;
+  const int64_t intervalUs_;
+  std::mutex mutex_;
+  std::optional<int64_t> last_;
+  uint64_t counted_ = 0;
+  uint64_t lost_ = 0;
+};
+
+// One camera of a many-camera run.
+struct Camera {
+  ConnectInfo info{};
+  HostConnectStatus status;
+  std::unique_ptr<HostObjectCallback> callback;
+  IVistrelObject* object = nullptr;
+  int32_t index = -1;
+  std::optional<int32_t> result;
+  std::chrono::steady_clock::time_point called;
+
+  bool Connected() const { return result == VISTREL_CONNECT_SUCCESS && object != nullptr; }
+};
+
+// Connects every camera at once (camera numbers 1..N) and waits for all results within one bound.
+// Returns the milliseconds from the first VistrelConnect to the last result.
+double ConnectAll(PluginModule& plugin, const HostArgs& args, std::vector<std::unique_ptr<Camera>>& cameras) {
+  const auto start = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < cameras.size(); ++i) {
+    Camera& c = *cameras[i];
+    CopyText(c.info.host, sizeof c.info.host, Arg(args, "host", "127.0.0.1"));
+    c.info.onvifPort = IntArg(args, "port", kDefaultOnvifPort);
+    c.info.webPort = IntArg(args, "web-port", kDefaultOnvifPort);
+    c.info.cameraNumber = static_cast<uint32_t>(i + 1);
+    CopyText(c.info.user, sizeof c.info.user, Arg(args, "user", "admin"));
+    CopyText(c.info.password, sizeof c.info.password, Arg(args, "password"));
+    c.info.eventMode = IntArg(args, "event-mode", 0);
+    c.called = std::chrono::steady_clock::now();
+    c.status.MarkConnectCall();
+    c.index = plugin.connect(&c.info, &c.status, &c.object);
+  }
+  const auto deadline = start + kAllConnectedWait;
+  double lastMs = 0;
+  for (auto& camera : cameras) {
+    Camera& c = *camera;
+    if (c.index < 0) continue;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    c.result = c.status.WaitForStatus(std::max(left, std::chrono::milliseconds(0)));
+    if (c.Connected() && c.callback) c.object->RegCallback(c.callback.get());
+    if (const auto ms = c.status.ConnectMs()) {
+      lastMs = std::max(lastMs, std::chrono::duration<double, std::milli>(c.called - start).count() + *ms);
+    }
+  }
+  return lastMs;
+}
+
+int CountConnected(const std::vector<std::unique_ptr<Camera>>& cameras) {
+  return static_cast<int>(std::count_if(cameras.begin(), cameras.end(), [](const auto& c) { return c->Connected(); }));
+}
+
+double DisconnectAll(PluginModule& plugin, std::vector<std::unique_ptr<Camera>>& cameras) {
+  const auto start = std::chrono::steady_clock::now();
+  for (auto& c : cameras) {
+    if (c->index >= 0) plugin.disconnect(c->index);
+  }
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int CmdMany(PluginModule& plugin, const std::string&, const HostArgs& args) {
+  const int count = std::max(1, IntArg(args, "count", kDefaultCount));
+  std::vector<std::unique_ptr<Camera>> cameras;
+  for (int i = 0; i < count; ++i) {
+    cameras.push_back(std::make_unique<Camera>());
+    cameras.back()->callback = std::make_unique<HostObjectCallback>();
+  }
+  Json::Value v;
+  PutFigures(v, "before", ReadProcessFigures());
+  v["total_ms"] = ConnectAll(plugin, args, cameras);
+  const int connected = CountConnected(cameras);
+  PutFigures(v, "connected", ReadProcessFigures());
+  std::this_thread::sleep_for(std::chrono::seconds(IntArg(args, "hold", 0)));
+  PutFigures(v, "after", ReadProcessFigures());
+  v["count"] = count;
+  v["connected"] = connected;
+  v["disconnect_ms"] = DisconnectAll(plugin, cameras);
+  v["kind"] = "result";
+  v["call"] = "many";
+  v["result"] = connected;
+  jsonlines::Print(v);
+  return connected == count ? 0 : 1;
+}
+
+int CmdStreams(PluginModule& plugin, const std::string&, const HostArgs& args) {
+  const int count = std::max(1, IntArg(args, "cameras", kDefaultStreams));
+  const int frames = std::max(1, IntArg(args, "frames", kDefaultFrames));
+  const int fps = std::max(1, IntArg(args, "fps", kDefaultFps));
+  const auto intervalUs = static_cast<int64_t>(kMicrosecondsPerSecond / fps);
+  StreamProgress progress;
+  std::vector<std::unique_ptr<Camera>> cameras;
+  std::vector<StreamCallback*> callbacks;
+  for (int i = 0; i < count; ++i) {
+    cameras.push_back(std::make_unique<Camera>());
+    auto callback = std::make_unique<StreamCallback>(progress, static_cast<uint64_t>(frames), intervalUs);
+    callbacks.push_back(callback.get());
+    cameras.back()->callback = std::move(callback);
+  }
+  Json::Value v;
+  PutFigures(v, "before", ReadProcessFigures());
+  v["connect_ms"] = ConnectAll(plugin, args, cameras);
+  PutFigures(v, "connected", ReadProcessFigures());
+  const auto started = std::chrono::steady_clock::now();
+  int streaming = 0;
+  for (auto& c : cameras) {
+    if (c->Connected() && c->object->video->GetStream(true, 0, 0)) ++streaming;
+  }
+  const bool all = streaming == count &&
+                   progress.WaitAll(count, started + std::chrono::seconds(IntArg(args, "seconds", kDefaultSeconds)));
+  v["stream_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  PutFigures(v, "streaming", ReadProcessFigures());
+  for (auto& c : cameras) {
+    if (c->Connected()) c->object->video->GetStream(false, 0, 0);
+  }
+  DisconnectAll(plugin, cameras);
+  uint64_t received = 0;
+  uint64_t lost = 0;
+  uint64_t fewest = UINT64_MAX;
+  for (StreamCallback* cb : callbacks) {
+    received += cb->videoFrames.load();
+    lost += cb->Lost();
+    fewest = std::min<uint64_t>(fewest, cb->videoFrames.load());
+  }
+  v["cameras"] = count;
+  v["streaming"] = streaming;
+  v["frames"] = static_cast<Json::UInt64>(received);
+  v["fewest_frames"] = static_cast<Json::UInt64>(fewest);
+  v["lost"] = static_cast<Json::UInt64>(lost);
+  v["kind"] = "result";
+  v["call"] = "streams";
+  v["result"] = all ? 1 : 0;
+  jsonlines::Print(v);
+  return all ? 0 : 1;
+}

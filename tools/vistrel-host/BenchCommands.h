@@ -1,0 +1,14 @@
+// vistrel-host subcommands for the benchmarks: many cameras connected (and streaming) at once from
+// this one process, with the process's resident memory and thread count before and after.
+#pragma once
+
+#include "tools/vistrel-host/EventCommands.h"
+
+// many --count N --hold S: connects N cameras at once, waits (bounded) for every result, holds,
+// disconnects all; prints the total time, VmRSS and Threads before and after.
+int CmdMany(PluginModule& plugin, const std::string& path, const HostArgs& args);
+
+// streams --cameras N --frames F --seconds S --fps R: connects N cameras at once and streams them
+// all until each has F frames (or S seconds pass); prints frames, frames lost (gaps in the
+// presentation times at R frames per second), VmRSS and Threads before and while streaming.
+int CmdStreams(PluginModule& plugin, const std::string& path, const HostArgs& args);
