@@ -13,7 +13,8 @@ for preset in default asan; do
   echo "== ${preset}: tests"
   ctest --preset "$preset"
 done
-# The connect and disconnect roads once more under ThreadSanitizer (only what they need is built).
+# The connect and disconnect roads once more under ThreadSanitizer
+# (only what they need is built).
 echo "== tsan: configure and build the connect road"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan --target e2e_tests ONVIF_64 vistrel-host camera-sim TnvRTSP_Client
