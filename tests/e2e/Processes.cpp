@@ -50,7 +50,13 @@ pid_t Spawn(const std::vector<std::string>& arguments, int stdoutFd, int stderrF
   for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<std::string> envStorage;
-  for (char** e = environ; *e != nullptr; ++e) envStorage.emplace_back(*e);
+  bool lsanOptions = false;
+  for (char** e = environ; *e != nullptr; ++e) {
+    envStorage.emplace_back(*e);
+    lsanOptions = lsanOptions || envStorage.back().rfind("LSAN_OPTIONS=", 0) == 0;
+  }
+  // Sanitizer builds: leaks inside GStreamer are not ours to report.
+  if (!lsanOptions) envStorage.push_back(std::string("LSAN_OPTIONS=suppressions=") + VISTREL_TEST_LSAN_SUPPRESSIONS);
   for (const auto& e : environment) envStorage.push_back(e);
   std::vector<char*> envp;
   for (auto& e : envStorage) envp.push_back(e.data());
@@ -94,7 +100,7 @@ int WaitChild(pid_t pid, std::chrono::steady_clock::time_point deadline) {
 
 std::string BinDir() {
   const char* dir = std::getenv("VISTREL_BIN_DIR");
-  return dir != nullptr ? dir : ".";
+  return dir != nullptr ? dir : VISTREL_TEST_BIN_DIR;
 }
 
 TempScenario::TempScenario(const std::string& json) {
