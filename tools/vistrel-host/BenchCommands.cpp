@@ -1,8 +1,8 @@
 #include "tools/vistrel-host/BenchCommands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -29,8 +29,7 @@ constexpr int kDefaultCount = 200;          // cameras of "many" unless --count 
 constexpr int kDefaultStreams = 32;         // cameras of "streams" unless --cameras says
 constexpr int kDefaultFrames = 250;         // frames per stream unless --frames says
 constexpr int kDefaultSeconds = 60;         // bound of a "streams" run unless --seconds says
-constexpr int kDefaultFps = 25;             // the simulator's frame rate unless --fps says
-constexpr double kMicrosecondsPerSecond = 1e6;
+constexpr int kDefaultGop = 25;             // the simulator's key-frame interval (its frame rate) unless --gop says
 
 std::string Arg(const HostArgs& args, const std::string& key, const std::string& fallback = "") {
   auto it = args.find(key);
@@ -89,24 +88,37 @@ class StreamProgress {
   int reached_ = 0;
 };
 
-// The host callback, plus the frame target and the gaps in the presentation times.
+// The host callback, plus the frame target and the frames missing from each group of pictures.
+// A frame is an access unit: the units of a key frame arrive one by one (slices), so consecutive
+// key-frame units count once. The simulator starts a group every gop frames, so a group shorter
+// than that (or than a multiple of it, when a key frame itself went missing) lost frames.
 class StreamCallback final : public HostObjectCallback {
  public:
-  StreamCallback(StreamProgress& progress, uint64_t target, int64_t frameIntervalUs)
-      : progress_(progress), target_(target), intervalUs_(frameIntervalUs) {}
+  StreamCallback(StreamProgress& progress, uint64_t target, uint64_t gop)
+      : progress_(progress), target_(target), gop_(gop) {}
 
   void VideoRawCallback(VideoFrameInfo* frame, int64_t user) override {
     HostObjectCallback::VideoRawCallback(frame, user);
     if (frame == nullptr) return;
     std::lock_guard lock(mutex_);
-    if (last_) {
-      // A gap of k frame intervals is k - 1 frames that never arrived.
-      const double intervals = static_cast<double>(frame->timestampUs - *last_) / static_cast<double>(intervalUs_);
-      const auto missing = static_cast<int64_t>(std::llround(intervals)) - 1;
-      if (missing > 0) lost_ += static_cast<uint64_t>(missing);
+    const bool key = frame->keyFrame != 0;
+    const bool newFrame = !(key && lastWasKey_);
+    lastWasKey_ = key;
+    if (!newFrame) return;
+    if (key) {
+      if (sinceKey_ > 0) {
+        const uint64_t groups = (sinceKey_ + gop_ - 1) / gop_;
+        lost_ += groups * gop_ - sinceKey_;
+      }
+      sinceKey_ = 1;
+    } else if (sinceKey_ > 0) {
+      ++sinceKey_;
     }
-    last_ = frame->timestampUs;
-    if (++counted_ == target_) progress_.Reached();
+    if (++frames_ == target_) progress_.Reached();
+  }
+  uint64_t Frames() {
+    std::lock_guard lock(mutex_);
+    return frames_;
   }
   uint64_t Lost() {
     std::lock_guard lock(mutex_);
@@ -116,10 +128,11 @@ class StreamCallback final : public HostObjectCallback {
  private:
   StreamProgress& progress_;
   const uint64_t target_;
-  const int64_t intervalUs_;
+  const uint64_t gop_;
   std::mutex mutex_;
-  std::optional<int64_t> last_;
-  uint64_t counted_ = 0;
+  bool lastWasKey_ = false;
+  uint64_t sinceKey_ = 0;  // frames of the current group (0 before the first key frame)
+  uint64_t frames_ = 0;
   uint64_t lost_ = 0;
 };
 
@@ -209,14 +222,13 @@ int CmdMany(PluginModule& plugin, const std::string&, const HostArgs& args) {
 int CmdStreams(PluginModule& plugin, const std::string&, const HostArgs& args) {
   const int count = std::max(1, IntArg(args, "cameras", kDefaultStreams));
   const int frames = std::max(1, IntArg(args, "frames", kDefaultFrames));
-  const int fps = std::max(1, IntArg(args, "fps", kDefaultFps));
-  const auto intervalUs = static_cast<int64_t>(kMicrosecondsPerSecond / fps);
+  const int gop = std::max(1, IntArg(args, "gop", kDefaultGop));
   StreamProgress progress;
   std::vector<std::unique_ptr<Camera>> cameras;
   std::vector<StreamCallback*> callbacks;
   for (int i = 0; i < count; ++i) {
     cameras.push_back(std::make_unique<Camera>());
-    auto callback = std::make_unique<StreamCallback>(progress, static_cast<uint64_t>(frames), intervalUs);
+    auto callback = std::make_unique<StreamCallback>(progress, static_cast<uint64_t>(frames), static_cast<uint64_t>(gop));
     callbacks.push_back(callback.get());
     cameras.back()->callback = std::move(callback);
   }
@@ -225,11 +237,19 @@ int CmdStreams(PluginModule& plugin, const std::string&, const HostArgs& args) {
   v["connect_ms"] = ConnectAll(plugin, args, cameras);
   PutFigures(v, "connected", ReadProcessFigures());
   const auto started = std::chrono::steady_clock::now();
-  int streaming = 0;
-  for (auto& c : cameras) {
-    if (c->Connected() && c->object->video->GetStream(true, 0, 0)) ++streaming;
+  // Every stream is started at once, as a host with a thread per camera view does: a start waits
+  // for its camera's answer.
+  std::atomic<int> streaming{0};
+  {
+    std::vector<std::jthread> starters;
+    for (auto& c : cameras) {
+      if (!c->Connected()) continue;
+      starters.emplace_back([&streaming, camera = c.get()] {
+        if (camera->object->video->GetStream(true, 0, 0)) ++streaming;
+      });
+    }
   }
-  const bool all = streaming == count &&
+  const bool all = streaming.load() == count &&
                    progress.WaitAll(count, started + std::chrono::seconds(IntArg(args, "seconds", kDefaultSeconds)));
   v["stream_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   PutFigures(v, "streaming", ReadProcessFigures());
@@ -238,16 +258,19 @@ int CmdStreams(PluginModule& plugin, const std::string&, const HostArgs& args) {
   }
   DisconnectAll(plugin, cameras);
   uint64_t received = 0;
+  uint64_t units = 0;
   uint64_t lost = 0;
   uint64_t fewest = UINT64_MAX;
   for (StreamCallback* cb : callbacks) {
-    received += cb->videoFrames.load();
+    received += cb->Frames();
+    units += cb->videoFrames.load();
     lost += cb->Lost();
-    fewest = std::min<uint64_t>(fewest, cb->videoFrames.load());
+    fewest = std::min<uint64_t>(fewest, cb->Frames());
   }
   v["cameras"] = count;
-  v["streaming"] = streaming;
+  v["streaming"] = streaming.load();
   v["frames"] = static_cast<Json::UInt64>(received);
+  v["units"] = static_cast<Json::UInt64>(units);
   v["fewest_frames"] = static_cast<Json::UInt64>(fewest);
   v["lost"] = static_cast<Json::UInt64>(lost);
   v["kind"] = "result";

@@ -8,7 +8,7 @@
 // disconnects all; prints the total time, VmRSS and Threads before and after.
 int CmdMany(PluginModule& plugin, const std::string& path, const HostArgs& args);
 
-// streams --cameras N --frames F --seconds S --fps R: connects N cameras at once and streams them
-// all until each has F frames (or S seconds pass); prints frames, frames lost (gaps in the
-// presentation times at R frames per second), VmRSS and Threads before and while streaming.
+// streams --cameras N --frames F --seconds S --gop G: connects N cameras at once and streams them
+// all until each has F frames (or S seconds pass); prints frames, frames lost (groups of pictures
+// shorter than the camera's G frames), VmRSS and Threads before and while streaming.
 int CmdStreams(PluginModule& plugin, const std::string& path, const HostArgs& args);

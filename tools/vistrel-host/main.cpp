@@ -447,7 +447,7 @@ int Usage() {
                "  cycle --cycles N --host H --port P --user U --password W\n"
                "  disconnect --index N\n"
                "  many --count N [--hold S] --host H --port P --user U --password W\n"
-               "  streams --cameras N --frames F [--seconds S] [--fps R] --host H --port P --user U --password W\n"
+               "  streams --cameras N --frames F [--seconds S] [--gop G] --host H --port P --user U --password W\n"
                "  ptz --host H --port P --user U --password W --steps \"info; action code=13 speed=12; ...\"\n"
                "  onvifsetinfo --command N --host H --port P --user U --password W [--a A --b B]\n"
                "  setinfo --command N --host H --port P --user U --password W [--null-record 1]\n");
