@@ -140,7 +140,7 @@ class StreamCallback final : public HostObjectCallback {
 struct Camera {
   ConnectInfo info{};
   HostConnectStatus status;
-  std::unique_ptr<HostObjectCallback> callback;
+  HostObjectCallback* callback = nullptr;  // owned by the command, as its own type (no virtual destructor)
   IVistrelObject* object = nullptr;
   int32_t index = -1;
   std::optional<int32_t> result;
@@ -173,7 +173,7 @@ double ConnectAll(PluginModule& plugin, const HostArgs& args, std::vector<std::u
     if (c.index < 0) continue;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     c.result = c.status.WaitForStatus(std::max(left, std::chrono::milliseconds(0)));
-    if (c.Connected() && c.callback) c.object->RegCallback(c.callback.get());
+    if (c.Connected() && c.callback) c.object->RegCallback(c.callback);
     if (const auto ms = c.status.ConnectMs()) {
       lastMs = std::max(lastMs, std::chrono::duration<double, std::milli>(c.called - start).count() + *ms);
     }
@@ -197,10 +197,12 @@ double DisconnectAll(PluginModule& plugin, std::vector<std::unique_ptr<Camera>>&
 
 int CmdMany(PluginModule& plugin, const std::string&, const HostArgs& args) {
   const int count = std::max(1, IntArg(args, "count", kDefaultCount));
+  std::vector<std::unique_ptr<HostObjectCallback>> callbacks;
   std::vector<std::unique_ptr<Camera>> cameras;
   for (int i = 0; i < count; ++i) {
+    callbacks.push_back(std::make_unique<HostObjectCallback>());
     cameras.push_back(std::make_unique<Camera>());
-    cameras.back()->callback = std::make_unique<HostObjectCallback>();
+    cameras.back()->callback = callbacks.back().get();
   }
   Json::Value v;
   PutFigures(v, "before", ReadProcessFigures());
@@ -224,13 +226,12 @@ int CmdStreams(PluginModule& plugin, const std::string&, const HostArgs& args) {
   const int frames = std::max(1, IntArg(args, "frames", kDefaultFrames));
   const int gop = std::max(1, IntArg(args, "gop", kDefaultGop));
   StreamProgress progress;
+  std::vector<std::unique_ptr<StreamCallback>> callbacks;
   std::vector<std::unique_ptr<Camera>> cameras;
-  std::vector<StreamCallback*> callbacks;
   for (int i = 0; i < count; ++i) {
+    callbacks.push_back(std::make_unique<StreamCallback>(progress, static_cast<uint64_t>(frames), static_cast<uint64_t>(gop)));
     cameras.push_back(std::make_unique<Camera>());
-    auto callback = std::make_unique<StreamCallback>(progress, static_cast<uint64_t>(frames), static_cast<uint64_t>(gop));
-    callbacks.push_back(callback.get());
-    cameras.back()->callback = std::move(callback);
+    cameras.back()->callback = callbacks.back().get();
   }
   Json::Value v;
   PutFigures(v, "before", ReadProcessFigures());
@@ -261,7 +262,7 @@ int CmdStreams(PluginModule& plugin, const std::string&, const HostArgs& args) {
   uint64_t units = 0;
   uint64_t lost = 0;
   uint64_t fewest = UINT64_MAX;
-  for (StreamCallback* cb : callbacks) {
+  for (const auto& cb : callbacks) {
     received += cb->Frames();
     units += cb->videoFrames.load();
     lost += cb->Lost();
