@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@ ProcessRun BenchProcess::Run(const std::vector<std::string>& argv, std::chrono::
     return result;
   }
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // a benchmark that dies takes its children with it
     const int error = errorPath.empty() ? open("/dev/null", O_WRONLY)
                                         : open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (error >= 0) dup2(error, STDERR_FILENO);
