@@ -154,6 +154,10 @@ CameraSim::~CameraSim() {
   if (!logFile_.empty()) unlink(logFile_.c_str());
 }
 
+void CameraSim::Signal(int number) const {
+  if (pid_ > 0) kill(pid_, number);
+}
+
 std::vector<Json::Value> CameraSim::RequestLog() const {
   std::ifstream in(logFile_);
   std::stringstream text;

@@ -19,6 +19,8 @@ class CameraSim {
   bool Ready() const { return port_ > 0; }
   int Port() const { return port_; }
   const Json::Value& ReadyLine() const { return ready_; }
+  // Sends a signal to the simulator (SIGUSR1 takes its RTSP server down, SIGUSR2 brings it back).
+  void Signal(int number) const;
   // Requests the simulator recorded, one JSON object per line of its log.
   std::vector<Json::Value> RequestLog() const;
 

@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "tests/e2e/Processes.h"
 
@@ -69,6 +74,26 @@ TEST(LiveStreamFailures, StartingTwiceIsRefused) {
   ASSERT_EQ(1u, run.Of("result", "GetStream(again)").size()) << run.stderrText;
   EXPECT_EQ(0, run.Of("result", "GetStream(again)")[0]["result"].asInt());
   EXPECT_NE(std::string::npos, run.stderrText.find("[ONVIF_64] GetStream Start twice"));
+}
+
+TEST(LiveStreamFailures, AStreamingServiceThatGoesAwayAndReturnsStreamsAgainAfterARestart) {
+  CameraSim sim({"--auth", "any"});
+  ASSERT_TRUE(sim.Ready());
+  auto host = std::async(std::launch::async, [&] {
+    return RunHost(StreamArguments(sim.Port(), {"--frames", "50", "--seconds", "20", "--restart-after-ms", "4000"}));
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  sim.Signal(SIGUSR1);  // the camera's RTSP server goes away mid-stream
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  sim.Signal(SIGUSR2);  // and comes back before the host restarts the stream
+  const HostRun run = host.get();
+  const Json::Value result = StreamResult(run);
+  ASSERT_TRUE(result.isObject()) << run.stderrText;
+  EXPECT_GT(result["frames_before_restart"].asInt(), 0);
+  ASSERT_EQ(1u, run.Of("result", "GetStream(restart)").size());
+  EXPECT_EQ(1, run.Of("result", "GetStream(restart)")[0]["result"].asInt());
+  EXPECT_GE(result["frames_after_restart"].asInt(), 50);
+  EXPECT_EQ(0, run.exitCode);
 }
 
 TEST(LiveStreamFailures, AStreamUriThatNobodyServesFailsTheStart) {

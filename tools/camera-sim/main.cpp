@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "tests/fakecam/FakeCamera.h"
@@ -111,11 +112,15 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return kExitUsage;
   }
-  // SIGINT/SIGTERM are taken synchronously by sigwait below, never by a handler.
+  // SIGINT/SIGTERM stop the camera, SIGUSR1 takes its RTSP server down and SIGUSR2 brings it back
+  // on the same port (a camera whose streaming service restarts). All are taken synchronously by
+  // sigwait below, never by a handler.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGUSR1);
+  sigaddset(&stopSignals, SIGUSR2);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
@@ -124,12 +129,13 @@ int main(int argc, char** argv) {
   rtspConfig.port = options.rtspPort;
   rtspConfig.user = options.auth == fakecam::AuthMode::None ? std::string() : options.user;
   rtspConfig.password = options.password;
-  fakecam::RtspServer rtsp(rtspConfig);
-  if (!rtsp.Start()) {
+  auto rtsp = std::make_unique<fakecam::RtspServer>(rtspConfig);
+  if (!rtsp->Start()) {
     std::fprintf(stderr, "camera-sim: cannot serve RTSP on %s:%d\n", options.bindAddress.c_str(), options.rtspPort);
     return kExitStartup;
   }
-  options.rtspPort = rtsp.Port();
+  options.rtspPort = rtsp->Port();
+  rtspConfig.port = options.rtspPort;
 
   fakecam::FakeCamera camera(options);
   if (!camera.Start()) {
@@ -148,8 +154,20 @@ int main(int argc, char** argv) {
   std::cout << Json::writeString(writer, ready) << std::endl;
 
   int signalNumber = 0;
-  sigwait(&stopSignals, &signalNumber);
+  while (sigwait(&stopSignals, &signalNumber) == 0 && (signalNumber == SIGUSR1 || signalNumber == SIGUSR2)) {
+    if (signalNumber == SIGUSR1 && rtsp) {
+      rtsp->Stop();
+      rtsp.reset();
+      std::fprintf(stderr, "camera-sim: RTSP server stopped\n");
+    } else if (signalNumber == SIGUSR2 && !rtsp) {
+      rtsp = std::make_unique<fakecam::RtspServer>(rtspConfig);
+      const bool started = rtsp->Start();
+      std::fprintf(stderr, "camera-sim: RTSP server %s on port %d\n", started ? "started again" : "cannot start",
+                   rtspConfig.port);
+      if (!started) rtsp.reset();
+    }
+  }
   camera.Stop();
-  rtsp.Stop();
+  if (rtsp) rtsp->Stop();
   return 0;
 }

@@ -376,9 +376,24 @@ int CmdStream(PluginModule& plugin, const std::string&, const Args& args) {
   PrintResult("GetStream", ok ? 1 : 0);
   if (ok && Arg(args, "twice") == "1") PrintResult("GetStream(again)", c.camera->video->GetStream(true, 0, 0) ? 1 : 0);
   int decoded = 0;
+  // --restart-after-ms: the host stops and starts the stream once at that time (after a camera
+  // whose streaming service went away came back), counting the frames on either side.
+  const auto restartAt = started + std::chrono::milliseconds(IntArg(args, "restart-after-ms", 0));
+  bool restartPending = args.count("restart-after-ms") > 0;
+  uint64_t framesAtRestart = 0;
+  bool restarted = false;
   auto nextSummary = started + std::chrono::seconds(1);
   while (ok && std::chrono::steady_clock::now() - started < std::chrono::seconds(seconds) &&
-         c.callback.videoFrames.load() < static_cast<uint64_t>(wantFrames)) {
+         (restartPending || restarted ? c.callback.videoFrames.load() - framesAtRestart
+                                      : c.callback.videoFrames.load()) < static_cast<uint64_t>(wantFrames)) {
+    if (restartPending && std::chrono::steady_clock::now() >= restartAt) {
+      restartPending = false;
+      c.camera->video->GetStream(false, 0, 0);
+      framesAtRestart = c.callback.videoFrames.load();
+      restarted = c.camera->video->GetStream(true, 0, 0);
+      PrintResult("GetStream(restart)", restarted ? 1 : 0);
+      if (!restarted) break;
+    }
     if (decoded < decode && c.callback.videoFrames.load() > 0) {
       if (c.camera->video->GetRawData(true, 0, 0)) ++decoded;
     }
@@ -405,6 +420,10 @@ int CmdStream(PluginModule& plugin, const std::string&, const Args& args) {
   v["stopped"] = stopped;
   v["decoded"] = decoded;
   v["frames_after_stop"] = static_cast<Json::UInt64>(c.callback.videoFrames.load() - framesAtStop);
+  if (args.count("restart-after-ms")) {
+    v["frames_before_restart"] = static_cast<Json::UInt64>(framesAtRestart);
+    v["frames_after_restart"] = static_cast<Json::UInt64>(framesAtStop - framesAtRestart);
+  }
   const int64_t startUs =
       std::chrono::duration_cast<std::chrono::microseconds>(started.time_since_epoch()).count();
   v["first_frame_ms"] = c.callback.firstFrameSteadyUs.load() > 0
@@ -442,7 +461,7 @@ int Usage() {
                "  exports\n"
                "  connect --host H --port P --user U --password W [--event-mode M] [--hold S]\n"
                "  stream --host H --port P --user U --password W [--frames N] [--seconds S] [--decode K]\n"
-               "         [--profile-index I | --profile-token T] [--frames-out DIR] [--twice 1]\n"
+               "         [--profile-index I | --profile-token T] [--frames-out DIR] [--twice 1] [--restart-after-ms M]\n"
                "  indices --host H --port P --user U --password W\n"
                "  cycle --cycles N --host H --port P --user U --password W\n"
                "  disconnect --index N\n"
