@@ -24,21 +24,24 @@ struct BranchRecipe {
   const char* media;
   const char* encoding;     // RTP encoding name as the SDP gives it (upper case)
   const char* depayloader;  // null: the appsink takes the RTP packets themselves
+  // What the depayloader hands the parser. Packetized access units: a parser fed byte-stream
+  // splits a key frame of several slices into one buffer per slice.
+  const char* depayloadedCaps;  // null: whatever comes
   const char* parser;       // null: none
   const char* sinkCaps;     // null: whatever comes
   StreamKind kind;
   uint32_t codec;
 };
 constexpr std::array kRecipes = {
-    BranchRecipe{"video", "H264", "rtph264depay", "h264parse",
+    BranchRecipe{"video", "H264", "rtph264depay", "video/x-h264,stream-format=avc,alignment=au", "h264parse",
                  "video/x-h264,stream-format=byte-stream,alignment=au", StreamKind::kVideo, kVideoCodecH264},
-    BranchRecipe{"video", "H265", "rtph265depay", "h265parse",
+    BranchRecipe{"video", "H265", "rtph265depay", "video/x-h265,stream-format=hvc1,alignment=au", "h265parse",
                  "video/x-h265,stream-format=byte-stream,alignment=au", StreamKind::kVideo, kVideoCodecH265},
-    BranchRecipe{"video", "JPEG", "rtpjpegdepay", nullptr, nullptr, StreamKind::kVideo, kVideoCodecMJPEG},
-    BranchRecipe{"audio", "PCMU", "rtppcmudepay", nullptr, nullptr, StreamKind::kAudio, kAudioCodecG711U},
-    BranchRecipe{"audio", "PCMA", "rtppcmadepay", nullptr, nullptr, StreamKind::kAudio, kAudioCodecG711A},
-    BranchRecipe{"audio", "MPEG4-GENERIC", "rtpmp4gdepay", nullptr, nullptr, StreamKind::kAudio, kAudioCodecAAC},
-    BranchRecipe{"application", "VND.ONVIF.METADATA", nullptr, nullptr, nullptr, StreamKind::kMetadata, 0},
+    BranchRecipe{"video", "JPEG", "rtpjpegdepay", nullptr, nullptr, nullptr, StreamKind::kVideo, kVideoCodecMJPEG},
+    BranchRecipe{"audio", "PCMU", "rtppcmudepay", nullptr, nullptr, nullptr, StreamKind::kAudio, kAudioCodecG711U},
+    BranchRecipe{"audio", "PCMA", "rtppcmadepay", nullptr, nullptr, nullptr, StreamKind::kAudio, kAudioCodecG711A},
+    BranchRecipe{"audio", "MPEG4-GENERIC", "rtpmp4gdepay", nullptr, nullptr, nullptr, StreamKind::kAudio, kAudioCodecAAC},
+    BranchRecipe{"application", "VND.ONVIF.METADATA", nullptr, nullptr, nullptr, nullptr, StreamKind::kMetadata, 0},
 };
 
 // rtspsrc jitter buffer: a camera client shows frames as they come (the default holds 2 s).
@@ -254,6 +257,15 @@ void RtspSession::AddBranch(GstPad* pad) {
 
   std::vector<GstElement*> chain;
   if (recipe->depayloader != nullptr) chain.push_back(gst_element_factory_make(recipe->depayloader, nullptr));
+  if (recipe->depayloadedCaps != nullptr) {
+    GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+    if (filter != nullptr) {
+      GstCaps* caps = gst_caps_from_string(recipe->depayloadedCaps);
+      g_object_set(filter, "caps", caps, nullptr);
+      gst_caps_unref(caps);
+    }
+    chain.push_back(filter);
+  }
   if (recipe->parser != nullptr) {
     GstElement* parser = gst_element_factory_make(recipe->parser, nullptr);
     if (parser != nullptr) g_object_set(parser, "config-interval", kParameterSetsEveryKeyFrame, nullptr);

@@ -58,6 +58,20 @@ INSTANTIATE_TEST_SUITE_P(Codecs, LiveStream,
                                                      "encoding":"H265","stream_path":"h265"}]})"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(LiveStreamFrames, AKeyFrameOfManySlicesReachesTheHostAsOneFrame) {
+  // A 1080p key frame is encoded in several slices; each access unit must still be one callback.
+  constexpr int kFps = 25;
+  constexpr int kSeconds = 3;
+  CameraSim sim({"--auth", "any", "--video-size", "1920x1080", "--video-fps", std::to_string(kFps)});
+  ASSERT_TRUE(sim.Ready());
+  const HostRun run =
+      RunHost(StreamArguments(sim.Port(), {"--frames", "100000", "--seconds", std::to_string(kSeconds)}));
+  const Json::Value result = StreamResult(run);
+  ASSERT_TRUE(result.isObject()) << run.stderrText;
+  EXPECT_GT(result["frames"].asInt(), 0);
+  EXPECT_LE(result["frames"].asInt(), kFps * kSeconds + kFps / 2) << "slices delivered as frames";
+}
+
 TEST(LiveStreamMetadata, MotionDocumentsBecomeMotionEventsWhileStreaming) {
   CameraSim sim({"--auth", "any"});
   ASSERT_TRUE(sim.Ready());
