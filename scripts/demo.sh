@@ -22,3 +22,4 @@ echo "camera-sim ready on port $port"
 
 ./build/bin/vistrel-host onvifsetinfo --host 127.0.0.1 --port "$port" --user admin --password admin123 --command 1
 ./build/bin/vistrel-host connect --host 127.0.0.1 --port "$port" --user admin --password admin123 --hold 2
+./build/bin/vistrel-host stream --host 127.0.0.1 --port "$port" --user admin --password admin123 --frames 50 --decode 1
