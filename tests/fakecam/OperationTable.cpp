@@ -56,7 +56,7 @@ const OperationTable& OperationTable::Instance() {
     EventOperations::Register(t);
     PtzImagingOperations::Register(t);
     DeviceAdminOperations::Register(t);  // after the device and media operations it refines
-    PtzService::Register(t);  // replaces the accept-only PTZ moves and presets
+    PtzService::Register(t);  // the PTZ head: moves, presets, status and focus
     return t;
   }();
   return table;

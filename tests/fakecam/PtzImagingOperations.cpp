@@ -80,41 +80,14 @@ OperationReply GetConfigurations(OperationContext& c) {
                    "</tptz:PTZConfiguration>"));
 }
 
-OperationReply GetStatus(OperationContext& c) {
-  if (!c.Announces("ptz")) return NoPtz();
-  return Ok(El("tptz:GetStatusResponse",
-               El("tptz:PTZStatus", El("tt:Position", "<tt:PanTilt x=\"0\" y=\"0\"/><tt:Zoom x=\"0\"/>") +
-                                        El("tt:MoveStatus", Val("tt:PanTilt", "IDLE") + Val("tt:Zoom", "IDLE")) +
-                                        Val("tt:UtcTime", soap::IsoTime(c.camera.Now())))));
-}
-
-OperationReply GetPresets(OperationContext& c) {
-  if (!c.Announces("ptz")) return NoPtz();
-  return Ok(El("tptz:GetPresetsResponse", "<tptz:Preset token=\"1\"><tt:Name>Preset 1</tt:Name></tptz:Preset>"));
-}
-
-OperationReply SetPreset(OperationContext& c) {
-  if (!c.Announces("ptz")) return NoPtz();
-  std::string token = soap::ChildText(c.request, "PresetToken");
-  if (token.empty()) token = "1";
-  return Ok(El("tptz:SetPresetResponse", Val("tptz:PresetToken", token)));
-}
-
-// Moves and preset commands: accepted for a known profile, nothing moves.
-template <const char* Response>
-OperationReply Accept(OperationContext& c) {
+// RelativeMove is accepted for a known profile; nothing moves. The moves, presets and status of
+// the PTZ head are served by PtzService.
+OperationReply RelativeMove(OperationContext& c) {
   if (!c.Announces("ptz")) return NoPtz();
   if (!KnownPtzToken(c, "ProfileToken"))
     return FaultReply("env:Sender", "ter:InvalidArgVal/ter:NoProfile", "The requested profile does not exist");
-  return Ok(El(std::string("tptz:") + Response, ""));
+  return Ok(El("tptz:RelativeMoveResponse", ""));
 }
-constexpr char kContinuousMove[] = "ContinuousMoveResponse";
-constexpr char kAbsoluteMove[] = "AbsoluteMoveResponse";
-constexpr char kRelativeMove[] = "RelativeMoveResponse";
-constexpr char kStop[] = "StopResponse";
-constexpr char kGotoPreset[] = "GotoPresetResponse";
-constexpr char kRemovePreset[] = "RemovePresetResponse";
-constexpr char kGotoHome[] = "GotoHomePositionResponse";
 
 std::string Range(const char* name, int min, int max) { return El(name, Int("tt:Min", min) + Int("tt:Max", max)); }
 
@@ -157,11 +130,6 @@ OperationReply GetImagingSettings(OperationContext& c) {
                       El("tt:WhiteBalance", Val("tt:Mode", "AUTO") + Int("tt:CrGain", kLevelDefault) + Int("tt:CbGain", kLevelDefault)))));
 }
 
-OperationReply SetImagingSettings(OperationContext& c) {
-  if (soap::ChildText(c.request, "VideoSourceToken") != CameraModel::kVideoSourceToken) return NoSource();
-  return Ok(El("timg:SetImagingSettingsResponse", ""));
-}
-
 struct Entry {
   const char* service;
   const char* operation;
@@ -171,19 +139,9 @@ constexpr Entry kEntries[] = {
     {"ptz", "GetNodes", GetNodes},
     {"ptz", "GetConfigurationOptions", GetConfigurationOptions},
     {"ptz", "GetConfigurations", GetConfigurations},
-    {"ptz", "GetStatus", GetStatus},
-    {"ptz", "GetPresets", GetPresets},
-    {"ptz", "SetPreset", SetPreset},
-    {"ptz", "ContinuousMove", Accept<kContinuousMove>},
-    {"ptz", "AbsoluteMove", Accept<kAbsoluteMove>},
-    {"ptz", "RelativeMove", Accept<kRelativeMove>},
-    {"ptz", "Stop", Accept<kStop>},
-    {"ptz", "GotoPreset", Accept<kGotoPreset>},
-    {"ptz", "RemovePreset", Accept<kRemovePreset>},
-    {"ptz", "GotoHomePosition", Accept<kGotoHome>},
+    {"ptz", "RelativeMove", RelativeMove},
     {"imaging", "GetOptions", GetOptions},
     {"imaging", "GetImagingSettings", GetImagingSettings},
-    {"imaging", "SetImagingSettings", SetImagingSettings},
 };
 }  // namespace
 

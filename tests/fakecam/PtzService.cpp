@@ -207,7 +207,7 @@ OperationReply GetMoveOptions(OperationContext& c) {
                                           El("tt:Continuous", range("tt:Speed", -kPanTiltLimit, kPanTiltLimit)))));
 }
 
-// Keeps the auto-focus mode; the camera's other imaging settings are accepted as before.
+// Keeps the auto-focus mode; the camera's other imaging settings are accepted.
 OperationReply SetImagingSettings(OperationContext& c) {
   if (auto refused = RefusedImaging(c)) return *refused;
   const std::string mode = ChildText(Child(Child(c.request, "ImagingSettings"), "Focus"), "AutoFocusMode");
