@@ -1,7 +1,7 @@
 #include "bench/SimChild.h"
+#include "tests/e2e/ReadyLine.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -20,7 +20,6 @@ namespace {
 
 constexpr auto kReadyWait = std::chrono::seconds(20);  // camera-sim prints its ready line within this
 constexpr auto kStopWait = std::chrono::seconds(5);    // a stopped simulator is given this long
-constexpr size_t kReadChunk = 1024;                    // bytes per read of the ready line
 
 bool ParseJson(const std::string& line, Json::Value& out) {
   Json::CharReaderBuilder builder;
@@ -72,20 +71,10 @@ SimChild::SimChild(const std::string& program, std::vector<std::string> argument
     _exit(127);
   }
   close(out[1]);
-  const auto deadline = std::chrono::steady_clock::now() + kReadyWait;
-  std::string text;
-  char buffer[kReadChunk];
-  while (pid_ > 0 && text.find('\n') == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd p{out[0], POLLIN, 0};
-    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-    const ssize_t n = read(out[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
+  const std::string line = pid_ > 0 ? ReadFirstLine(out[0], kReadyWait) : std::string();
   close(out[0]);
   Json::Value ready;
-  if (ParseJson(text.substr(0, text.find('\n')), ready) && ready["kind"].asString() == "ready") {
+  if (ParseJson(line, ready) && ready["kind"].asString() == "ready") {
     onvifPort_ = ready["onvif_port"].asInt();
     rtspPort_ = ready["rtsp_port"].asInt();
   }

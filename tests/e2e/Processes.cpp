@@ -1,4 +1,5 @@
 #include "tests/e2e/Processes.h"
+#include "tests/e2e/ReadyLine.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -127,20 +128,10 @@ CameraSim::CameraSim(std::vector<std::string> arguments) {
   pid_ = Spawn(arguments, out[1], devnull, {});
   close(out[1]);
   close(devnull);
-  const auto deadline = std::chrono::steady_clock::now() + kReadyWait;
-  std::string text;
-  char buffer[1024];
-  while (pid_ > 0 && text.find('\n') == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd p{out[0], POLLIN, 0};
-    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-    const ssize_t n = read(out[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
+  const std::string line = pid_ > 0 ? ReadFirstLine(out[0], kReadyWait) : std::string();
   close(out[0]);
   Json::Value ready;
-  if (ParseJson(text.substr(0, text.find('\n')), ready) && ready["kind"].asString() == "ready") {
+  if (ParseJson(line, ready) && ready["kind"].asString() == "ready") {
     ready_ = ready;
     port_ = ready["onvif_port"].asInt();
   }
