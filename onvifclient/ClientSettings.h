@@ -21,10 +21,9 @@ inline constexpr std::size_t kMaxReplyBytes = 4 * 1024 * 1024;
 inline constexpr int kTransferWaitSliceMs = 1000;
 // Authorization refusals tolerated within one operation; the next one ends it with kErrRefused.
 inline constexpr int kMaxAuthRefusals = 3;
-// Cameras serve ONVIF over 443 with self-signed certificates and the host record carries no trust
-// anchor, so the certificate is not verified; credentials never go in the clear over it (Digest or
+// Whether HTTPS verifies the camera's certificate is a platform setting (off by default: cameras
+// serve self-signed certificates); credentials never go in the clear over it either way (Digest or
 // a WS-Security digest; Basic only when the camera itself asks for it).
-inline constexpr bool kVerifyCameraCertificates = false;
 // TCP port of the event-notification receiver.
 inline constexpr int kNotificationPort = 30100;
 

@@ -7,6 +7,7 @@
 #include "onvifclient/ClientSettings.h"
 #include "onvifclient/OnvifRecords.h"
 #include "onvifclient/RequestCanceller.h"
+#include "platform/Settings.h"
 
 namespace onvif {
 
@@ -121,8 +122,9 @@ SoapHttpResult SoapHttpClient::Post(const SoapHttpRequest& request) {
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &state);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, kVerifyCameraCertificates ? 1L : 0L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, kVerifyCameraCertificates ? 2L : 0L);
+    const bool verify = platform::Settings().verifyCameraCertificates;
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
     if (request.auth != HttpAuth::None) {
         // Digest: libcurl sends a bodiless probe, reads the challenge and answers it in this transfer.
         curl_easy_setopt(h, CURLOPT_HTTPAUTH, request.auth == HttpAuth::Digest ? CURLAUTH_DIGEST : CURLAUTH_BASIC);

@@ -8,6 +8,7 @@ namespace {
 
 constexpr const char* kWindowsDirVariable = "VISTREL_WINDOWS_DIR";
 constexpr const char* kTempDirVariable = "VISTREL_TEMP_DIR";
+constexpr const char* kVerifyCertificatesVariable = "VISTREL_VERIFY_CAMERA_CERTIFICATES";
 constexpr const char* kWindowsDirUnderHome = "/.vistrel/windows";  // keeps our files out of $HOME itself
 constexpr const char* kFallbackTempDir = "/tmp";                     // POSIX always has it
 
@@ -26,6 +27,7 @@ PlatformSettings ReadEnvironment() {
     settings.tempDirectory = FromEnvironment(kTempDirVariable);
     if (settings.tempDirectory.empty()) settings.tempDirectory = FromEnvironment("TMPDIR");
     if (settings.tempDirectory.empty()) settings.tempDirectory = kFallbackTempDir;
+    settings.verifyCameraCertificates = FromEnvironment(kVerifyCertificatesVariable) == "1";
     return settings;
 }
 

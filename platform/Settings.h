@@ -11,6 +11,10 @@ struct PlatformSettings {
     std::string windowsDirectory;
     // VISTREL_TEMP_DIR, default $TMPDIR or /tmp: where temporary files such as snapshots go.
     std::string tempDirectory;
+    // VISTREL_VERIFY_CAMERA_CERTIFICATES=1 makes ONVIF over HTTPS (port 443) verify the camera's
+    // certificate against the system's trust store. Default off: cameras serve self-signed
+    // certificates and the host's records carry no trust anchor for them.
+    bool verifyCameraCertificates = false;
 };
 
 const PlatformSettings& Settings();          // read from the environment on first use
