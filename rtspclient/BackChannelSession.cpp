@@ -10,8 +10,6 @@ namespace rtspclient {
 
 namespace {
 
-constexpr guint kLatencyMs = 0;                 // nothing to buffer on the receiving side
-constexpr int64_t kMicrosecondsPerMillisecond = 1000;
 // 20 ms of 8 kHz mu-law per RTP packet (160 bytes), the usual telephony packet time.
 constexpr gint64 kPacketTimeNs = 20 * 1000 * 1000;
 // Audio queued toward the camera beyond which Send refuses (about 64 s of mu-law).
@@ -58,13 +56,7 @@ bool BackChannelSession::Open() {
     Close();
     return false;
   }
-  const auto timeoutUs = static_cast<guint64>(options_.timeout.count() * kMicrosecondsPerMillisecond);
-  g_object_set(source_, "location", options_.uri.c_str(), "latency", kLatencyMs, "tcp-timeout", timeoutUs,
-               "timeout", timeoutUs, nullptr);
-  if (!options_.user.empty()) {
-    g_object_set(source_, "user-id", options_.user.c_str(), "user-pw", options_.password.c_str(), nullptr);
-  }
-  gst_util_set_object_arg(G_OBJECT(source_), "protocols", options_.udp ? "udp" : "tcp");
+  ConfigureRtspSource(source_, options_);
   gst_util_set_object_arg(G_OBJECT(source_), "backchannel", "onvif");
   g_signal_connect(source_, "select-stream", G_CALLBACK(&BackChannelSession::OnSelectStream), this);
   g_signal_connect(source_, "pad-added", G_CALLBACK(&BackChannelSession::OnPadAdded), this);

@@ -86,6 +86,16 @@ struct RtspSession::Branch {
 
 RtspSession::RtspSession(SessionOptions options, IStreamSink& sink) : options_(std::move(options)), sink_(sink) {}
 
+void ConfigureRtspSource(GstElement* source, const SessionOptions& options) {
+  const auto timeoutUs = static_cast<guint64>(options.timeout.count() * kMicrosecondsPerMillisecond);
+  g_object_set(source, "location", options.uri.c_str(), "latency", kLatencyMs, "tcp-timeout", timeoutUs,
+               "timeout", timeoutUs, nullptr);
+  if (!options.user.empty()) {
+    g_object_set(source, "user-id", options.user.c_str(), "user-pw", options.password.c_str(), nullptr);
+  }
+  gst_util_set_object_arg(G_OBJECT(source), "protocols", options.udp ? "udp" : "tcp");
+}
+
 RtspSession::~RtspSession() { Close(); }
 
 bool RtspSession::Open() {
@@ -98,13 +108,7 @@ bool RtspSession::Open() {
     Close();
     return false;
   }
-  const auto timeoutUs = static_cast<guint64>(options_.timeout.count() * kMicrosecondsPerMillisecond);
-  g_object_set(source_, "location", options_.uri.c_str(), "latency", kLatencyMs, "tcp-timeout", timeoutUs,
-               "timeout", timeoutUs, nullptr);
-  if (!options_.user.empty()) {
-    g_object_set(source_, "user-id", options_.user.c_str(), "user-pw", options_.password.c_str(), nullptr);
-  }
-  gst_util_set_object_arg(G_OBJECT(source_), "protocols", options_.udp ? "udp" : "tcp");
+  ConfigureRtspSource(source_, options_);
   g_signal_connect(source_, "pad-added", G_CALLBACK(&RtspSession::OnPadAdded), this);
   g_signal_connect(source_, "no-more-pads", G_CALLBACK(&RtspSession::OnNoMorePads), this);
   gst_bin_add(GST_BIN(pipeline_), source_);

@@ -27,6 +27,10 @@ struct SessionOptions {
   std::chrono::milliseconds timeout{10000};  // bound of connect, authentication and first data
 };
 
+// Sets what every rtspsrc of ours takes from the options: address, credentials as properties, the
+// jitter buffer off, the time-outs and the transport.
+void ConfigureRtspSource(GstElement* source, const SessionOptions& options);
+
 class RtspSession {
  public:
   RtspSession(SessionOptions options, IStreamSink& sink);
