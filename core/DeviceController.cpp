@@ -11,13 +11,17 @@
 #include <exception>
 #include <fcntl.h>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "core/BrandTags.h"
 #include "core/DeviceTexts.h"
+#include "core/IPCamConnection.h"
 #include "core/Logger.h"
 #include "core/OnvifDeviceOps.h"
 #include "core/OnvifIPCamObj.h"
+#include "core/ThreadGroup.h"
 #include "core/host/CommandIds.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
@@ -29,7 +33,8 @@ namespace {
 constexpr auto kProbeConnectTimeout = std::chrono::seconds(5);
 // The registration thread only takes the list lock; it is given this long to list a record.
 constexpr auto kRegistrationWait = std::chrono::seconds(5);
-// At unload, connect workers still running are given this long to finish their requests.
+// At unload, the cameras' threads still running are given this long to end. A removal blocks the
+// camera's requests, so they end within moments unless a host callback holds them.
 constexpr auto kWorkerDrainWait = std::chrono::seconds(30);
 // Subscription time of one-off records, in seconds.
 constexpr int kOneOffSubscriptionTime = 10;
@@ -83,6 +88,10 @@ DeviceController& GetDeviceController() {
   static DeviceController controller;
   return controller;
 }
+
+// The cameras' thread group is built first, so it is destroyed only after the registry's own
+// release at unload has used it.
+DeviceController::DeviceController() { GetCameraThreads(); }
 
 DeviceController::~DeviceController() { ReleaseAll(); }
 
@@ -143,26 +152,10 @@ int32_t DeviceController::ConnectTest(ONVIF_DEVICE_INDEX* record, CameraAbility&
   return 1;
 }
 
-void DeviceController::StartWorker(std::function<void()> work) {
-  auto finished = std::make_shared<std::atomic<bool>>(false);
-  std::lock_guard lock(workersMutex_);
-  // A finished thread no longer needs the lock, so joining it here cannot wait on us.
-  std::erase_if(workerThreads_, [](WorkerThread& worker) {
-    if (!worker.finished->load()) return false;
-    worker.thread.join();
-    return true;
-  });
-  ++workers_;
-  workerThreads_.push_back({std::thread([this, work = std::move(work), finished]() mutable {
-                              work();
-                              work = nullptr;  // the record reference goes with the work
-                              {
-                                std::lock_guard done(workersMutex_);
-                                if (--workers_ == 0) workersIdle_.notify_all();
-                              }
-                              *finished = true;
-                            }),
-                            finished});
+bool DeviceController::StartWorker(std::function<void()> work) {
+  if (GetCameraThreads().Start(std::move(work))) return true;
+  GetLogger().Logf(3, "[ONVIF_64] addDevice: no thread for the connect\n");
+  return false;
 }
 
 DeviceRecordPtr DeviceController::addDevice(const ConnectInfo* info, ConnectStatusCallback* callback) {
@@ -192,11 +185,11 @@ DeviceRecordPtr DeviceController::addDevice(const ConnectInfo* info, ConnectStat
   auto listed = std::make_shared<platform::ManualResetEvent>(false);
   // Each thread hands its record reference to the call, so that the reference (and with it,
   // perhaps, the whole record) is gone before the thread counts itself as ended.
-  StartWorker([this, record, listed]() mutable {
+  const bool started = StartWorker([this, record, listed]() mutable {
     ThreadAddToDeviceList(std::move(record));
     listed->Set();
   });
-  if (!listed->Wait(std::chrono::duration_cast<std::chrono::milliseconds>(kRegistrationWait)) || record->index < 0) {
+  if (!started || !listed->Wait(std::chrono::duration_cast<std::chrono::milliseconds>(kRegistrationWait)) || record->index < 0) {
     GetLogger().Logf(3, "[ONVIF_64] addDevice: registration did not complete\n");
     return {};
   }
@@ -209,7 +202,10 @@ DeviceRecordPtr DeviceController::addDevice(const ConnectInfo* info, ConnectStat
     return {};
   }
 
-  StartWorker([this, record]() mutable { ThreadGetDeviceInfo(std::move(record)); });
+  if (!StartWorker([this, record]() mutable { ThreadGetDeviceInfo(std::move(record)); })) {
+    RemoveFromDeviceList(record->index);
+    return {};
+  }
   return record;
 }
 
@@ -334,12 +330,23 @@ void DeviceController::RemoveFromDeviceList(int32_t index) {
     subscribed = ctx.events.subscribed && !ctx.events.address.empty();
   }
   if (subscribed) onvif::Unsubscribe(ctx);
+  // From here on the camera's requests end at once: the connect worker and the pull thread stop
+  // waiting for a camera that no longer matters (releasing the context lifts the block).
+  onvif::BlockRequests(ctx, true);
+  // The pull thread is told to stop before the host callback is taken away, so its bounded end
+  // runs alongside the take-away's wait instead of after it.
+  SendEventPullCommand(*record, 0);
+  const auto pullStopped = std::chrono::steady_clock::now();
   if (record->cameraObject && record->cameraObject->relay != nullptr) {
     record->cameraObject->relay->Extend(EXTEND_SET_HOST_CALLBACK, nullptr, 0);
   }
   const int probe = record->probeSocket.exchange(-1);
   if (probe >= 0) shutdown(probe, SHUT_RDWR);
-  SendEventPullCommand(*record, 0);
+  // A pull thread that does not end in time (a host callback holding it) keeps its own reference
+  // to the record: the record then goes when that thread ends.
+  if (record->cameraObject && record->cameraObject->Connection() != nullptr) {
+    record->cameraObject->Connection()->EndPullThread(pullStopped);
+  }
 
   GetLogger().Logf(0, "[ONVIF_64] RemoveFromDeviceList: Enter erase lock index=%d in thread %u\n", index,
                    platform::CurrentThreadId());
@@ -357,27 +364,26 @@ void DeviceController::ReleaseAll() {
     std::lock_guard lock(DeviceListMutex);
     for (const auto& [index, record] : devices_) indexes.push_back(index);
   }
-  for (int32_t index : indexes) RemoveFromDeviceList(index);
-  std::vector<WorkerThread> threads;
-  {
-    std::unique_lock lock(workersMutex_);
-    if (!workersIdle_.wait_for(lock, kWorkerDrainWait, [this] { return workers_ == 0; })) {
-      platform::OutputDebugString("[ONVIF_64] ReleaseAll: connect workers still running at unload\n");
+  // Each removal is bounded (a silent camera by its Unsubscribe, a held pull thread by its end
+  // wait); side by side, unload takes about one camera's bound however many are listed.
+  std::vector<std::thread> removals;
+  for (int32_t index : indexes) {
+    auto remove = [this, index] {
+      try {
+        RemoveFromDeviceList(index);
+      } catch (const std::exception&) {
+        platform::OutputDebugString("[ONVIF_64] ReleaseAll: removal failed\n");
+      }
+    };
+    try {
+      removals.emplace_back(remove);
+    } catch (const std::system_error&) {
+      remove();  // no thread to spare: this camera is released here
     }
-    threads.swap(workerThreads_);
   }
-  // Threads that counted themselves out are only returning now; a thread still working after the
-  // bound is let go rather than waited for without end.
-  for (auto& worker : threads) {
-    const bool returning = worker.finished->load() || [&] {
-      std::lock_guard lock(workersMutex_);
-      return workers_ == 0;
-    }();
-    if (returning) {
-      worker.thread.join();
-    } else {
-      worker.thread.detach();
-    }
+  for (auto& removal : removals) removal.join();
+  if (!GetCameraThreads().JoinAll(std::chrono::duration_cast<std::chrono::milliseconds>(kWorkerDrainWait))) {
+    platform::OutputDebugString("[ONVIF_64] ReleaseAll: camera threads still running at unload\n");
   }
 }
 

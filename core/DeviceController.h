@@ -1,15 +1,11 @@
 // The process-wide registry of connected cameras and the connect sequence.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <functional>
 #include <memory>
-#include <thread>
+#include <mutex>
 #include <unordered_map>
-#include <vector>
 
 #include "core/DeviceRecord.h"
 
@@ -38,7 +34,7 @@ class IDeviceController {
 
 class DeviceController final : public IDeviceController {
  public:
-  DeviceController() = default;
+  DeviceController();
   ~DeviceController() override;
 
   DeviceRecordPtr addDevice(const ConnectInfo* info, ConnectStatusCallback* callback) override;
@@ -50,8 +46,8 @@ class DeviceController final : public IDeviceController {
   int32_t FillCameraAbility(ONVIF_DEVICE_INDEX& record, CameraAbility& ability) override;
   int32_t FillCameraAbilityExtra(ONVIF_DEVICE_INDEX& record, CameraAbility& ability) override;
 
-  // Releases every listed camera and waits (bounded) for the connect workers: runs at unload,
-  // before the ONVIF client library stops.
+  // Releases every listed camera, side by side, and waits (bounded) for the cameras' threads:
+  // runs at unload, before the ONVIF client library stops.
   void ReleaseAll();
 
   // Relay outputs and inputs into the host's I/O detail record; true when the outputs were listed.
@@ -68,22 +64,12 @@ class DeviceController final : public IDeviceController {
   void ThreadGetDeviceInfo(DeviceRecordPtr record);
   void RemoveFromDeviceList(int32_t index);
   void ReportStatus(ONVIF_DEVICE_INDEX& record, int32_t status, const char* label);
-  // Runs work on a connect thread of the registry's; unload joins every one of them.
-  void StartWorker(std::function<void()> work);
+  // Runs work on a connect thread (one of the cameras' threads, joined at unload); false when
+  // no thread could be made.
+  bool StartWorker(std::function<void()> work);
 
   std::unordered_map<int32_t, DeviceRecordPtr> devices_;
   std::mutex DeviceListMutex;
-  // The connect threads. They run on their own like detached threads, but are kept so that
-  // unload can join them: no thread may still be returning through the module's code when it
-  // is unmapped. Finished ones are joined whenever a new one starts.
-  struct WorkerThread {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> finished;
-  };
-  std::mutex workersMutex_;
-  std::condition_variable workersIdle_;
-  int workers_ = 0;
-  std::vector<WorkerThread> workerThreads_;
 };
 
 DeviceController& GetDeviceController();

@@ -22,7 +22,9 @@ constexpr int kMaxEventChannels = 100;        // input and relay state slots by 
 constexpr int kMaxRelayOutputs = 16;          // relay outputs the host records have room for
 constexpr size_t kImagingOptionsSize = 184;   // imaging GetOptions block of the first video source
 
-struct ONVIF_DEVICE_INDEX {
+// Listed records are owned through shared pointers; a thread that may outlive its camera's
+// removal (the event pull thread) takes its own reference from the record.
+struct ONVIF_DEVICE_INDEX : std::enable_shared_from_this<ONVIF_DEVICE_INDEX> {
   ONVIF_DEVICE_INDEX();
   ~ONVIF_DEVICE_INDEX();
   ONVIF_DEVICE_INDEX(const ONVIF_DEVICE_INDEX&) = delete;

@@ -14,7 +14,7 @@
 
 class IRTSPClient;
 class IPCamCallback;
-class IPullMessageCtrl;
+struct PullThreadState;
 
 // Bounds of the pull thread's life, each with its reason.
 struct PullThreadSettings {
@@ -23,7 +23,8 @@ struct PullThreadSettings {
   // A new thread waits this long for the previous one to end.
   std::chrono::milliseconds previousThreadWait{10000};
   // A stop cancels the request in flight; the thread ends well within this (several requests of
-  // the library end within ~100 ms of a cancel). Past it the thread is left to end on its own.
+  // the library end within ~100 ms of a cancel). Past it the thread is left to end on its own: it
+  // holds its own reference to the camera's record, so nothing it uses goes before it ends.
   std::chrono::milliseconds endWait{5000};
   // How often a stop repeats its cancel while waiting, for a request that began after the last one.
   std::chrono::milliseconds cancelRepeat{100};
@@ -42,8 +43,11 @@ class IPCamConnection final : public IVistrelConnection {
   bool CreatePullThread();
   // Asks the pull thread to end (and ends its request in flight); true.
   bool DeletePullThread();
+  // Stops the pull thread and waits until it has ended, at most until endWait after since
+  // (when the stop was first asked for); false when it still runs (it then ends on its own).
+  bool EndPullThread(std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now());
   // True while a pull thread runs.
-  bool PullThreadRunning() const { return !pullEnded_.IsSet(); }
+  bool PullThreadRunning() const;
 
   // The command bodies; each answers the command's result.
   bool EnableOnvifEvent2(void* argument);
@@ -62,21 +66,18 @@ class IPCamConnection final : public IVistrelConnection {
   bool StoreRtspBufferTime(void* argument);
 
  private:
-  void ThreadPullEvent();
+  // The thread body. It touches only the shared state and the record that keep holds alive.
+  static void ThreadPullEvent(const std::shared_ptr<PullThreadState>& state, DeviceRecordPtr keep);
   // True once the host has removed the camera (its connect reports nothing any more).
   bool CameraRemoved() const;
-  // Ends the thread: stop, cancel until it has ended (bounded), join.
-  void StopPullThread();
 
   ONVIF_DEVICE_INDEX* record_;
   IPCamCallback* relay_;
   IRTSPClient* client_;
   PullThreadSettings settings_;
-  std::unique_ptr<IPullMessageCtrl> pullCtrl_;
-  std::thread pullThread_;
+  // The pull controller and the thread's two events, shared with the running thread.
+  std::shared_ptr<PullThreadState> pull_;
   std::mutex threadMutex_;  // serialises starting and ending the thread
-  platform::ManualResetEvent pullStop_{true};
-  platform::ManualResetEvent pullEnded_{true};
   std::mutex presetMutex_;
   int32_t metaStreamOnlySet_ = 0;
   int32_t metaStreamOnlyValue_ = 0;

@@ -26,6 +26,7 @@ class OnvifIPCamObj final : public IVistrelObject {
   bool RegCallback(CVistrelObjectCallback* callback) override;
 
   IPCamCallback* Relay() const { return relay_.get(); }
+  IPCamConnection* Connection() const { return connection_.get(); }
   IRTSPClient* RtspClient() const { return client_; }
 
  private:

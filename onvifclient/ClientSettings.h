@@ -9,6 +9,10 @@ namespace onvif {
 inline constexpr long kRequestTimeoutMs = 10000;
 // A firmware upload may take this long.
 inline constexpr long kFirmwareUploadTimeoutMs = 60000;
+// An Unsubscribe waits this long for its reply, not the whole request bound: disconnect and unload
+// wait for it, and a camera that does not answer ends the subscription itself at its termination
+// time. Cameras answer it within milliseconds; the margin covers a Digest challenge's second pass.
+inline constexpr long kUnsubscribeTimeoutMs = 3000;
 // Largest firmware image read for an upload; camera images are tens of MiB.
 inline constexpr std::size_t kMaxFirmwareBytes = 512u * 1024 * 1024;
 // Longest UploadDelay honoured before a firmware upload; cameras ask for a few seconds at most.

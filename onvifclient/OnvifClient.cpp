@@ -599,11 +599,19 @@ bool PullMessages(OnvifDeviceContext& ctx, int timeoutSeconds, int messageLimit,
     return Query(ctx, ops::kPullMessages, content, out, parse::PullMessagesReply, std::max(waitMs, kRequestTimeoutMs));
 }
 
-bool Unsubscribe(OnvifDeviceContext& ctx) {
-    if (!Command(ctx, ops::kUnsubscribe, {})) return false;
+bool Unsubscribe(OnvifDeviceContext& ctx, long timeoutMs) {
+    SubscriptionState ending;
+    {
+        std::lock_guard lock(*ctx.fieldsMutex);
+        ending = ctx.events;
+    }
+    const bool done = SoapExchange::Run(ctx, ops::kUnsubscribe, {}, parse::AnyReply, timeoutMs);
+    // A camera that did not answer ends the subscription at its termination time; asking again
+    // (at the context's release) would only wait once more for the same silence.
     std::lock_guard lock(*ctx.fieldsMutex);
-    ctx.events = SubscriptionState{};
-    return true;
+    if (ctx.events.address == ending.address && ctx.events.referenceParameters == ending.referenceParameters)
+        ctx.events = SubscriptionState{};
+    return done;
 }
 
 }  // namespace onvif

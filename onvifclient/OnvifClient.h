@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "onvifclient/ClientSettings.h"
 #include "onvifclient/OnvifDeviceContext.h"
 #include "onvifclient/OnvifRecords.h"
 
@@ -129,6 +130,8 @@ bool FocusStop(OnvifDeviceContext& ctx, const std::string& videoSourceToken);
 bool CreatePullPointSubscription(OnvifDeviceContext& ctx, int initialTerminationSeconds);
 // Sent to ctx.events.address; waits timeoutSeconds plus a margin for the camera to answer.
 bool PullMessages(OnvifDeviceContext& ctx, int timeoutSeconds, int messageLimit, PullMessagesResponse& out);
-bool Unsubscribe(OnvifDeviceContext& ctx);  // clears ctx.events on success
+// Ends the subscription of ctx.events, waiting at most timeoutMs. The state is cleared whatever
+// the outcome (unless another subscription replaced it meanwhile): it is sent once per subscription.
+bool Unsubscribe(OnvifDeviceContext& ctx, long timeoutMs = kUnsubscribeTimeoutMs);
 
 }  // namespace onvif

@@ -280,6 +280,51 @@ TEST_F(ClientTest, BlockedContextSendsNothingUntilUnblockedAndReleaseStillUnsubs
     EXPECT_EQ(requests.back().operation, "Unsubscribe");
 }
 
+TEST_F(ClientTest, UnsubscribeOfASilentCameraEndsWithinItsOwnBoundAndIsNotSentAgainAtRelease) {
+    TestCamera camera(Camera(CameraAuth::None));
+    auto ctx = ContextFor(camera.Port());
+    ASSERT_TRUE(CreatePullPointSubscription(ctx, 60));
+    // The subscription's manager stops answering (the camera hangs after the subscription).
+    test::SilentPort silent;
+    {
+        auto lock = LockContext(ctx);
+        ctx.events.address = "http://127.0.0.1:" + std::to_string(silent.Port()) + "/onvif/subscription";
+    }
+    auto start = Clock::now();
+    EXPECT_FALSE(Unsubscribe(ctx));
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    EXPECT_EQ(ctx.lastError, kErrNoReply);
+    EXPECT_GE(elapsed, kUnsubscribeTimeoutMs - 500);
+    EXPECT_LE(elapsed, kUnsubscribeTimeoutMs + 1500);
+    EXPECT_FALSE(ctx.events.subscribed);
+    EXPECT_TRUE(ctx.events.address.empty());
+    start = Clock::now();
+    ReleaseContext(ctx);
+    elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    EXPECT_LT(elapsed, 500);
+}
+
+TEST_F(ClientTest, UnsubscribeKeepsASubscriptionThatReplacedItsOwnMeanwhile) {
+    TestCamera camera(Camera(CameraAuth::None));
+    auto ctx = ContextFor(camera.Port());
+    ASSERT_TRUE(CreatePullPointSubscription(ctx, 60));
+    test::SilentPort silent;
+    {
+        auto lock = LockContext(ctx);
+        ctx.events.address = "http://127.0.0.1:" + std::to_string(silent.Port()) + "/onvif/subscription";
+    }
+    auto ending = std::async(std::launch::async, [&ctx] { return Unsubscribe(ctx, 1000); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    {
+        auto lock = LockContext(ctx);
+        ctx.events.address = "http://127.0.0.1:" + std::to_string(camera.Port()) + "/onvif/replacement";
+    }
+    EXPECT_FALSE(ending.get());
+    auto lock = LockContext(ctx);
+    EXPECT_TRUE(ctx.events.subscribed);
+    EXPECT_EQ(ctx.events.address, "http://127.0.0.1:" + std::to_string(camera.Port()) + "/onvif/replacement");
+}
+
 TEST_F(ClientTest, ThreadsSharingOneContextEachGetTheirResults) {
     // The connect worker, the pull thread and host calls use one context at the same time.
     TestCamera camera(Camera(CameraAuth::Digest));

@@ -213,7 +213,14 @@ int CmdMany(PluginModule& plugin, const std::string&, const HostArgs& args) {
   PutFigures(v, "after", ReadProcessFigures());
   v["count"] = count;
   v["connected"] = connected;
-  v["disconnect_ms"] = DisconnectAll(plugin, cameras);
+  if (IntArg(args, "unload", 0) != 0) {
+    // The cameras are left for the unload to release, as a host that exits with them connected.
+    const auto start = std::chrono::steady_clock::now();
+    plugin.Unload();
+    v["unload_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  } else {
+    v["disconnect_ms"] = DisconnectAll(plugin, cameras);
+  }
   v["kind"] = "result";
   v["call"] = "many";
   v["result"] = connected;

@@ -1,8 +1,11 @@
 #include "tools/vistrel-host/EventCommands.h"
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -25,6 +28,8 @@ constexpr uint8_t kGuardByte = 0xAB;            // fill of host memory the plug-
 constexpr size_t kGuardBytes = 256;             // guard area after a host record
 constexpr size_t kUserListEntries = 32;         // room of the user list record
 constexpr size_t kGenericRecordBytes = 4096;    // record of commands without a dedicated shape
+// The first event comes with the first pull cycle, moments after the connect.
+constexpr auto kBlockedEventWait = std::chrono::seconds(30);
 
 std::string Arg(const HostArgs& args, const std::string& key, const std::string& fallback = "") {
   auto it = args.find(key);
@@ -69,11 +74,26 @@ Json::Value TimeJson(uint32_t year, uint32_t month, uint32_t day, uint32_t hour,
   return t;
 }
 
-// Prints every event with the fields of its packet.
+// Prints every event with the fields of its packet. With a block time, the first event's call
+// is held that long (a host whose event handler hangs), before it touches anything else.
 class EventPrinter final : public HostObjectCallback {
  public:
+  explicit EventPrinter(std::chrono::milliseconds block = std::chrono::milliseconds(0)) : block_(block) {}
+
+  // Waits until the held call has begun; false when no event came within the wait.
+  bool WaitBlocking(std::chrono::milliseconds wait) { return blocking_.Wait(wait); }
+  // Waits until the held call has returned; false when it did not within the wait.
+  bool WaitReturned(std::chrono::milliseconds wait) { return returned_.Wait(wait); }
+  bool Returned() const { return returned_.IsSet(); }
+
   void EventCallback(tagVR_STA_CALLBACK_INFO* event, int64_t user) override {
     if (event == nullptr) return;
+    if (block_.count() > 0 && !blocked_.exchange(true)) {
+      blocking_.Set();
+      std::this_thread::sleep_for(block_);
+      returned_.Set();
+      return;
+    }
     events.fetch_add(1, std::memory_order_relaxed);
     Json::Value v;
     v["kind"] = "event";
@@ -127,6 +147,34 @@ class EventPrinter final : public HostObjectCallback {
       v["motion"] = p.motion;
     }
   }
+
+  // A one-shot signal between the held call and the command.
+  class Signal {
+   public:
+    void Set() {
+      std::lock_guard lock(mutex_);
+      set_ = true;
+      changed_.notify_all();
+    }
+    bool IsSet() {
+      std::lock_guard lock(mutex_);
+      return set_;
+    }
+    bool Wait(std::chrono::milliseconds wait) {
+      std::unique_lock lock(mutex_);
+      return changed_.wait_for(lock, wait, [this] { return set_; });
+    }
+
+   private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool set_ = false;
+  };
+
+  const std::chrono::milliseconds block_;
+  std::atomic<bool> blocked_{false};
+  Signal blocking_;
+  mutable Signal returned_;
 };
 
 ConnectInfo MakeConnectInfo(const HostArgs& args) {
@@ -145,10 +193,12 @@ ConnectInfo MakeConnectInfo(const HostArgs& args) {
 using Action = std::function<int(IVistrelObject& camera, const HostArgs& args)>;
 
 // Connects, registers the printer, runs the action, holds, disconnects; exit code of the action.
+// --block-event-ms N: the first event's call is held N ms, and the disconnect comes while it is.
 int WithCamera(PluginModule& plugin, const HostArgs& args, const Action& action) {
   ConnectInfo info = MakeConnectInfo(args);
   HostConnectStatus status;
-  EventPrinter printer;
+  const std::chrono::milliseconds block(IntArg(args, "block-event-ms", 0));
+  EventPrinter printer(block);
   IVistrelObject* camera = nullptr;
   const int32_t index = plugin.connect(&info, &status, &camera);
   PrintResult("VistrelConnect", index);
@@ -158,6 +208,7 @@ int WithCamera(PluginModule& plugin, const HostArgs& args, const Action& action)
   if (result && *result == VISTREL_CONNECT_SUCCESS && camera != nullptr) {
     camera->RegCallback(&printer);
     code = action ? action(*camera, args) : 0;
+    if (block.count() > 0 && !printer.WaitBlocking(kBlockedEventWait)) code = 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(IntArg(args, "hold-ms", IntArg(args, "hold", 0) * 1000)));
   }
   const auto start = std::chrono::steady_clock::now();
@@ -166,6 +217,11 @@ int WithCamera(PluginModule& plugin, const HostArgs& args, const Action& action)
   v["disconnect_ms"] = static_cast<Json::Int64>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
   v["events"] = static_cast<Json::UInt64>(printer.events.load());
+  if (block.count() > 0) {
+    v["held_call_returned_before"] = printer.Returned();
+    // The printer is the host's own object: it stays until the call it is holding has returned.
+    v["held_call_returned"] = printer.WaitReturned(block + kBlockedEventWait);
+  }
   PrintResult("VistrelDisconnect", index, v);
   return code;
 }
