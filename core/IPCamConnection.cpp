@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -557,10 +558,12 @@ bool ReleasePLXRCamInfo(void* argument) {
   return true;
 }
 
-const std::vector<ConnectionCommand>& CommandTable() {
+// A constant array, never destroyed: unload still sends the stop command through it after the
+// module's other function-local objects are gone.
+std::span<const ConnectionCommand> CommandTable() {
   using C = IPCamConnection;
   using R = ONVIF_DEVICE_INDEX;
-  static const std::vector<ConnectionCommand> table = {
+  static constexpr ConnectionCommand table[] = {
       {CMD_VS_FIRMWARE_UPDATE_STRAT, "CMD_VS_FIRMWARE_UPDATE_STRAT", "[ONVIF_64] CMD_VS_FIRMWARE_UPDATE_STRAT\n",
        [](C& c, R&, void* a) { return c.FirmwareUpgrade(a, true); }},
       {CMD_VS_REBOOT, "CMD_VS_REBOOT", nullptr, [](C&, R& r, void*) { return OnvifSystemReboot(r); }},
