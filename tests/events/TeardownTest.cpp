@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -56,17 +57,25 @@ class Silence {
   const CameraSim& sim_;
 };
 
+// Runs the harness against the simulator and silences the simulator once it has had pulls on as
+// many subscriptions, while the harness holds its cameras; empty when the pulls never came.
+std::optional<HostRun> RunSilencedOnceSubscribed(const CameraSim& sim, const std::string& command,
+                                                 std::vector<std::string> extra, size_t subscriptions) {
+  auto host = std::async(std::launch::async, [&] { return RunHost(HostArguments(command, sim.Port(), extra)); });
+  const bool subscribed = WaitForPulls(sim, subscriptions);
+  Silence silence(sim);
+  HostRun run = host.get();
+  if (!subscribed) return std::nullopt;
+  return run;
+}
+
 TEST(Teardown, SilentCameraDisconnectsWithinTheUnsubscribeBound) {
   EventScenario scenario(QuietScenario());
   CameraSim sim(SimArguments(scenario));
   ASSERT_TRUE(sim.Ready());
-  auto host = std::async(std::launch::async, [&] { return RunHost(HostArguments("events", sim.Port(), {"--hold-ms", "4000"})); });
-  ASSERT_TRUE(WaitForPulls(sim, 1));
-  HostRun run;
-  {
-    Silence silence(sim);
-    run = host.get();
-  }
+  const auto silenced = RunSilencedOnceSubscribed(sim, "events", {"--hold-ms", "4000"}, 1);
+  ASSERT_TRUE(silenced.has_value());
+  const HostRun& run = *silenced;
   ASSERT_EQ(0, run.exitCode) << run.stderrText;
   const auto disconnect = run.Of("result", "VistrelDisconnect");
   ASSERT_EQ(1u, disconnect.size());
@@ -81,15 +90,9 @@ TEST(Teardown, ThreeSilentCamerasAreReleasedAtUnloadSideBySide) {
   EventScenario scenario(QuietScenario());
   CameraSim sim(SimArguments(scenario));
   ASSERT_TRUE(sim.Ready());
-  auto host = std::async(std::launch::async, [&] {
-    return RunHost(HostArguments("many", sim.Port(), {"--count", "3", "--hold", "5", "--unload", "1"}));
-  });
-  ASSERT_TRUE(WaitForPulls(sim, 3));
-  HostRun run;
-  {
-    Silence silence(sim);
-    run = host.get();
-  }
+  const auto silenced = RunSilencedOnceSubscribed(sim, "many", {"--count", "3", "--hold", "5", "--unload", "1"}, 3);
+  ASSERT_TRUE(silenced.has_value());
+  const HostRun& run = *silenced;
   ASSERT_EQ(0, run.exitCode) << run.stderrText;
   const auto result = run.Of("result", "many");
   ASSERT_EQ(1u, result.size());

@@ -280,16 +280,19 @@ TEST_F(ClientTest, BlockedContextSendsNothingUntilUnblockedAndReleaseStillUnsubs
     EXPECT_EQ(requests.back().operation, "Unsubscribe");
 }
 
+// Points the context's subscription at another address of 127.0.0.1.
+void MoveSubscription(OnvifDeviceContext& ctx, int port, const std::string& path) {
+    auto lock = LockContext(ctx);
+    ctx.events.address = "http://127.0.0.1:" + std::to_string(port) + path;
+}
+
 TEST_F(ClientTest, UnsubscribeOfASilentCameraEndsWithinItsOwnBoundAndIsNotSentAgainAtRelease) {
     TestCamera camera(Camera(CameraAuth::None));
     auto ctx = ContextFor(camera.Port());
     ASSERT_TRUE(CreatePullPointSubscription(ctx, 60));
     // The subscription's manager stops answering (the camera hangs after the subscription).
     test::SilentPort silent;
-    {
-        auto lock = LockContext(ctx);
-        ctx.events.address = "http://127.0.0.1:" + std::to_string(silent.Port()) + "/onvif/subscription";
-    }
+    MoveSubscription(ctx, silent.Port(), "/onvif/subscription");
     auto start = Clock::now();
     EXPECT_FALSE(Unsubscribe(ctx));
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -309,16 +312,10 @@ TEST_F(ClientTest, UnsubscribeKeepsASubscriptionThatReplacedItsOwnMeanwhile) {
     auto ctx = ContextFor(camera.Port());
     ASSERT_TRUE(CreatePullPointSubscription(ctx, 60));
     test::SilentPort silent;
-    {
-        auto lock = LockContext(ctx);
-        ctx.events.address = "http://127.0.0.1:" + std::to_string(silent.Port()) + "/onvif/subscription";
-    }
+    MoveSubscription(ctx, silent.Port(), "/onvif/subscription");
     auto ending = std::async(std::launch::async, [&ctx] { return Unsubscribe(ctx, 1000); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    {
-        auto lock = LockContext(ctx);
-        ctx.events.address = "http://127.0.0.1:" + std::to_string(camera.Port()) + "/onvif/replacement";
-    }
+    MoveSubscription(ctx, camera.Port(), "/onvif/replacement");
     EXPECT_FALSE(ending.get());
     auto lock = LockContext(ctx);
     EXPECT_TRUE(ctx.events.subscribed);
