@@ -109,6 +109,9 @@ void CurlExchange::Send(const RequestHeaderLines& headers, ReplyBodySink& sink) 
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &sink);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ReplyBodySink::OnBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    // A request that says which encodings it accepts may get a compressed reply: decode it, so the
+    // caller always reads the body as the camera meant it (our own header line is what goes out).
+    if (headers.Has("Accept-Encoding")) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     if (bodyLength_ > 0) {
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, body_);
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(bodyLength_));
