@@ -92,3 +92,28 @@ TEST(LapiRoads, PtzInformationAsksTheCamerasCapabilityOverLapi) {
   EXPECT_EQ(1, ResultOf(run, "GetPTZInfo")["result"].asInt()) << run.stderrText;
   EXPECT_EQ(LapiRequests(sim), (std::vector<std::string>{std::string("GET ") + kPtzCaps}));
 }
+
+TEST(LapiRoads, ClockOfAUniviewCameraIsSetAfterItsManualSyncMode) {
+  TempScenario scenario(Scenario("uniview", kStreams));
+  CameraSim sim({"--password", kPassword, "--auth", "any", "--scenario", scenario.Path()});
+  ASSERT_TRUE(sim.Ready());
+  const HostRun run = RunHost(Host("conn", sim.Port(), {"--command", "115"}));
+  EXPECT_EQ(1, ResultOf(run, "Extend")["result"].asInt()) << run.stderrText;
+  std::vector<std::string> order;
+  for (const Json::Value& line : sim.RequestLog()) {
+    if (!line["authenticated"].asBool()) continue;
+    if (line["path"].asString() == "/LAPI/V1.0/System/Time/SyncMode") order.push_back(line["method"].asString() + " SyncMode");
+    if (line["operation"].asString() == "SetSystemDateAndTime") order.push_back("SetSystemDateAndTime");
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"PUT SyncMode", "SetSystemDateAndTime"}));
+}
+
+TEST(LapiRoads, ClockOfAUniviewCameraWithoutTheSyncModeIsLeftAlone) {
+  // A camera that serves no LAPI refuses the mode: no clock is sent.
+  TempScenario plain(R"({"device":{"manufacturer":"uniview","model":"IPC-2124"}})");
+  CameraSim other({"--password", kPassword, "--auth", "any", "--scenario", plain.Path()});
+  ASSERT_TRUE(other.Ready());
+  const HostRun run = RunHost(Host("conn", other.Port(), {"--command", "115"}));
+  EXPECT_EQ(0, ResultOf(run, "Extend")["result"].asInt());
+  for (const Json::Value& line : other.RequestLog()) EXPECT_NE(line["operation"].asString(), "SetSystemDateAndTime");
+}
