@@ -105,6 +105,8 @@ void CurlExchange::Send(const RequestHeaderLines& headers, ReplyBodySink& sink) 
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, handles_->errorText);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
+    if (!settings_.trustedCertificatesFile.empty())
+        curl_easy_setopt(h, CURLOPT_CAINFO, settings_.trustedCertificatesFile.c_str());
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &ReplyBodySink::OnHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &sink);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ReplyBodySink::OnBody);
