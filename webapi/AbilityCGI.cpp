@@ -13,6 +13,7 @@
 #include "platform/DebugOutput.h"
 #include "webapi/AESCipher.h"
 #include "webapi/HttpEncoding.h"
+#include "webapi/ProfileTextCopy.h"
 
 namespace {
 
@@ -261,9 +262,7 @@ bool AbilityCGI::GetProfileInfo(ProfileInfoBuffer* info) {
         std::string reply;
         if (!Request(session, "cgi-bin/param.cgi?action=list&group=Image.I0,Image.I1", "POST", kListReplyBytes, reply))
             return false;
-        const std::string text = CapabilityText(reply);
-        info->needed = static_cast<std::uint32_t>(text.size() + 1);
-        if (info->buffer != nullptr && info->size > info->needed) std::memcpy(info->buffer, text.c_str(), text.size() + 1);
+        webapi::StoreProfileText(*info, CapabilityText(reply));
         return true;
     } catch (const std::exception&) {
         return false;

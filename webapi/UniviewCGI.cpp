@@ -10,6 +10,7 @@
 #include "platform/DebugOutput.h"
 #include "webapi/AspectRatio.h"
 #include "webapi/LapiJson.h"
+#include "webapi/ProfileTextCopy.h"
 
 namespace {
 
@@ -251,9 +252,7 @@ bool UniviewCGI::GetProfileInfo(ProfileInfoBuffer* info) {
             platform::DebugPrintf("[UniviewCGI] GetProfileInfo fail response: %s\n", reply.c_str());
             return false;
         }
-        const std::string text = CapabilityText(data);
-        info->needed = static_cast<std::uint32_t>(text.size() + 1);
-        if (info->buffer != nullptr && info->size > info->needed) std::memcpy(info->buffer, text.c_str(), text.size() + 1);
+        webapi::StoreProfileText(*info, CapabilityText(data));
         return true;
     } catch (const std::exception&) {
         return false;

@@ -57,6 +57,19 @@ const Json::Value* Gate(const Json::Value& root, bool withData = true) {
     return &data;
 }
 
+// Parses the reply, applies the gate and runs body on Data; false when any step fails or throws.
+template <typename Body>
+bool OnGatedData(const LapiRequest& request, bool withData, Body body) {
+    try {
+        Json::Value root;
+        if (!ReadReply(request, root)) return false;
+        const Json::Value* data = Gate(root, withData);
+        return data != nullptr && body(*data);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // A flag read as the cameras write it: a boolean, or an integer other than 0.
 bool FlagOf(const Json::Value& value) {
     if (value.isBool()) return value.asBool();
@@ -92,13 +105,9 @@ bool UniviewHttpHandler::WriteBody(LapiRequest& request, std::string_view text) 
 }
 
 bool UniviewHttpHandler::ParseRecordedPatrolInfos(LapiRequest& request) {
-    try {
-        Json::Value root;
-        if (!ReadReply(request, root)) return false;
-        const Json::Value* data = Gate(root);
-        if (data == nullptr) return false;
-        const Json::Value& num = Member(*data, "Num");
-        const Json::Value& infos = Member(*data, "RecordedPatrolInfos");
+    return OnGatedData(request, true, [&](const Json::Value& data) {
+        const Json::Value& num = Member(data, "Num");
+        const Json::Value& infos = Member(data, "RecordedPatrolInfos");
         if (!num.isInt() || num.asInt() < 0 || !IsArrayOrNull(infos)) return false;
         for (const Json::Value& info : infos) {
             const Json::Value& id = Member(info, "ID");
@@ -106,9 +115,7 @@ bool UniviewHttpHandler::ParseRecordedPatrolInfos(LapiRequest& request) {
                 request.recordedPatrolFlags[id.asInt()] = 1;
         }
         return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 bool UniviewHttpHandler::checkUniviewHavePTZ(LapiRequest& request) {
@@ -129,12 +136,8 @@ bool UniviewHttpHandler::checkUniviewHavePTZ(LapiRequest& request) {
 }
 
 bool UniviewHttpHandler::SetAutoTrackingBody(LapiRequest& request, bool enable) {
-    try {
-        Json::Value root;
-        if (!ReadReply(request, root)) return false;
-        const Json::Value* data = Gate(root, false);
-        if (data == nullptr) return false;
-        const Json::Value& enabled = Member(*data, "EnableIDs");
+    return OnGatedData(request, false, [&](const Json::Value& data) {
+        const Json::Value& enabled = Member(data, "EnableIDs");
         if (enabled.isArray()) {
             for (const Json::Value& id : enabled) {
                 if (IntOrZero(id) == kAutoTrackingId) continue;
@@ -146,9 +149,7 @@ bool UniviewHttpHandler::SetAutoTrackingBody(LapiRequest& request, bool enable) 
         if (!WriteBody(request, enable ? kAutoTrackingEnableBody : kAutoTrackingDisableBody)) return false;
         platform::DebugPrintf("<AUTO_TRACK> Enable(%d) \n", enable ? 1 : 0);
         return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 bool UniviewHttpHandler::getUniviewImageRotation(LapiRequest& request) {
@@ -171,26 +172,16 @@ bool UniviewHttpHandler::getUniviewImageRotation(LapiRequest& request) {
 }
 
 bool UniviewHttpHandler::SetImageRotationBody(LapiRequest& request, std::int32_t rotation) {
-    try {
-        Json::Value root;
-        if (!ReadReply(request, root)) return false;
-        const Json::Value* gated = Gate(root);
-        if (gated == nullptr) return false;
-        Json::Value data = *gated;
+    return OnGatedData(request, true, [&](const Json::Value& gated) {
+        Json::Value data = gated;
         data["ImageRotation"] = rotation;
         return WriteBody(request, webapi::WriteCompactJson(data));
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 bool UniviewHttpHandler::SetStreamEnabledBody(LapiRequest& request, std::string& document) {
-    try {
-        Json::Value root;
-        if (!ReadReply(request, root)) return false;
-        const Json::Value* gated = Gate(root);
-        if (gated == nullptr) return false;
-        Json::Value data = *gated;
+    return OnGatedData(request, true, [&](const Json::Value& gated) {
+        Json::Value data = gated;
         if (InRange(Member(data, "VideoStreamInfos"), request.number)) {
             Json::Value& stream = data["VideoStreamInfos"][static_cast<Json::ArrayIndex>(request.number)];
             if (!IsObjectOrNull(stream)) return false;
@@ -198,34 +189,22 @@ bool UniviewHttpHandler::SetStreamEnabledBody(LapiRequest& request, std::string&
         }
         document = webapi::WriteCompactJson(data);
         return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 bool UniviewHttpHandler::ParseStreamCapabilityNum(LapiRequest& request) {
-    try {
-        Json::Value root;
-        if (!ReadReply(request, root)) return false;
-        const Json::Value* data = Gate(root);
-        if (data == nullptr) return false;
-        const Json::Value& count = Member(*data, "StreamCapabilityNum");
+    return OnGatedData(request, true, [&](const Json::Value& data) {
+        const Json::Value& count = Member(data, "StreamCapabilityNum");
         if (!count.isInt() || count.asInt() < 0) return false;
         request.result = count.asInt();
         return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 bool UniviewHttpHandler::ParseVideoModes(LapiRequest& request) {
-    try {
-        Json::Value root;
-        if (!ReadReply(request, root)) return false;
-        const Json::Value* data = Gate(root);
-        if (data == nullptr) return false;
-        const Json::Value& count = Member(*data, "VideoModeNum");
-        const Json::Value& list = Member(*data, "VideoModeInfoList");
+    return OnGatedData(request, true, [&](const Json::Value& data) {
+        const Json::Value& count = Member(data, "VideoModeNum");
+        const Json::Value& list = Member(data, "VideoModeInfoList");
         if (!count.isInt() || count.asInt() < 1 || !IsArrayOrNull(list)) return false;
         // Only modes the camera listed: an announced count beyond the list would add modes of size 0,
         // which the capture-mode command could then send back to the camera.
@@ -239,18 +218,12 @@ bool UniviewHttpHandler::ParseVideoModes(LapiRequest& request) {
                                           IntOrZero(Member(mode, "FrameRate"))});
         }
         return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 bool UniviewHttpHandler::ParseBitRateType(LapiRequest& request) {
-    try {
-        Json::Value root;
-        if (!ReadReply(request, root)) return false;
-        const Json::Value* data = Gate(root);
-        if (data == nullptr) return false;
-        const Json::Value& streams = Member(*data, "VideoStreamInfos");
+    return OnGatedData(request, true, [&](const Json::Value& data) {
+        const Json::Value& streams = Member(data, "VideoStreamInfos");
         if (!IsArrayOrNull(streams)) return false;
         if (!InRange(streams, request.number)) return true;
         const Json::Value& encode =
@@ -260,19 +233,13 @@ bool UniviewHttpHandler::ParseBitRateType(LapiRequest& request) {
         if (smart.isInt() && (smart.asInt() == kSmartBasic || smart.asInt() == kSmartAdvanced))
             request.result = kBitRateSmart;
         return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 bool UniviewHttpHandler::SetBitRateTypeBody(LapiRequest& request, const std::string& bitRateType,
                                             const std::string& smartMode) {
-    try {
-        Json::Value root;
-        if (!ReadReply(request, root)) return false;
-        const Json::Value* gated = Gate(root);
-        if (gated == nullptr) return false;
-        Json::Value data = *gated;
+    return OnGatedData(request, true, [&](const Json::Value& gated) {
+        Json::Value data = gated;
         if (Member(data, "VideoStreamInfos").isArray()) {
             // A stream the camera did not list is refused: editing it would add empty streams to the
             // document that goes back to the camera.
@@ -289,9 +256,7 @@ bool UniviewHttpHandler::SetBitRateTypeBody(LapiRequest& request, const std::str
             else if (smartMode == "ADVANCED") encode["SmartEncodeMode"] = kSmartAdvanced;
         }
         return WriteBody(request, webapi::WriteCompactJson(data));
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 bool UniviewHttpHandler::SetCaptureModeBody(LapiRequest& request, std::uint32_t width, std::uint32_t height) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DebugOutput.h"
+#include "tests/webapi/CapturedOutput.h"
 #include "tests/webapi/FakeAbilityCamera.h"
 #include "webapi/AbilityCGI.h"
 
@@ -57,13 +57,6 @@ AbilityCGI Adapter(const FakeAbilityCamera& camera, webapi::HttpSettings http = 
     return adapter;
 }
 
-struct CapturedOutput {
-    std::string text;
-    CapturedOutput() {
-        platform::SetDebugSink([this](std::string_view line) { text.append(line); });
-    }
-    ~CapturedOutput() { platform::SetDebugSink({}); }
-};
 
 }  // namespace
 

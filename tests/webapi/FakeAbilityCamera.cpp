@@ -1,5 +1,7 @@
 #include "tests/webapi/FakeAbilityCamera.h"
 
+#include "tests/webapi/RecordingHttpServer.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -89,19 +91,11 @@ FakeAbilityCamera::FakeAbilityCamera(bool https, std::map<std::string, std::stri
         SSL_CTX_use_PrivateKey_file(ctx, key.c_str(), SSL_FILETYPE_PEM) != 1)
         throw std::runtime_error("test certificate cannot be loaded");
     tls_ = ctx;
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int pipeFds[2];
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, SOMAXCONN) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 || ::pipe2(pipeFds, O_CLOEXEC) != 0)
-        throw std::runtime_error("test camera cannot listen");
-    port_ = ntohs(address.sin_port);
-    wakeRead_ = pipeFds[0];
-    wakeWrite_ = pipeFds[1];
+    const LoopbackListener opened = OpenLoopbackListener();
+    listener_ = opened.listener;
+    port_ = opened.port;
+    wakeRead_ = opened.wakeRead;
+    wakeWrite_ = opened.wakeWrite;
     thread_ = std::thread([this] { Run(); });
 }
 

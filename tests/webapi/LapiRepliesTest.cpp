@@ -5,9 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "platform/DebugOutput.h"
+#include "tests/webapi/CapturedOutput.h"
 #include "webapi/LapiJson.h"
 #include "webapi/UniviewHttpHandler.h"
+
+using webapi_test::CapturedOutput;
 
 namespace {
 
@@ -23,14 +25,6 @@ void SetReply(LapiRequest& request, const std::string& text) {
 
 std::string Body(const LapiRequest& request) { return std::string(request.body, strnlen(request.body, sizeof request.body)); }
 
-// Debugger output of one call.
-struct CapturedOutput {
-    std::string text;
-    CapturedOutput() {
-        platform::SetDebugSink([this](std::string_view line) { text.append(line); });
-    }
-    ~CapturedOutput() { platform::SetDebugSink({}); }
-};
 
 }  // namespace
 
