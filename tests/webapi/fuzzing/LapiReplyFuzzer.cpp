@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static UniviewHttpHandler handler;
     auto request = std::make_unique<LapiRequest>();
-    std::memcpy(request->response, data, std::min(size, sizeof request->response));
+    if (size > 0) std::memcpy(request->response, data, std::min(size, sizeof request->response));
     request->number = size > 0 ? data[0] % 4 : 0;
     request->videoModes = {{1920, 1080, 30}, {640, 360, 15}};
     std::string document;
