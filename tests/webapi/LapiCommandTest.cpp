@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host/HostRecords.h"
 #include "tests/webapi/FakeLapiCamera.h"
 #include "webapi/LapiRecords.h"
 #include "webapi/UniviewAPI.h"
@@ -300,4 +301,22 @@ TEST(LapiCommands, ARotationWhosePutFailsAnswersFalse) {
     EXPECT_FALSE(ExecuteUniviewAPI(GetUniviewAPIMap(), &request));
     ASSERT_EQ(server.Requests().size(), 2u);
     EXPECT_EQ(MethodAndPath(server.Requests()[1]), "PUT /LAPI/V1.0/Channels/0/Image/Enhance");
+}
+
+TEST(LapiCommands, ARequestFromAConnectRecordPointsIntoIt) {
+    ConnectInfo info{};
+    std::strcpy(info.host, "10.0.0.9");
+    info.onvifPort = 8080;
+    std::strcpy(info.user, "u");
+    std::strcpy(info.password, "p");
+    LapiRequest request;
+    std::memset(request.body, 'x', sizeof request.body);
+    EXPECT_FALSE(InitLapiRequestFromConnectInfo(request, nullptr));
+    ASSERT_TRUE(InitLapiRequestFromConnectInfo(request, &info));
+    EXPECT_EQ(request.host, info.host);
+    EXPECT_EQ(request.port, 8080);
+    EXPECT_EQ(request.userName, info.user);
+    EXPECT_EQ(request.password, info.password);
+    EXPECT_EQ(request.body[0], '\0');
+    EXPECT_EQ(request.body[sizeof request.body - 1], '\0');
 }
