@@ -10,6 +10,7 @@
 #include "core/BrandTags.h"
 #include "core/DeviceTexts.h"
 #include "core/IPCamCallback.h"
+#include "core/LapiDeviceRequest.h"
 #include "core/Logger.h"
 #include "core/OnvifDeviceOps.h"
 #include "core/ThreadGroup.h"
@@ -19,6 +20,7 @@
 #include "events/PullMsgCtrl.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
+#include "webapi/UniviewAPI.h"
 
 namespace {
 
@@ -412,10 +414,11 @@ bool IPCamConnection::SetOnvifIPAddress(void* argument) {
   if (argument == nullptr || record_ == nullptr) return false;
   for (const char* brand : kLapiNetworkBrands) {
     if (EqualsNoCase(record_->BrandTag(), brand)) {
-      // The maker's interface reads the camera's network settings but cannot write them yet:
-      // report that the address was not applied rather than a success.
-      platform::OutputDebugString("[ONVIF_64] IPCamConnection: network address not applied (maker interface)\n");
-      return false;
+      // These cameras take their network settings through the maker's own interface.
+      LapiRequest request;
+      request.commandId = LAPI_CMD_SET_NETWORK_INTERFACES;
+      InitLapiRequestFromDevice(request, record_);
+      return ExecuteUniviewAPI(GetUniviewAPIMap(), &request);
     }
   }
   const auto* info = static_cast<const OnvifNetworkInfo*>(argument);

@@ -6,6 +6,8 @@
 #include "core/DeviceTexts.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
+#include "webapi/AbilityCGI.h"
+#include "webapi/UniviewCGI.h"
 
 namespace {
 
@@ -48,6 +50,22 @@ bool GetMediaInfo(ONVIF_DEVICE_INDEX& record) {
   return true;
 }
 
+bool UniviewSetTimeSyncMode(ONVIF_DEVICE_INDEX& record) {
+  const auto& ctx = record.context;
+  UniviewCGI adapter;
+  adapter.SetConnection(ctx.deviceService.host.c_str(), ctx.deviceService.port != 0 ? ctx.deviceService.port : webapi::kDefaultWebPort,
+                        ctx.userName.c_str(), ctx.password.c_str());
+  return adapter.SetTimeSyncMode();
+}
+
+bool AbilitySetTime(ONVIF_DEVICE_INDEX& record) {
+  const auto& ctx = record.context;
+  AbilityCGI adapter;
+  adapter.SetConnection(ctx.deviceService.host.c_str(), ctx.deviceService.port, ctx.userName.c_str(),
+                        ctx.password.c_str());
+  return adapter.SetDateTime();
+}
+
 int32_t SetCameraDateTime(ONVIF_DEVICE_INDEX* record, const TimeSyncInfo& info) {
   if (record == nullptr) return 0;
   auto& ctx = record->context;
@@ -58,12 +76,14 @@ int32_t SetCameraDateTime(ONVIF_DEVICE_INDEX* record, const TimeSyncInfo& info) 
   request.daylightSavings = platform::GetTimeZoneInformation().daylightInForce;
   request.timeZone = CameraTimeZoneText(record->BrandTag(), info.offsetMinutes).substr(0, 127);
   const std::string& tag = record->BrandTag();
-  if (EqualsAnyNoCase(tag, {"tarnovale_2", "uniview"}) || EqualsAnyNoCase(tag, {"tarnovale_9", "raysharp"}) ||
-      IsBrand(tag, "ability")) {
-    // These makers' clocks are set through their own web interfaces, which this build does not speak.
+  // Uniview cameras keep a clock set by hand only in their manual synchronisation mode.
+  if (EqualsAnyNoCase(tag, {"tarnovale_2", "uniview"}) && !UniviewSetTimeSyncMode(*record)) return 0;
+  if (EqualsAnyNoCase(tag, {"tarnovale_9", "raysharp"})) {
+    // This maker's clock is set through its own web interface, which this build does not speak yet.
     platform::DebugPrintf("[ONVIF_64] SetCameraDateTime: web interface of %s not available\n", tag.c_str());
     return 0;
   }
+  if (IsBrand(tag, "ability")) return AbilitySetTime(*record) ? 1 : 0;
   if (onvif::SetSystemDateAndTime(ctx, request)) return 1;
   request.timeZone = RetryTimeZoneText(info.offsetMinutes);
   return onvif::SetSystemDateAndTime(ctx, request) ? 1 : 0;

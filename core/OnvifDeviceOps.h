@@ -23,6 +23,12 @@ bool CameraUnreachable(const onvif::OnvifDeviceContext& context);
 // Media refresh: clock, capabilities, services, profiles and URIs, media2 when offered.
 // True when media2 profiles were fetched (the caller keeps it as the media2-in-use flag).
 bool GetMediaInfo(ONVIF_DEVICE_INDEX& record);
+// Puts a Uniview camera into its manual time synchronisation mode through the maker's adapter, on
+// the device service's host and port with the context's credentials.
+bool UniviewSetTimeSyncMode(ONVIF_DEVICE_INDEX& record);
+// Sets an Ability camera's clock to the PC's UTC time through the maker's adapter, on the device
+// service's host and port (none: the secure port) with the context's credentials.
+bool AbilitySetTime(ONVIF_DEVICE_INDEX& record);
 // Sets the camera clock to the PC's UTC time with the brand's time-zone text.
 int32_t SetCameraDateTime(ONVIF_DEVICE_INDEX* record, const TimeSyncInfo& info);
 // Reads the camera's UTC clock into info.time.

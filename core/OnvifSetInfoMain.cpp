@@ -9,6 +9,7 @@
 #include "core/DeviceTexts.h"
 #include "core/OnvifDeviceOps.h"
 #include "platform/DebugOutput.h"
+#include "webapi/UniviewAPI.h"
 
 namespace {
 
@@ -66,11 +67,21 @@ const char* OnvifSetInfoMain::GetCodecName(int encoding) {
 }
 
 int32_t OnvifSetInfoMain::EnableSubStream(const OneOffInfo& camera, int32_t value) {
-  // The stream-enable command is a maker web-interface (LAPI) command, which this build does not
-  // speak: the answer is the real outcome, nothing was switched.
-  platform::DebugPrintf("[ONVIF_64] EnableSubStream: %.*s value=%d not sent (web interface not available)\n",
-                        static_cast<int>(strnlen(camera.host, sizeof camera.host)), camera.host, value);
-  return 0;
+  // The host's texts, each held to its field, for the request's pointers.
+  const std::string host = FixedFieldText(camera.host, sizeof camera.host);
+  const std::string user = FixedFieldText(camera.user, sizeof camera.user);
+  const std::string password = FixedFieldText(camera.password, sizeof camera.password);
+  LapiRequest request;
+  request.port = camera.onvifPort;
+  request.host = host.c_str();
+  request.userName = user.c_str();
+  request.password = password.c_str();
+  request.commandId = LAPI_CMD_ENABLE_STREAM;
+  request.number = value;
+  request.result = 0;
+  // The answer is whether the camera took the change, so the host never shows a stream as enabled
+  // that is not.
+  return ExecuteUniviewAPI(GetUniviewAPIMap(), &request) ? 1 : 0;
 }
 
 int32_t OnvifSetInfoMain::GetModelName(int32_t, int32_t, void* output, const OneOffInfo* camera) {

@@ -4,17 +4,27 @@
 #include <cstring>
 #include <exception>
 
+#include "core/LapiDeviceRequest.h"
 #include "ptz/PTZUngroup.h"
 #include "ptz/Tarnovale2.h"
 #include "ptz/Tarnovale4.h"
 #include "ptz/Uniview.h"
+#include "webapi/UniviewAPI.h"
 
 namespace {
 
 constexpr int kTarnovale2 = 0, kTarnovale4 = 1, kUniview = 2, kUngrouped = 3;  // acquirer numbers
 
+// The maker's own answer: LAPI command 46 on the camera's device address.
+bool LapiPtzCapability(ONVIF_DEVICE_INDEX& record) {
+  LapiRequest request;
+  request.commandId = LAPI_CMD_GET_PTZ_CAPABILITY;
+  InitLapiRequestFromDevice(request, &record);
+  return ExecuteUniviewAPI(GetUniviewAPIMap(), &request);
+}
+
 std::atomic<PTZInfoParser::PtzCapabilityQuery>& CapabilityQuery() {
-  static std::atomic<PTZInfoParser::PtzCapabilityQuery> query{nullptr};
+  static std::atomic<PTZInfoParser::PtzCapabilityQuery> query{&LapiPtzCapability};
   return query;
 }
 

@@ -21,9 +21,9 @@ class PTZInfoParser final : public IPTZInfoParser {
   // Fills the maps: brand text to acquirer number, acquirer number to acquirer.
   void RegisterAcquirers();
 
-  // Installs the capability query (the makers' command set does when it is part of the plug-in).
+  // Replaces the capability query (by default LAPI command 46 on the camera; null: none).
   static void SetPtzCapabilityQuery(PtzCapabilityQuery query);
-  // The installed query's answer; false while none is installed (as when the camera refuses it).
+  // The query's answer; false when none is installed or the camera refuses it.
   static bool AskPtzCapability(ONVIF_DEVICE_INDEX& record);
 
  private:

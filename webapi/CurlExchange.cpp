@@ -105,10 +105,15 @@ void CurlExchange::Send(const RequestHeaderLines& headers, ReplyBodySink& sink) 
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, handles_->errorText);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
+    if (!settings_.trustedCertificatesFile.empty())
+        curl_easy_setopt(h, CURLOPT_CAINFO, settings_.trustedCertificatesFile.c_str());
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &ReplyBodySink::OnHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &sink);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ReplyBodySink::OnBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    // A request that says which encodings it accepts may get a compressed reply: decode it, so the
+    // caller always reads the body as the camera meant it (our own header line is what goes out).
+    if (headers.Has("Accept-Encoding")) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     if (bodyLength_ > 0) {
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, body_);
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(bodyLength_));

@@ -2,6 +2,7 @@
 // Limits of the camera web-API requests, in one place.
 
 #include <cstdint>
+#include <string>
 
 namespace webapi {
 
@@ -14,6 +15,9 @@ struct HttpSettings {
     std::uint32_t maxReplyBytes = 4u * 1024u * 1024u;
     // Socket time-out of the raw request when the caller gives none (0 or less would mean wait forever).
     std::int32_t rawSocketTimeoutMs = 5000;
+    // PEM file of the authorities an HTTPS camera's certificate must chain to, in place of the
+    // system's trust store; empty: the system's store. Certificates are always checked.
+    std::string trustedCertificatesFile;
 };
 
 }  // namespace webapi

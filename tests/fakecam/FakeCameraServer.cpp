@@ -75,7 +75,8 @@ bool ReservePort(const std::string& address, int requested, int& port) {
 }  // namespace
 
 FakeCameraServer::FakeCameraServer(const Options& options)
-    : options_(options), camera_(options), events_(camera_.GetScenario(), [this] { return camera_.Now(); }) {}
+    : options_(options), camera_(options), events_(camera_.GetScenario(), [this] { return camera_.Now(); }),
+      lapi_(camera_.GetScenario().lapiDocuments) {}
 
 FakeCameraServer::~FakeCameraServer() { Stop(); }
 
@@ -176,6 +177,8 @@ FakeCameraServer::Outcome FakeCameraServer::Authenticate(const httplib::Request&
 }
 
 FakeCameraServer::Outcome FakeCameraServer::Serve(const httplib::Request& request, RequestRecord& record) {
+  if (!camera_.GetScenario().lapiDocuments.empty() && LapiResources::IsLapiPath(request.path))
+    return ServeLapi(request, record);
   if (request.method == "GET") return ServePage(request, record);
   if (!KnownPath(request.path)) return {kStatusNotFound, "Not Found", {}};
   if (request.method != "POST") return {kStatusMethodNotAllowed, "Method Not Allowed", {{"Allow", "POST"}}};
@@ -253,16 +256,28 @@ FakeCameraServer::Outcome FakeCameraServer::ServePage(const httplib::Request& re
   auto page = pages.find(request.target);
   if (page == pages.end()) page = pages.find(request.path);
   if (page == pages.end()) return {kStatusNotFound, "Not Found", {}};
-  if (options_.auth != AuthMode::None) {
-    // The web interface takes HTTP authentication only, whatever the ONVIF services accept.
-    const std::string authorization = request.get_header_value("Authorization");
-    const bool ok = digest_.VerifyDigest(authorization, request.method, request.target, camera_.User(), camera_.Password()) ||
-                    (camera_.GetScenario().basicAuth &&
-                     DigestAuthenticator::VerifyBasic(authorization, camera_.User(), camera_.Password()));
-    if (!ok) return DigestChallenge();
-  }
+  if (!WebAuthenticated(request)) return DigestChallenge();
   record.authenticated = true;
   return {200, page->second, {}};
+}
+
+FakeCameraServer::Outcome FakeCameraServer::ServeLapi(const httplib::Request& request, RequestRecord& record) {
+  record.service = "lapi";
+  record.operation = request.path;
+  Identified(record);
+  if (!WebAuthenticated(request)) return DigestChallenge();
+  record.authenticated = true;
+  const LapiResources::Answer answer = lapi_.Handle(request.method, request.path, request.body);
+  return {answer.status, answer.body, {}};
+}
+
+bool FakeCameraServer::WebAuthenticated(const httplib::Request& request) {
+  if (options_.auth == AuthMode::None) return true;
+  // The web interface takes HTTP authentication only, whatever the ONVIF services accept.
+  const std::string authorization = request.get_header_value("Authorization");
+  return digest_.VerifyDigest(authorization, request.method, request.target, camera_.User(), camera_.Password()) ||
+         (camera_.GetScenario().basicAuth &&
+          DigestAuthenticator::VerifyBasic(authorization, camera_.User(), camera_.Password()));
 }
 
 void FakeCameraServer::Handle(const httplib::Request& request, httplib::Response& response) {

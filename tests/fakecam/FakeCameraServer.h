@@ -18,6 +18,7 @@
 #include "tests/fakecam/CameraModel.h"
 #include "tests/fakecam/DigestAuthenticator.h"
 #include "tests/fakecam/FakeCamera.h"
+#include "tests/fakecam/LapiResources.h"
 #include "tests/fakecam/PullPointBroker.h"
 
 namespace fakecam {
@@ -37,6 +38,7 @@ class FakeCameraServer {
   bool WaitForRequests(const std::string& operation, size_t count, std::chrono::milliseconds bound) const;
   CameraModel& Camera() { return camera_; }
   PullPointBroker& Events() { return events_; }
+  LapiResources& Lapi() { return lapi_; }
 
  private:
   struct Outcome {  // what the camera answers
@@ -52,6 +54,10 @@ class FakeCameraServer {
   Outcome DigestChallenge();
   // A scenario page of the maker's web interface (GET).
   Outcome ServePage(const httplib::Request& request, RequestRecord& record);
+  // A LAPI resource (GET or PUT).
+  Outcome ServeLapi(const httplib::Request& request, RequestRecord& record);
+  // The web interface's HTTP authentication (Digest, or Basic where the scenario offers it).
+  bool WebAuthenticated(const httplib::Request& request);
   // Waits until bound has passed (true) or the camera stops (false).
   bool Hold(std::chrono::milliseconds bound);
   // Waits until the camera stops (a request that is never answered).
@@ -67,6 +73,7 @@ class FakeCameraServer {
   const Options& options_;
   CameraModel camera_;
   PullPointBroker events_;
+  LapiResources lapi_;
   DigestAuthenticator digest_;
   httplib::Server http_;
   std::thread thread_;

@@ -229,6 +229,17 @@ bool ParseScenario(const std::string& jsonText, Scenario& scenario, std::string&
       }
     }
   }
+  if (root.isMember("lapi_documents")) {
+    const Json::Value& documents = root["lapi_documents"];
+    if (!documents.isObject()) {
+      r.Fail("lapi_documents", "an object of path/document pairs");
+    } else {
+      Json::StreamWriterBuilder compact;
+      compact["indentation"] = "";
+      for (const auto& path : documents.getMemberNames())
+        scenario.lapiDocuments[path] = Json::writeString(compact, documents[path]);
+    }
+  }
   return r.Ok();
 }
 

@@ -84,21 +84,31 @@ ScriptedReply MakeReply(int status, const std::string& reason, std::vector<std::
     return {bytes, false, false};
 }
 
-RecordingHttpServer::RecordingHttpServer(Script script) : script_(std::move(script)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+LoopbackListener OpenLoopbackListener() {
+    LoopbackListener out;
+    out.listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t length = sizeof address;
     int pipeFds[2];
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, SOMAXCONN) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 || ::pipe2(pipeFds, O_CLOEXEC) != 0)
+    if (out.listener < 0 || ::bind(out.listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(out.listener, SOMAXCONN) != 0 ||
+        ::getsockname(out.listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 || ::pipe2(pipeFds, O_CLOEXEC) != 0)
         throw std::runtime_error("test server cannot listen");
-    port_ = ntohs(address.sin_port);
-    wakeRead_ = pipeFds[0];
-    wakeWrite_ = pipeFds[1];
+    out.port = ntohs(address.sin_port);
+    out.wakeRead = pipeFds[0];
+    out.wakeWrite = pipeFds[1];
+    return out;
+}
+
+RecordingHttpServer::RecordingHttpServer(Script script) : script_(std::move(script)) {
+    const LoopbackListener opened = OpenLoopbackListener();
+    listener_ = opened.listener;
+    port_ = opened.port;
+    wakeRead_ = opened.wakeRead;
+    wakeWrite_ = opened.wakeWrite;
     thread_ = std::thread([this] { Run(); });
 }
 

@@ -34,6 +34,16 @@ struct ScriptedReply {
 ScriptedReply MakeReply(int status, const std::string& reason, std::vector<std::string> headers,
                         const std::string& body, bool omitLength = false);
 
+// A listening socket on 127.0.0.1 at a free port and the pipe that wakes its accept loop.
+struct LoopbackListener {
+    int listener = -1;
+    int port = 0;
+    int wakeRead = -1;
+    int wakeWrite = -1;
+};
+// Opens one; throws std::runtime_error when it cannot.
+LoopbackListener OpenLoopbackListener();
+
 class RecordingHttpServer {
 public:
     using Script = std::function<ScriptedReply(const RecordedRequest& request, int index)>;
