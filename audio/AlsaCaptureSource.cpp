@@ -3,6 +3,7 @@
 #include <alsa/asoundlib.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -82,7 +83,11 @@ int AlsaCaptureSource::Read(uint8_t* data, int bytes, std::chrono::milliseconds 
       if (!Recover(ready)) return -1;
       continue;
     }
-    const snd_pcm_sframes_t n = snd_pcm_readi(pcm_, data + got * static_cast<snd_pcm_uframes_t>(frameBytes), wanted - got);
+    // ALSA's null plugin hands out frames without writing them: they stay silence, not what the
+    // buffer held before.
+    uint8_t* at = data + got * static_cast<snd_pcm_uframes_t>(frameBytes);
+    std::memset(at, 0, (wanted - got) * static_cast<snd_pcm_uframes_t>(frameBytes));
+    const snd_pcm_sframes_t n = snd_pcm_readi(pcm_, at, wanted - got);
     if (n == -EAGAIN) continue;
     if (n < 0) {
       if (!Recover(static_cast<int>(n))) return -1;

@@ -1,12 +1,14 @@
 #include "audio/G72XEncoder.h"
 
-#include <spandsp/telephony.h>
-#include <spandsp/bitstream.h>
-#include <spandsp/g726.h>
-
-#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
+
+// spandsp's headers need the fixed-width integer types declared first.
+#include <spandsp/telephony.h>
+#include <spandsp/bit_operations.h>
+#include <spandsp/g711.h>
+#include <spandsp/g726.h>
 
 namespace {
 
@@ -23,19 +25,11 @@ constexpr Coding kCodings[] = {
     {G72XEncoder::kG726At32k, 4, 2, 1, 32000}, {G72XEncoder::kG726At40k, 5, 8, 5, 40000},
     {G72XEncoder::kG711MuLaw, 8, 1, 1, 0},
 };
-static_assert(sizeof(kCodings) / sizeof(kCodings[0]) == 5, "one entry per type");
 
 // The rate the coder state is reset to when the type does not name one (G.711 leaves it unused).
 constexpr int kIdleG726BitRate = 32000;
 // Samples the working buffer holds after Init; it grows when a call brings more.
 constexpr int kInitialCapacity = 2000;
-
-// G.711 mu-law: the magnitude biased by 33 on the 14-bit scale (132 on the 16-bit one) falls into
-// one of eight segments whose ends double; the code is segment and four mantissa bits, sent
-// complemented. Beyond the last segment the largest code stands.
-constexpr int kMuLawBias = 132;
-constexpr int kMuLawSegments = 8;
-constexpr int kMuLawFirstSegmentEnd = 0xFF;
 
 }  // namespace
 
@@ -49,21 +43,10 @@ void G72XEncoder::Free() {
   g726_ = nullptr;
 }
 
-uint8_t G72XEncoder::MuLaw(int16_t sample) {
-  int magnitude = sample;
-  uint8_t mask = 0xFF;
-  if (magnitude < 0) {
-    magnitude = kMuLawBias - magnitude;
-    mask = 0x7F;
-  } else {
-    magnitude += kMuLawBias;
-  }
-  int segment = 0;
-  while (segment < kMuLawSegments && magnitude > (((kMuLawFirstSegmentEnd + 1) << segment) - 1)) ++segment;
-  if (segment >= kMuLawSegments) return static_cast<uint8_t>(0x7F ^ mask);
-  const int code = (segment << 4) | ((magnitude >> (segment + 3)) & 0x0F);
-  return static_cast<uint8_t>(code ^ mask);
-}
+// G.711 mu-law as the standard has it: the magnitude biased by 132 on the 16-bit scale falls into
+// one of eight segments whose ends double; the code is the segment and four mantissa bits, sent
+// complemented, and beyond the last segment the largest code stands (no zero-code trap).
+uint8_t G72XEncoder::MuLaw(int16_t sample) { return linear_to_ulaw(sample); }
 
 uint8_t G72XEncoder::EncodeMuLaw(G72XEncoder&, int16_t sample) { return MuLaw(sample); }
 

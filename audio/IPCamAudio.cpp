@@ -245,7 +245,8 @@ bool IPCamAudio::Convert2WayAudioData(const AudioDataInfo* packet) {
   }
   GetLogger().Logf(kInfo, "[ONVIF_64] Convert2WayAudioData push to audoFifo len=%" PRIu32 "\n", packet->length);
   // The FIFO counts in int: a length beyond that, or bytes that are not there, never fit.
-  const bool readable = packet->length <= static_cast<uint32_t>(INT_MAX) && (packet->data != nullptr || packet->length == 0);
+  const bool readable =
+      packet->length <= static_cast<uint32_t>(INT_MAX) && (packet->data != nullptr || packet->length == 0);
   if (!readable || !context_->fifo->Write(packet->data, static_cast<int>(packet->length))) {
     GetLogger().Logf(kError, "[ONVIF_64] Push Audio Fail!! \n");
     return false;
