@@ -35,6 +35,12 @@ bool NoThrow(Operation&& operation) {
   }
 }
 
+// The operations the object does not serve: their trace line, then false.
+bool Unserved(const char* line) {
+  GetLogger().Logf(kInfo, "%s", line);
+  return false;
+}
+
 }  // namespace
 
 IPCamAudio::IPCamAudio(IRTSPClient* client, IPCamCallback* relay, ONVIF_DEVICE_INDEX* record)
@@ -73,10 +79,7 @@ bool IPCamAudio::GetAudioType(int32_t* type) {
   return false;
 }
 
-bool IPCamAudio::SetAudioType(int32_t) {
-  GetLogger().Logf(kInfo, "[ONVIF_64] SetAudioType\n");
-  return false;
-}
+bool IPCamAudio::SetAudioType(int32_t) { return Unserved("[ONVIF_64] SetAudioType\n"); }
 
 bool IPCamAudio::SetStreamFilePath(const char* path) {
   GetLogger().Logf(kInfo, "[ONVIF_64] SetStreamFilePath\n");
@@ -101,10 +104,7 @@ bool IPCamAudio::GetAudioFormat(int32_t* format) {
   return true;
 }
 
-bool IPCamAudio::SetAudioFormat(void*) {
-  GetLogger().Logf(kInfo, "[ONVIF_64] SetAudioFormat\n");
-  return false;
-}
+bool IPCamAudio::SetAudioFormat(void*) { return Unserved("[ONVIF_64] SetAudioFormat\n"); }
 
 bool IPCamAudio::StartAudioSending(bool enable, int32_t, int64_t) {
   return NoThrow([&] {
@@ -123,35 +123,17 @@ bool IPCamAudio::SendAudioData(void* audio) {
   });
 }
 
-bool IPCamAudio::SetAudioSetting(void*) {
-  GetLogger().Logf(kInfo, "[ONVIF_64] SetAudioSetting\n");
-  return false;
-}
+bool IPCamAudio::SetAudioSetting(void*) { return Unserved("[ONVIF_64] SetAudioSetting\n"); }
 
-bool IPCamAudio::GetAudioSetting(void*) {
-  GetLogger().Logf(kInfo, "[ONVIF_64] GetAudioSetting\n");
-  return false;
-}
+bool IPCamAudio::GetAudioSetting(void*) { return Unserved("[ONVIF_64] GetAudioSetting\n"); }
 
-bool IPCamAudio::SetTwoWayVolume(int32_t) {
-  GetLogger().Logf(kInfo, "[ONVIF_64] SetTwoWayVolume\n");
-  return false;
-}
+bool IPCamAudio::SetTwoWayVolume(int32_t) { return Unserved("[ONVIF_64] SetTwoWayVolume\n"); }
 
-bool IPCamAudio::SetOneWayVolume(int32_t) {
-  GetLogger().Logf(kInfo, "[ONVIF_64] SetOneWayVolume\n");
-  return false;
-}
+bool IPCamAudio::SetOneWayVolume(int32_t) { return Unserved("[ONVIF_64] SetOneWayVolume\n"); }
 
-bool IPCamAudio::GetTwoWayVolume(int32_t*) {
-  GetLogger().Logf(kInfo, "[ONVIF_64] GetTwoWayVolume\n");
-  return false;
-}
+bool IPCamAudio::GetTwoWayVolume(int32_t*) { return Unserved("[ONVIF_64] GetTwoWayVolume\n"); }
 
-bool IPCamAudio::GetOneWayVolume(int32_t*) {
-  GetLogger().Logf(kInfo, "[ONVIF_64] GetOneWayVolume\n");
-  return false;
-}
+bool IPCamAudio::GetOneWayVolume(int32_t*) { return Unserved("[ONVIF_64] GetOneWayVolume\n"); }
 
 bool IPCamAudio::EnableAudioBackChannel(bool enable) {
   GetLogger().Logf(kInfo, "[ONVIF_64] EnableAudioBackChannel\n");

@@ -357,6 +357,7 @@ INSTANTIATE_TEST_SUITE_P(Backlogs, EncoderPass,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AudioInterface, TheOtherOperationsAnswerAsTheyShould) {
+  platform::ScopedDebugCapture lines;
   Audio a;
   int32_t value = 99;
   EXPECT_FALSE(a.audio->GetAudioType(&value));
@@ -380,6 +381,14 @@ TEST(AudioInterface, TheOtherOperationsAnswerAsTheyShould) {
   a.client.rawDataAnswer = false;
   EXPECT_FALSE(a.audio->GetRawData(false));
   EXPECT_EQ(a.client.RawDataArguments(), (std::vector<bool>{true, false}));
+  for (const char* line : {"[ONVIF_64] IPCamAudio: GetAudioType\n", "[ONVIF_64] SetAudioType\n",
+                           "[ONVIF_64] SetStreamFilePath\n", "[ONVIF_64] Audio GetStream\n",
+                           "[ONVIF_64] Audio GetRawData\n", "[ONVIF_64] GetAudioFormat\n",
+                           "[ONVIF_64] SetAudioFormat\n", "[ONVIF_64] SetAudioSetting\n",
+                           "[ONVIF_64] GetAudioSetting\n", "[ONVIF_64] SetTwoWayVolume\n",
+                           "[ONVIF_64] SetOneWayVolume\n", "[ONVIF_64] GetTwoWayVolume\n",
+                           "[ONVIF_64] GetOneWayVolume\n"})
+    EXPECT_TRUE(lines.Contains(line)) << line;
   IPCamAudio noClient(nullptr, nullptr, &a.record);
   EXPECT_FALSE(noClient.GetStream());
   EXPECT_FALSE(noClient.GetRawData(true));
