@@ -101,6 +101,12 @@ std::vector<std::string> SimArguments(const std::string& backChannelFile, std::v
   return arguments;
 }
 
+// Runs vistrel-host; a ThreadSanitizer build leaves GStreamer's own hand-overs out of its reports.
+HostRun RunHarness(const std::vector<std::string>& arguments, std::vector<std::string> environment = {}) {
+  environment.push_back(std::string("TSAN_OPTIONS=suppressions=") + VISTREL_TEST_TSAN_SUPPRESSIONS);
+  return RunHost(arguments, std::chrono::seconds(90), environment);
+}
+
 std::vector<int> Results(const HostRun& run, const std::string& call) {
   std::vector<int> results;
   for (const auto& line : run.Of("result", call)) results.push_back(line["result"].asInt());
@@ -116,7 +122,7 @@ TEST(TalkBack, HostMuLawGoesThroughUnchangedAndHostPcmArrivesAsMuLawOfWholeBlock
   WriteFile(folder.File("pcm.raw"), pcm);
   CameraSim sim(SimArguments(folder.File("speaker.raw")));
   ASSERT_TRUE(sim.Ready());
-  const HostRun run = RunHost(HostArguments(
+  const HostRun run = RunHarness(HostArguments(
       sim, "extend value=1; send codec=7 file=" + folder.File("mulaw.raw") + " packet=800; send codec=0 file=" +
                folder.File("pcm.raw") + " packet=1600; sleep ms=" + std::to_string(kPlayOutMs) + "; extend value=0"));
   ASSERT_EQ(run.exitCode, 0) << run.stderrText;
@@ -144,7 +150,7 @@ TEST_P(RefusedBackChannel, OpensNothingAndTheCameraHearsNothing) {
   TempScenario scenario(c.scenario);
   CameraSim sim(SimArguments(folder.File("speaker.raw"), {"--scenario", scenario.Path()}));
   ASSERT_TRUE(sim.Ready());
-  const HostRun run = RunHost(HostArguments(
+  const HostRun run = RunHarness(HostArguments(
       sim, c.steps + "; send codec=7 file=" + folder.File("mulaw.raw") + "; sleep ms=" + std::to_string(kPlayOutMs)));
   ASSERT_EQ(run.exitCode, 0) << run.stderrText;
   EXPECT_EQ(Results(run, "Extend"), std::vector<int>{0});
@@ -176,8 +182,7 @@ TEST(TalkBack, MicrophoneRecordingReachesTheCameraAsMuLawAndStopEndsIt) {
   std::ofstream(folder.File(".asoundrc")) << FileInputAsoundrc(folder.File("microphone.raw"));
   CameraSim sim(SimArguments(folder.File("speaker.raw")));
   ASSERT_TRUE(sim.Ready());
-  const HostRun run = RunHost(HostArguments(sim, "mic enable=1; sleep ms=2500; mic enable=0"), std::chrono::seconds(90),
-                              {"HOME=" + folder.Path()});
+  const HostRun run = RunHarness(HostArguments(sim, "mic enable=1; sleep ms=2500; mic enable=0"), {"HOME=" + folder.Path()});
   ASSERT_EQ(run.exitCode, 0) << run.stderrText;
   EXPECT_EQ(Results(run, "StartAudioSending"), (std::vector<int>{1, 1}));
   const std::vector<uint8_t> expected = MuLaw(recorded, recorded.size());
@@ -200,7 +205,7 @@ TEST(TalkBack, WithoutASoundCardTheMicrophoneIsRefused) {
   CameraSim sim(SimArguments(folder.File("speaker.raw")));
   ASSERT_TRUE(sim.Ready());
   const HostRun run =
-      RunHost(HostArguments(sim, "mic enable=1; mic enable=0"), std::chrono::seconds(90), {"HOME=" + folder.Path()});
+      RunHarness(HostArguments(sim, "mic enable=1; mic enable=0"), {"HOME=" + folder.Path()});
   ASSERT_EQ(run.exitCode, 0) << run.stderrText;
   EXPECT_EQ(Results(run, "StartAudioSending"), (std::vector<int>{0, 1}));
   EXPECT_NE(run.stderrText.find("[ONVIF_64] Can't Initialize the DSound Capture system \n"), std::string::npos);
