@@ -47,7 +47,8 @@ int RunPtzSteps(IVistrelPTZ* ptz, const std::string& text) {
     } else if (step.verb == "action") {
       extra["code"] = step.Int("code", -1);
       extra["speed"] = step.Int("speed", 0);
-      PrintStepResult("SetPTZAction", ptz->SetPTZAction(channel, step.Int("code", -1), step.Int("speed", 0), data), extra);
+      PrintStepResult("SetPTZAction", ptz->SetPTZAction(channel, step.Int("code", -1), step.Int("speed", 0), data),
+                      extra);
     } else if (step.verb == "byspeed") {
       extra["code"] = step.Int("code", -1);
       extra["speed"] = step.Int("speed", 0);

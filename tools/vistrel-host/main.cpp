@@ -489,7 +489,8 @@ int Usage() {
                "  many --count N [--hold S] --host H --port P --user U --password W\n"
                "  streams --cameras N --frames F [--seconds S] [--gop G] --host H --port P --user U --password W\n"
                "  ptz --host H --port P --user U --password W --steps \"info; action code=13 speed=12; ...\"\n"
-               "  audio --host H --port P --user U --password W [--stream 0] --steps \"extend value=1; send codec=0 file=F packet=N; mic enable=1; ...\"\n"
+               "  audio --host H --port P --user U --password W [--stream 0]\n"
+               "        --steps \"extend value=1; send codec=0 file=F packet=N; mic enable=1; sleep ms=M; ...\"\n"
                "  onvifsetinfo --command N --host H --port P --user U --password W [--a A --b B]\n"
                "  setinfo --command N --host H --port P --user U --password W [--null-record 1]\n");
   return 2;
