@@ -52,9 +52,16 @@ pid_t Spawn(const std::vector<std::string>& arguments, int stdoutFd, int stderrF
   argv.push_back(nullptr);
   std::vector<std::string> envStorage;
   bool lsanOptions = false;
+  // A variable the caller gives replaces the inherited one (getenv finds the first).
+  auto given = [&](const std::string& entry) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    for (const auto& e : environment)
+      if (e.rfind(name, 0) == 0) return true;
+    return false;
+  };
   for (char** e = environ; *e != nullptr; ++e) {
-    envStorage.emplace_back(*e);
-    lsanOptions = lsanOptions || envStorage.back().rfind("LSAN_OPTIONS=", 0) == 0;
+    lsanOptions = lsanOptions || std::string(*e).rfind("LSAN_OPTIONS=", 0) == 0;
+    if (!given(*e)) envStorage.emplace_back(*e);
   }
   // Sanitizer builds: leaks inside GStreamer are not ours to report.
   if (!lsanOptions) envStorage.push_back(std::string("LSAN_OPTIONS=suppressions=") + VISTREL_TEST_LSAN_SUPPRESSIONS);

@@ -12,6 +12,9 @@ extern "C" {
 #include <gst/rtsp-server/rtsp-onvif-server.h>
 }
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -182,7 +185,10 @@ GstRTSPFilterResult RemoveEveryClient(GstRTSPServer*, GstRTSPClient*, gpointer) 
 
 RtspServer::RtspServer(RtspServerConfig config) : config_(std::move(config)) {}
 
-RtspServer::~RtspServer() { Stop(); }
+RtspServer::~RtspServer() {
+  Stop();
+  if (backChannelFd_ >= 0) close(backChannelFd_);
+}
 
 std::string RtspServer::Uri(std::string_view path) const {
   return "rtsp://" + config_.address + ":" + std::to_string(port_) + std::string(path);
@@ -283,6 +289,13 @@ void RtspServer::Stop() {
 void RtspServer::RecordBackChannel(const uint8_t* data, size_t length) {
   std::lock_guard lock(mutex_);
   backChannel_.insert(backChannel_.end(), data, data + length);
+  if (!config_.backChannelFile.empty() && backChannelFd_ < 0)
+    backChannelFd_ = open(config_.backChannelFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  for (size_t written = 0; backChannelFd_ >= 0 && written < length;) {
+    const ssize_t n = write(backChannelFd_, data + written, length - written);
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
   changed_.notify_all();
 }
 

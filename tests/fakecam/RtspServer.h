@@ -30,6 +30,7 @@ struct RtspServerConfig {
   int height = 360;
   int framerate = 25;                  // frames per second; one key frame per second
   std::chrono::milliseconds metadataInterval{500};  // between motion documents
+  std::string backChannelFile;         // when set, every byte received on back channels is appended here too
 };
 
 class RtspServer {
@@ -83,6 +84,7 @@ class RtspServer {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<uint8_t> backChannel_;
+  int backChannelFd_ = -1;           // config_.backChannelFile, opened with the first byte
   int openBackChannels_ = 0;
   int sessions_ = 0;
 };

@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: camera-sim [--port P] [--user NAME] [--password TEXT] [--auth none|digest|wsse|any]\n"
     "                  [--clock-offset SECONDS] [--scenario FILE] [--log FILE] [--rtsp-port P]\n"
-    "                  [--video-size WIDTHxHEIGHT] [--video-fps F]\n";
+    "                  [--video-size WIDTHxHEIGHT] [--video-fps F] [--backchannel-file FILE]\n";
 constexpr int kExitUsage = 2;    // bad command line
 constexpr int kExitStartup = 1;  // could not serve
 constexpr int64_t kMaxVideoSide = 4096;  // largest served picture side the test source is asked for
@@ -81,6 +81,8 @@ bool ParseArguments(int argc, char** argv, fakecam::Options& options, fakecam::R
       if (!fakecam::LoadScenarioFile(value, options.scenario, error)) return false;
     } else if (name == "--log") {
       options.logPath = value;
+    } else if (name == "--backchannel-file") {
+      rtsp.backChannelFile = value;  // the audio the camera's loudspeaker would play, appended
     } else if (name == "--video-size") {
       if (!ToSize(value, rtsp.width, rtsp.height)) {
         error = "--video-size must be WIDTHxHEIGHT, each 1.." + std::to_string(kMaxVideoSide);

@@ -1,50 +1,19 @@
 #include "tools/vistrel-host/PtzCommand.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <map>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "core/host/HostInterfaces.h"
 #include "core/host/PtzRecords.h"
 #include "tools/vistrel-host/JsonLines.h"
+#include "tools/vistrel-host/StepList.h"
 
 namespace {
 
 constexpr int kHexBase = 16;
-constexpr int kLongestSleepMs = 60000;  // a step waits at most a minute
 constexpr size_t kPacketBytes = 16;     // packets are padded with zeros: the plug-in reads up to byte 8
-
-struct Step {
-  std::string verb;
-  std::map<std::string, std::string> words;
-  int Int(const std::string& key, int fallback) const {
-    auto it = words.find(key);
-    return it == words.end() ? fallback : std::atoi(it->second.c_str());
-  }
-  bool Has(const std::string& key) const { return words.count(key) != 0; }
-};
-
-std::vector<Step> ReadSteps(const std::string& text) {
-  std::vector<Step> steps;
-  std::stringstream all(text);
-  std::string item;
-  while (std::getline(all, item, ';')) {
-    std::stringstream words(item);
-    Step step;
-    std::string word;
-    while (words >> word) {
-      const size_t equals = word.find('=');
-      if (step.verb.empty() && equals == std::string::npos) step.verb = word;
-      else if (equals != std::string::npos) step.words[word.substr(0, equals)] = word.substr(equals + 1);
-    }
-    if (!step.verb.empty()) steps.push_back(step);
-  }
-  return steps;
-}
 
 bool ReadBytes(const std::string& text, std::vector<uint8_t>& bytes) {
   std::stringstream all(text);
@@ -56,13 +25,6 @@ bool ReadBytes(const std::string& text, std::vector<uint8_t>& bytes) {
     bytes.push_back(static_cast<uint8_t>(value));
   }
   return true;
-}
-
-void Print(const std::string& call, bool result, Json::Value extra) {
-  extra["kind"] = "result";
-  extra["call"] = call;
-  extra["result"] = result ? 1 : 0;
-  jsonlines::Print(extra);
 }
 
 }  // namespace
@@ -81,15 +43,16 @@ int RunPtzSteps(IVistrelPTZ* ptz, const std::string& text) {
       extra["word4"] = dome.word4;
       extra["word12"] = dome.word12;
       extra["name"] = std::string(dome.protocolName, strnlen(dome.protocolName, sizeof dome.protocolName));
-      Print("GetPTZInfo", ok, extra);
+      PrintStepResult("GetPTZInfo", ok, extra);
     } else if (step.verb == "action") {
       extra["code"] = step.Int("code", -1);
       extra["speed"] = step.Int("speed", 0);
-      Print("SetPTZAction", ptz->SetPTZAction(channel, step.Int("code", -1), step.Int("speed", 0), data), extra);
+      PrintStepResult("SetPTZAction", ptz->SetPTZAction(channel, step.Int("code", -1), step.Int("speed", 0), data),
+                      extra);
     } else if (step.verb == "byspeed") {
       extra["code"] = step.Int("code", -1);
       extra["speed"] = step.Int("speed", 0);
-      Print("SetPTZActionBySpeed",
+      PrintStepResult("SetPTZActionBySpeed",
             ptz->SetPTZActionBySpeed(step.Int("speed", 0), step.Int("code", -1), 0, 0, 0, channel), extra);
     } else if (step.verb == "packet") {
       std::vector<uint8_t> bytes;
@@ -98,9 +61,9 @@ int RunPtzSteps(IVistrelPTZ* ptz, const std::string& text) {
       const uint8_t* packet = bytes.empty() ? nullptr : bytes.data();
       bytes.resize(std::max(bytes.size(), kPacketBytes));
       if (packet != nullptr) packet = bytes.data();
-      Print("SetPTZAction(packet)", ptz->SetPTZAction(channel, packet, step.Int("kind", 0), data), extra);
+      PrintStepResult("SetPTZAction(packet)", ptz->SetPTZAction(channel, packet, step.Int("kind", 0), data), extra);
     } else if (step.verb == "sleep") {
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(step.Int("ms", 0), kLongestSleepMs)));
+      SleepStep(step);
     } else {
       return 2;
     }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/vistrel-host/AudioCommand.h"
 #include "tools/vistrel-host/BenchCommands.h"
 #include "tools/vistrel-host/EventCommands.h"
 #include "tools/vistrel-host/HostSide.h"
@@ -331,6 +332,25 @@ int CmdPtz(PluginModule& plugin, const std::string&, const Args& args) {
   return stepsResult;
 }
 
+// audio: connect, start the live stream (the back channel rides on its session) unless --stream 0,
+// run the talk-back steps of --steps (see AudioCommand.h), stop and disconnect.
+int CmdAudio(PluginModule& plugin, const std::string&, const Args& args) {
+  Connection c;
+  ConnectOne(plugin, args, c);
+  const bool connected = c.result == VISTREL_CONNECT_SUCCESS && c.camera != nullptr;
+  PrintResult("VistrelConnect", c.index, Json::Value());
+  if (!connected) {
+    if (c.index >= 0) plugin.disconnect(c.index);
+    return 1;
+  }
+  const bool stream = Arg(args, "stream", "1") != "0";
+  if (stream) PrintResult("GetStream", c.camera->video->GetStream(true, 0, 0) ? 1 : 0);
+  const int stepsResult = RunAudioSteps(c.camera->audio, Arg(args, "steps"));
+  if (stream) c.camera->video->GetStream(false, 0, 0);
+  plugin.disconnect(c.index);
+  return stepsResult;
+}
+
 const char* CodecName(uint32_t codec) {
   switch (codec) {
     case kVideoCodecH264: return "H264";
@@ -447,6 +467,7 @@ const std::map<std::string, Command>& Commands() {
       {"cycle", CmdCycle},
       {"disconnect", CmdDisconnect},
       {"ptz", CmdPtz},
+      {"audio", CmdAudio},
       {"many", CmdMany},
       {"streams", CmdStreams},
   };
@@ -469,6 +490,8 @@ int Usage() {
                "  events --host H --port P --user U --password W [--hold-ms MS] [--block-event-ms MS]\n"
                "  streams --cameras N --frames F [--seconds S] [--gop G] --host H --port P --user U --password W\n"
                "  ptz --host H --port P --user U --password W --steps \"info; action code=13 speed=12; ...\"\n"
+               "  audio --host H --port P --user U --password W [--stream 0]\n"
+               "        --steps \"extend value=1; send codec=0 file=F packet=N; mic enable=1; sleep ms=M; ...\"\n"
                "  onvifsetinfo --command N --host H --port P --user U --password W [--a A --b B]\n"
                "  setinfo --command N --host H --port P --user U --password W [--null-record 1]\n");
   return 2;
