@@ -130,5 +130,10 @@ bool CreatePullPointSubscription(OnvifDeviceContext& ctx, int initialTermination
 // Sent to ctx.events.address; waits timeoutSeconds plus a margin for the camera to answer.
 bool PullMessages(OnvifDeviceContext& ctx, int timeoutSeconds, int messageLimit, PullMessagesResponse& out);
 bool Unsubscribe(OnvifDeviceContext& ctx);  // clears ctx.events on success
+// The same with a bound of the caller's (a subscription being replaced must not hold the loop long).
+bool Unsubscribe(OnvifDeviceContext& ctx, long timeoutMs);
+// WS-BaseNotification Renew of the pull point in ctx.events (its address and reference parameters):
+// asks for terminationSeconds more and stores the reply's CurrentTime and TerminationTime there.
+bool Renew(OnvifDeviceContext& ctx, int terminationSeconds);
 
 }  // namespace onvif
