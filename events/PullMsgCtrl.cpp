@@ -146,9 +146,10 @@ bool PullMsgCtrl::SubscribeNewPullPoint(PullMessageRequest* request) {
     // A pull ended by the stop (the request was cancelled) needs no new subscription.
     if (StopRequested(*request)) break;
     if (!lifetime.EndsWithin(kLapseTolerance, SubscriptionLifetime::Clock::now())) ++failedCycles;
-    // A subscription ended on purpose (unsubscribed at removal) means the camera is going away:
-    // give the stop a moment to arrive before a fresh subscription is made.
-    if (!Subscribed(ctx) && PauseOrStop(*request, settings_.retryPause)) break;
+    // Removal unsubscribes before it sets the stop, so a pull it ended fails a moment before the
+    // stop comes (the library may not even have cleared the subscription yet): give the stop that
+    // moment, a longer one when the subscription is known to be ended on purpose.
+    if (PauseOrStop(*request, Subscribed(ctx) ? settings_.replaceGrace : settings_.retryPause)) break;
     std::chrono::milliseconds pause =
         RetryPause(failedCycles, settings_.firstRetryPause, settings_.longestRetryPause);
     if (ReplaceSubscription(ctx, lifetime)) {

@@ -19,6 +19,9 @@ struct PullLoopSettings {
   // A failed pull and a failed fresh subscription mean the camera is away: wait this long (on the
   // stop event) before the next cycle so an unreachable camera does not keep the thread busy.
   std::chrono::milliseconds retryPause{1000};
+  // A failed pull waits this long on the stop event before its subscription is replaced: a removal
+  // that unsubscribed ends the held pull just before it sets the stop.
+  std::chrono::milliseconds replaceGrace{250};
   // Renew when the subscription would end within the next pull's hold plus this: the reply may come
   // a little after the hold, and the Renew itself takes a round trip.
   std::chrono::seconds renewMargin{5};

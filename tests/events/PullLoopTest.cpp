@@ -171,7 +171,7 @@ TEST_P(BrokenPullReplies, ReplacedSubscriptionsAreEndedAndRetriesPaced) {
 
   EXPECT_LE(mostLive, 2);
   const auto subscriptions = loop.camera->RequestsFor("CreatePullPointSubscription");
-  // Pauses of 0, 0, 0.5, 1, 2 and 4 s after the failures: seven in eight seconds, not dozens.
+  // A quarter second, then pauses of 0.5, 1, 2 and 4 s more after failures in a row: a handful, not dozens.
   EXPECT_GE(subscriptions.size(), 4u);
   EXPECT_LE(subscriptions.size(), 8u);
   const auto unsubscribes = loop.camera->RequestsFor("Unsubscribe");

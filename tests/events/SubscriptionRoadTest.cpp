@@ -18,7 +18,7 @@ TEST(EventSubscription, BrokenPullRepliesLeaveAtMostTwoSubscriptionsAndAreRetrie
 
   EXPECT_LE(MostLiveSubscriptions(sim), 2);
   const auto subscriptions = Requests(sim, "CreatePullPointSubscription");
-  // Without pauses this was dozens; with them about eight (0, 0, 0.5, 1, 2, 4, 5 s after failures).
+  // Without pauses this was dozens; with them about seven (0.5, 1, 2, 4, 5 s more after failures in a row).
   EXPECT_GE(subscriptions.size(), 4u);
   EXPECT_LE(subscriptions.size(), 10u);
   size_t ended = 0;
