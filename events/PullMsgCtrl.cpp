@@ -1,9 +1,12 @@
 #include "events/PullMsgCtrl.h"
 
+#include <algorithm>
+
 #include "core/DeviceRecord.h"
 #include "core/OnvifDeviceOps.h"
 #include "events/EventReporter.h"
 #include "events/PullMessageRequest.h"
+#include "events/SubscriptionLifetime.h"
 #include "events/TopicRegistry.h"
 #include "platform/DebugOutput.h"
 #include "platform/Event.h"
@@ -23,9 +26,25 @@ bool PauseOrStop(const PullMessageRequest& request, std::chrono::milliseconds pa
   return request.stopEvent != nullptr && request.stopEvent->Wait(pause);
 }
 
+// Camera times are whole seconds: a pull that failed this close to the termination time is the
+// subscription's lapse, not a broken reply.
+constexpr std::chrono::seconds kLapseTolerance{2};
+
 bool Subscribed(const onvif::OnvifDeviceContext& ctx) {
   auto lock = onvif::LockContext(ctx);
   return ctx.events.subscribed;
+}
+
+std::int64_t ClockOffset(const onvif::OnvifDeviceContext& ctx) {
+  auto lock = onvif::LockContext(ctx);
+  return ctx.clockOffsetSeconds;
+}
+
+// The times of the last CreatePullPointSubscription or Renew reply, as the library stored them.
+void NoteSubscriptionTimes(const onvif::OnvifDeviceContext& ctx, SubscriptionLifetime& lifetime) {
+  auto lock = onvif::LockContext(ctx);
+  lifetime.Note(ctx.events.currentTime, ctx.events.terminationTime, ctx.clockOffsetSeconds,
+                SubscriptionLifetime::Clock::now());
 }
 
 // Reports the reply as JSON, then hands each of its messages to the topic registry.
@@ -49,6 +68,23 @@ void ReportAndDispatch(const onvif::PullMessagesResponse& response, PullMessageR
 }
 
 }  // namespace
+
+bool PullMsgCtrl::ReplaceSubscription(onvif::OnvifDeviceContext& ctx, SubscriptionLifetime& lifetime) const {
+  if (Subscribed(ctx)) onvif::Unsubscribe(ctx, settings_.replacedUnsubscribeTimeoutMs);
+  lifetime.Forget();
+  if (!OnvifCreatePullPointSubscription(ctx)) return false;
+  NoteSubscriptionTimes(ctx, lifetime);
+  return true;
+}
+
+int PullMsgCtrl::RenewalSeconds(const onvif::OnvifDeviceContext& ctx) const {
+  int subscriptionSeconds = 0;
+  {
+    auto lock = onvif::LockContext(ctx);
+    subscriptionSeconds = std::max(0, ctx.subscriptionTimeSeconds);
+  }
+  return subscriptionSeconds + settings_.pullTimeoutSeconds + static_cast<int>(settings_.renewMargin.count());
+}
 
 std::unique_ptr<IPullMessageCtrl> CreatePullMsgCtrl() { return std::make_unique<PullMsgCtrl>(); }
 
@@ -79,24 +115,54 @@ bool PullMsgCtrl::SubscribeNewPullPoint(PullMessageRequest* request) {
   }
   platform::DebugPrintf("[ONVIF_64] PullEvent:CreatePullPointSubscription res = %d\r\n", 1);
 
+  // The camera ends the subscription at its termination time: it is renewed before that time would
+  // come inside a pull's hold, so a quiet camera keeps one subscription. Only a failed Renew or pull
+  // makes a fresh one; the one it replaces is ended at once so it does not hold one of the camera's
+  // few subscription slots until it lapses.
+  SubscriptionLifetime lifetime;
+  NoteSubscriptionTimes(ctx, lifetime);
+  bool renewable = true;  // false once this subscription's Renew was refused: it then lapses
+  int failedCycles = 0;   // granted subscriptions in a row whose pull failed before their time was up
+  const auto renewWithin = std::chrono::seconds(settings_.pullTimeoutSeconds) + settings_.renewMargin;
   while (!StopRequested(*request)) {
+    if (renewable && lifetime.EndsWithin(renewWithin, SubscriptionLifetime::Clock::now())) {
+      if (onvif::Renew(ctx, RenewalSeconds(ctx))) {
+        NoteSubscriptionTimes(ctx, lifetime);
+      } else {
+        if (StopRequested(*request)) break;
+        renewable = false;
+        platform::DebugPrintf("[ONVIF_64] PullEvent: Renew failed, subscription lapses: %s\n", host.c_str());
+      }
+    }
     onvif::PullMessagesResponse response;
     // The library waits the PT30S hold plus its own margin, so a quiet camera is not a failure.
     if (onvif::PullMessages(ctx, settings_.pullTimeoutSeconds, settings_.messageLimit, response)) {
+      lifetime.Note(response.currentTime, response.terminationTime, ClockOffset(ctx),
+                    SubscriptionLifetime::Clock::now());
+      failedCycles = 0;
       ReportAndDispatch(response, *request);
       continue;
     }
     // A pull ended by the stop (the request was cancelled) needs no new subscription.
     if (StopRequested(*request)) break;
-    // A subscription ended on purpose (unsubscribed at removal) means the camera is going away:
-    // give the stop a moment to arrive before a fresh subscription is made.
-    if (!Subscribed(ctx) && PauseOrStop(*request, settings_.retryPause)) break;
-    if (OnvifCreatePullPointSubscription(ctx)) {
+    if (!lifetime.EndsWithin(kLapseTolerance, SubscriptionLifetime::Clock::now())) ++failedCycles;
+    // Removal unsubscribes before it sets the stop, so a pull it ended fails a moment before the
+    // stop comes (the library may not even have cleared the subscription yet): give the stop that
+    // moment, a longer one when the subscription is known to be ended on purpose.
+    if (PauseOrStop(*request, Subscribed(ctx) ? settings_.replaceGrace : settings_.retryPause)) break;
+    std::chrono::milliseconds pause =
+        RetryPause(failedCycles, settings_.firstRetryPause, settings_.longestRetryPause);
+    if (ReplaceSubscription(ctx, lifetime)) {
+      renewable = true;
       ReportAndDispatch(onvif::PullMessagesResponse{}, *request);
-      continue;
+    } else {
+      // The camera is away rather than broken: retry at the plain pause, and once it grants a
+      // subscription again its first failure is replaced at once.
+      platform::OutputDebugString("[ONVIF_64] Renew Subscribe failed.\n");
+      pause = settings_.retryPause;
+      failedCycles = 0;
     }
-    platform::OutputDebugString("[ONVIF_64] Renew Subscribe failed.\n");
-    if (PauseOrStop(*request, settings_.retryPause)) break;
+    if (pause.count() > 0 && PauseOrStop(*request, pause)) break;
   }
   platform::DebugPrintf("[ONVIF_64] PullEvent: SubscribeNewPullPoint end: %s\n", host.c_str());
   return true;

@@ -7,6 +7,11 @@
 
 #include "events/IPullMessageCtrl.h"
 
+namespace onvif {
+struct OnvifDeviceContext;
+}
+class SubscriptionLifetime;
+
 // Limits of the loop, each with its reason.
 struct PullLoopSettings {
   int pullTimeoutSeconds = 30;  // PT30S: the camera may hold a PullMessages this long when quiet
@@ -14,6 +19,19 @@ struct PullLoopSettings {
   // A failed pull and a failed fresh subscription mean the camera is away: wait this long (on the
   // stop event) before the next cycle so an unreachable camera does not keep the thread busy.
   std::chrono::milliseconds retryPause{1000};
+  // A failed pull waits this long on the stop event before its subscription is replaced: a removal
+  // that unsubscribed ends the held pull just before it sets the stop.
+  std::chrono::milliseconds replaceGrace{250};
+  // Renew when the subscription would end within the next pull's hold plus this: the reply may come
+  // a little after the hold, and the Renew itself takes a round trip.
+  std::chrono::seconds renewMargin{5};
+  // A subscription being replaced is ended with an Unsubscribe bounded by this; it is not waited for
+  // longer because the camera ends it at its termination time anyway.
+  long replacedUnsubscribeTimeoutMs = 2000;
+  // Pauses after consecutive failed cycles (a camera whose replies are broken): the second failure
+  // in a row waits the first, each further one twice as long, up to the longest.
+  std::chrono::milliseconds firstRetryPause{500};
+  std::chrono::milliseconds longestRetryPause{5000};
 };
 
 class PullMsgCtrl final : public IPullMessageCtrl {
@@ -25,6 +43,11 @@ class PullMsgCtrl final : public IPullMessageCtrl {
   bool SubscribeNewPullPoint(PullMessageRequest* request);
 
  private:
+  // Ends the current subscription (short bound, result ignored) and makes a fresh one.
+  bool ReplaceSubscription(onvif::OnvifDeviceContext& ctx, SubscriptionLifetime& lifetime) const;
+  // Seconds a Renew asks for: the subscription time, and enough to outlast the next pull's hold.
+  int RenewalSeconds(const onvif::OnvifDeviceContext& ctx) const;
+
   PullLoopSettings settings_;
 };
 

@@ -614,4 +614,17 @@ bool Unsubscribe(OnvifDeviceContext& ctx, long timeoutMs) {
     return done;
 }
 
+bool Renew(OnvifDeviceContext& ctx, int terminationSeconds) {
+    const std::string address = Snapshot(ctx, ctx.events.address);
+    SubscriptionState times;
+    if (!Fetch(ctx, ops::kRenew, body::Element("wsnt:TerminationTime", body::Duration(terminationSeconds)), times,
+               parse::RenewReply))
+        return false;
+    std::lock_guard lock(*ctx.fieldsMutex);
+    if (ctx.events.address != address) return true;  // replaced meanwhile: the renewal was of the old one
+    ctx.events.currentTime = times.currentTime;
+    ctx.events.terminationTime = times.terminationTime;
+    return true;
+}
+
 }  // namespace onvif

@@ -133,5 +133,8 @@ bool PullMessages(OnvifDeviceContext& ctx, int timeoutSeconds, int messageLimit,
 // Ends the subscription of ctx.events, waiting at most timeoutMs. The state is cleared whatever
 // the outcome (unless another subscription replaced it meanwhile): it is sent once per subscription.
 bool Unsubscribe(OnvifDeviceContext& ctx, long timeoutMs = kUnsubscribeTimeoutMs);
+// WS-BaseNotification Renew of the pull point in ctx.events (its address and reference parameters):
+// asks for terminationSeconds more and stores the reply's CurrentTime and TerminationTime there.
+bool Renew(OnvifDeviceContext& ctx, int terminationSeconds);
 
 }  // namespace onvif

@@ -676,6 +676,13 @@ bool CreatePullPointReply(const pugi::xml_node& r, SubscriptionState& out) {
     return true;
 }
 
+bool RenewReply(const pugi::xml_node& r, SubscriptionState& out) {
+    if (LocalName(r.name()) != "RenewResponse") return false;
+    out.terminationTime = ParseDateTime(ChildText(r, "TerminationTime"));
+    out.currentTime = ParseDateTime(ChildText(r, "CurrentTime"));
+    return out.terminationTime != 0;
+}
+
 bool PullMessagesReply(const pugi::xml_node& r, PullMessagesResponse& out) {
     if (LocalName(r.name()) != "PullMessagesResponse") return false;
     out.currentTime = ParseDateTime(ChildText(r, "CurrentTime"));

@@ -51,6 +51,8 @@ bool PtzConfigurationsReply(const pugi::xml_node& r, std::vector<PtzConfig>& out
 bool FirmwareUpgradeReply(const pugi::xml_node& r, FirmwareUpgradeInfo& out);
 
 bool CreatePullPointReply(const pugi::xml_node& r, SubscriptionState& out);
+// wsnt:RenewResponse: TerminationTime (required) and CurrentTime (optional, 0 when absent).
+bool RenewReply(const pugi::xml_node& r, SubscriptionState& out);
 bool PullMessagesReply(const pugi::xml_node& r, PullMessagesResponse& out);
 
 // Single configurations, shared by the profile and list parsers.

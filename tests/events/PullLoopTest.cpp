@@ -1,8 +1,12 @@
 // The pull-point loop in process against the fake camera: input checks, the subscription time,
-// a stop before the first cycle, and a reply of ten messages dispatched in order.
+// a stop before the first cycle, a reply of ten messages dispatched in order, renewals that keep
+// one subscription, and cameras that refuse Renew or break their PullMessages replies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "core/DeviceRecord.h"
 #include "core/host/EventPackets.h"
@@ -33,7 +37,7 @@ class StoppingRelay final : public CVistrelObjectCallback {
 };
 
 struct Loop {
-  explicit Loop(fakecam::Scenario scenario = {}) {
+  explicit Loop(fakecam::Scenario scenario = {}, PullLoopSettings settings = {}) : ctrl(settings) {
     fakecam::Options options;
     options.password = kPassword;
     options.auth = fakecam::AuthMode::Any;
@@ -57,6 +61,126 @@ struct Loop {
   platform::ManualResetEvent ended{false};
   PullMsgCtrl ctrl;
 };
+
+// Runs the loop on a thread of its own for span, then stops it; the most live subscriptions the
+// camera had at any sample.
+int RunFor(Loop& loop, CVistrelObjectCallback* relay, std::chrono::milliseconds span) {
+  constexpr std::chrono::milliseconds kSample{50};
+  PullMessageRequest request = loop.Request(relay);
+  std::thread thread([&] { loop.ctrl.Pull(&request); });
+  int mostLive = 0;
+  for (const auto end = std::chrono::steady_clock::now() + span; std::chrono::steady_clock::now() < end;) {
+    mostLive = std::max(mostLive, loop.camera->LiveSubscriptions());
+    std::this_thread::sleep_for(kSample);
+  }
+  loop.stop.Set();
+  onvif::BlockRequests(loop.record.context, true);  // ends the pull under way, as the pull thread's stop does
+  thread.join();
+  onvif::BlockRequests(loop.record.context, false);
+  return mostLive;
+}
+
+size_t Answered(const std::vector<fakecam::RequestRecord>& requests, int status) {
+  return static_cast<size_t>(
+      std::count_if(requests.begin(), requests.end(), [status](const auto& r) { return r.status == status; }));
+}
+
+fakecam::Notification InitialInputState() {
+  fakecam::Notification n;
+  n.topic = "tns1:Device/Trigger/DigitalInput";
+  n.propertyOperation = "Initialized";
+  n.source = {{"InputToken", "1"}};
+  n.data = {{"LogicalState", "false"}};
+  return n;
+}
+
+// Short holds so that a few cycles take seconds: hold 2 s, renew within 3 s of the end.
+PullLoopSettings ShortHolds(int holdSeconds) {
+  PullLoopSettings settings;
+  settings.pullTimeoutSeconds = holdSeconds;
+  settings.renewMargin = std::chrono::seconds(1);
+  return settings;
+}
+
+TEST(PullLoop, QuietCameraKeepsOneSubscriptionByRenewingBeforeAHoldWouldOutlastIt) {
+  fakecam::Scenario scenario;
+  scenario.notifications.push_back(InitialInputState());
+  Loop loop(scenario, ShortHolds(2));
+  ASSERT_TRUE(loop.started);
+  loop.record.context.subscriptionTimeSeconds = 2;  // shorter than a hold: every cycle needs a Renew
+  RecordingRelay relay;
+  EXPECT_EQ(1, RunFor(loop, &relay, std::chrono::milliseconds(7000)));
+
+  EXPECT_EQ(1u, loop.camera->RequestsFor("CreatePullPointSubscription").size());
+  EXPECT_TRUE(loop.camera->RequestsFor("Unsubscribe").empty());
+  const auto renewals = loop.camera->RequestsFor("Renew");
+  ASSERT_GE(renewals.size(), 2u);
+  for (const auto& renew : renewals) {
+    EXPECT_EQ(200, renew.status);
+    // the subscription time, one hold and the margin
+    EXPECT_NE(std::string::npos, renew.body.find("TerminationTime>PT5S<")) << renew.body;
+    EXPECT_EQ("http://docs.oasis-open.org/wsn/bw-2/SubscriptionManager/RenewRequest", renew.soapAction);
+  }
+  auto pulls = loop.camera->RequestsFor("PullMessages");
+  ASSERT_GE(pulls.size(), 3u);
+  pulls.pop_back();  // the one the stop ended
+  EXPECT_EQ(pulls.size(), Answered(pulls, 200));
+  EXPECT_EQ(renewals.front().path, pulls.front().path);
+  size_t inputEvents = 0;
+  for (const auto& e : relay.events)
+    if (e.info.eventType == EVENT_TYPE_IO) ++inputEvents;
+  EXPECT_EQ(1u, inputEvents);  // the initial state, once: no fresh subscription replayed it
+}
+
+TEST(PullLoop, CameraRefusingRenewGetsAFreshSubscriptionWhenTheOldOneLapses) {
+  fakecam::Scenario scenario;
+  scenario.faults["Renew"] = fakecam::FaultSpec{"env:Receiver", "ter:ActionNotSupported", "Renew not supported", 0, 0, {}};
+  Loop loop(scenario, ShortHolds(4));
+  ASSERT_TRUE(loop.started);
+  loop.record.context.subscriptionTimeSeconds = 2;  // lapses in the middle of each hold
+  RecordingRelay relay;
+  RunFor(loop, &relay, std::chrono::milliseconds(7000));
+
+  const auto subscriptions = loop.camera->RequestsFor("CreatePullPointSubscription");
+  // One every two seconds, with no pause: a lapse is not a broken camera.
+  EXPECT_GE(subscriptions.size(), 3u);
+  EXPECT_LE(subscriptions.size(), 5u);
+  EXPECT_GE(loop.camera->RequestsFor("Renew").size(), subscriptions.size() - 1);
+  size_t freshReports = 0;
+  for (const auto& e : relay.events)
+    if (e.info.eventType == EVENT_TYPE_VA_PAYLOAD && e.As<EventJsonPacket>().subtype == 600) ++freshReports;
+  EXPECT_GE(freshReports, subscriptions.size() - 1);
+}
+
+// A camera whose PullMessages replies are broken: each failure replaces the subscription, the one
+// replaced is unsubscribed, and failures in a row are paced.
+class BrokenPullReplies : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BrokenPullReplies, ReplacedSubscriptionsAreEndedAndRetriesPaced) {
+  fakecam::Scenario scenario;
+  scenario.pullHoldLimitMs = 100;  // the broken reply comes at once, not after a quiet hold
+  const std::string kind = GetParam();
+  if (kind == "malformed") scenario.malformed.insert("PullMessages");
+  if (kind == "oversized") scenario.oversized.insert("PullMessages");
+  scenario.oversizedBytes = 5 * 1024 * 1024;  // above the 4 MiB the client accepts
+  if (kind == "closed") scenario.closeConnection.insert("PullMessages");
+  Loop loop(scenario);
+  ASSERT_TRUE(loop.started);
+  RecordingRelay relay;
+  const int mostLive = RunFor(loop, &relay, std::chrono::milliseconds(8000));
+
+  EXPECT_LE(mostLive, 2);
+  const auto subscriptions = loop.camera->RequestsFor("CreatePullPointSubscription");
+  // A quarter second, then pauses of 0.5, 1, 2 and 4 s more after failures in a row: a handful, not dozens.
+  EXPECT_GE(subscriptions.size(), 4u);
+  EXPECT_LE(subscriptions.size(), 8u);
+  const auto unsubscribes = loop.camera->RequestsFor("Unsubscribe");
+  EXPECT_EQ(subscriptions.size() - 1, Answered(unsubscribes, 200));
+  EXPECT_EQ(1, loop.camera->LiveSubscriptions());
+}
+
+INSTANTIATE_TEST_SUITE_P(PullLoop, BrokenPullReplies, ::testing::Values("malformed", "oversized", "closed"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST(PullLoop, IncompleteRequestSendsNothingAndAnswersFalse) {
   platform::ScopedDebugCapture capture;

@@ -5,6 +5,7 @@
 #include <json/json.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -75,3 +76,17 @@ inline std::vector<Json::Value> EventsOf(const HostRun& run, int type) {
 }
 
 inline bool IsJsonReport(const Json::Value& e) { return e["event_type"].asInt() == 0xB008 && e["subtype"].asInt() == 600; }
+
+// The most pull-point subscriptions the camera held at once, from its log in arrival order: each
+// granted CreatePullPointSubscription adds one, each granted Unsubscribe ends one (lapses are not
+// counted, so this is an upper bound).
+inline int MostLiveSubscriptions(const CameraSim& sim) {
+  int live = 0;
+  int most = 0;
+  for (const auto& line : sim.RequestLog()) {
+    if (line["status"].asInt() != 200) continue;
+    if (line["operation"].asString() == "CreatePullPointSubscription") most = std::max(most, ++live);
+    if (line["operation"].asString() == "Unsubscribe") --live;
+  }
+  return most;
+}

@@ -22,9 +22,17 @@ constexpr const char* kConcreteSetDialect = "http://www.onvif.org/ver10/tev/topi
 
 OperationReply Ok(std::string body) { return {200, std::move(body)}; }
 
-OperationReply UnknownSubscription() {
-  return FaultReply("env:Sender", "ter:InvalidArgVal/ter:ResourceUnknown",
-                    "The subscription does not exist or has expired");
+// What cameras answer for a subscription that lapsed, was unsubscribed or never existed: the ONVIF
+// subcode with the WS-ResourceFramework fault as its detail.
+OperationReply UnknownSubscription(const OperationContext& c) {
+  FaultSpec fault;
+  fault.code = "env:Sender";
+  fault.subcode = "ter:InvalidArgVal/ter:ResourceUnknown";
+  fault.reason = "The subscription does not exist or has expired";
+  fault.detail = "<wsrf-rw:ResourceUnknownFault xmlns:wsrf-rw=\"http://docs.oasis-open.org/wsrf/rw-2\""
+                 " xmlns:wsrf-bf=\"http://docs.oasis-open.org/wsrf/bf-2\"><wsrf-bf:Timestamp>" +
+                 soap::IsoTime(c.camera.Now()) + "</wsrf-bf:Timestamp></wsrf-rw:ResourceUnknownFault>";
+  return FaultReply(fault);
 }
 
 // Id of the subscription addressed by the request path, or -1.
@@ -117,7 +125,7 @@ OperationReply CreatePullPointSubscription(OperationContext& c) {
 
 OperationReply PullMessages(OperationContext& c) {
   const int id = SubscriptionId(c);
-  if (id < 0) return UnknownSubscription();
+  if (id < 0) return UnknownSubscription(c);
   std::chrono::milliseconds timeout = kDefaultPullTimeout;
   if (!soap::ParseDuration(soap::ChildText(c.request, "Timeout"), timeout)) timeout = kDefaultPullTimeout;
   timeout = std::clamp(timeout, std::chrono::milliseconds(0), kMaxPullTimeout);
@@ -127,7 +135,7 @@ OperationReply PullMessages(OperationContext& c) {
   std::vector<PullPointBroker::Message> messages;
   std::chrono::system_clock::time_point termination;
   if (c.events.Pull(id, timeout, limit, messages, termination) != PullPointBroker::PullResult::Messages)
-    return UnknownSubscription();
+    return UnknownSubscription(c);
   std::string body = Val("tev:CurrentTime", soap::IsoTime(c.camera.Now())) +
                      Val("tev:TerminationTime", soap::IsoTime(termination));
   for (const auto& m : messages) body += NotificationXml(c, m);
@@ -139,19 +147,19 @@ OperationReply Renew(OperationContext& c) {
   const auto now = c.camera.Now();
   const auto lifetime = RequestedLifetime(soap::ChildText(c.request, "TerminationTime"), now);
   std::chrono::system_clock::time_point termination;
-  if (id < 0 || !c.events.Renew(id, now + lifetime, termination)) return UnknownSubscription();
+  if (id < 0 || !c.events.Renew(id, now + lifetime, termination)) return UnknownSubscription(c);
   return Ok(El("wsnt:RenewResponse", Val("wsnt:TerminationTime", soap::IsoTime(termination)) +
                                          Val("wsnt:CurrentTime", soap::IsoTime(now))));
 }
 
 OperationReply Unsubscribe(OperationContext& c) {
   const int id = SubscriptionId(c);
-  if (id < 0 || !c.events.Unsubscribe(id)) return UnknownSubscription();
+  if (id < 0 || !c.events.Unsubscribe(id)) return UnknownSubscription(c);
   return Ok(El("wsnt:UnsubscribeResponse", ""));
 }
 
 OperationReply SetSynchronizationPoint(OperationContext& c) {
-  if (SubscriptionId(c) < 0) return UnknownSubscription();
+  if (SubscriptionId(c) < 0) return UnknownSubscription(c);
   return Ok(El("tev:SetSynchronizationPointResponse", ""));
 }
 

@@ -64,7 +64,7 @@ struct RequestRecord {
   std::string authorizationScheme;         // "Digest", "Basic" or "" (first word of Authorization)
   bool wsseSent = false;                   // the envelope carried a UsernameToken
   bool authenticated = false;              // the request passed the camera's check
-  int status = 0;                          // HTTP status answered (0: no answer was given)
+  int status = 0;                          // HTTP status answered (0: no answer was given, -1: connection closed unanswered)
   std::string body;                        // request body as received
 };
 

@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <regex>
 
 #include "tests/fakecam/ElasticTaskQueue.h"
@@ -27,6 +30,38 @@ constexpr int kStatusUnauthorized = 401;
 constexpr int kStatusNotFound = 404;
 constexpr int kStatusMethodNotAllowed = 405;
 constexpr int kStatusUnavailable = 503;
+constexpr int kCloseWithoutReply = -1;  // outcome status: drop the connection, send nothing
+
+int PortOf(const sockaddr_storage& address) {
+  if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+  return -1;
+}
+
+// Shuts down the accepted socket that carries request, found by its two ports among the process's
+// descriptors (cpp-httplib does not hand the socket to handlers). The server's write then fails and
+// it closes the connection: the client sees it end without a byte of reply, as from some cameras.
+void ShutDownConnectionOf(const httplib::Request& request) {
+  DIR* fds = ::opendir("/proc/self/fd");
+  if (fds == nullptr) return;
+  while (const dirent* entry = ::readdir(fds)) {
+    char* end = nullptr;
+    const long fd = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || fd == ::dirfd(fds)) continue;
+    // Other threads open and close descriptors meanwhile: only address queries touch them (they fail
+    // on what is not a socket), and the one shut down is this handler's own, open until it returns.
+    sockaddr_storage local{}, peer{};
+    socklen_t localLength = sizeof local, peerLength = sizeof peer;
+    if (::getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+        ::getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
+      continue;
+    if (PortOf(local) == request.local_port && PortOf(peer) == request.remote_port) {
+      ::shutdown(static_cast<int>(fd), SHUT_RDWR);
+      break;
+    }
+  }
+  ::closedir(fds);
+}
 
 std::string SoapActionOf(const httplib::Request& request) {
   const std::string type = request.get_header_value("Content-Type");
@@ -214,6 +249,7 @@ FakeCameraServer::Outcome FakeCameraServer::Serve(const httplib::Request& reques
     record.authenticated = true;
   }
 
+  if (Listed(scenario.closeConnection, record.service, record.operation)) return {kCloseWithoutReply, {}, {}};
   if (Listed(scenario.neverAnswer, record.service, record.operation)) {
     HoldUntilStop();
     return {0, {}, {}};
@@ -295,10 +331,13 @@ void FakeCameraServer::Handle(const httplib::Request& request, httplib::Response
   try {
     out = Serve(request, record);
   } catch (const std::exception& e) {
-    out = {soap::FaultStatus(FaultSpec{}), soap::Envelope(soap::FaultBody(FaultSpec{"env:Receiver", "ter:Action", e.what(), 0, 0})), {}};
+    out = {soap::FaultStatus(FaultSpec{}), soap::Envelope(soap::FaultBody(FaultSpec{"env:Receiver", "ter:Action", e.what(), 0, 0, {}})), {}};
   }
   record.status = out.status;
-  if (out.status == 0) {
+  if (out.status == kCloseWithoutReply) {
+    ShutDownConnectionOf(request);
+    response.status = kStatusUnavailable;  // never reaches the client: the connection is gone
+  } else if (out.status == 0) {
     response.status = kStatusUnavailable;  // the camera stopped before answering
   } else {
     response.status = out.status;

@@ -10,7 +10,7 @@ PullPointBroker::PullPointBroker(const Scenario& scenario, Clock cameraClock)
 void PullPointBroker::ExpireLocked() {
   const auto now = clock_();
   for (auto it = subscriptions_.begin(); it != subscriptions_.end();) {
-    if (it->second.termination < now) it = subscriptions_.erase(it);
+    if (it->second.termination <= now) it = subscriptions_.erase(it);
     else ++it;
   }
 }
@@ -58,18 +58,20 @@ PullPointBroker::PullResult PullPointBroker::Pull(int id, std::chrono::milliseco
   }
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (true) {
+    ExpireLocked();  // a held pull ends when its subscription reaches its termination time
     it = subscriptions_.find(id);
-    if (it == subscriptions_.end()) return PullResult::UnknownSubscription;  // unsubscribed meanwhile
+    if (it == subscriptions_.end()) return PullResult::UnknownSubscription;  // lapsed or unsubscribed meanwhile
     const auto nextDue = ReleaseDueLocked(it->second);
     if (!it->second.queue.empty() || stopped_ || std::chrono::steady_clock::now() >= deadline) break;
-    changed_.wait_until(lock, std::min(deadline, nextDue));
+    const auto lapse = std::chrono::steady_clock::now() +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(it->second.termination - clock_());
+    changed_.wait_until(lock, std::min({deadline, nextDue, lapse}));
   }
   Subscription& s = it->second;
   const size_t count = std::min(s.queue.size(), static_cast<size_t>(std::max(1, limit)));
   out.assign(s.queue.begin(), s.queue.begin() + static_cast<std::ptrdiff_t>(count));
   s.queue.erase(s.queue.begin(), s.queue.begin() + static_cast<std::ptrdiff_t>(count));
-  // A pull keeps the subscription alive for another full duration, as cameras do.
-  s.termination = clock_() + s.duration;
+  // A pull does not extend the subscription: only Renew does, as on cameras.
   termination = s.termination;
   return PullResult::Messages;
 }
@@ -84,6 +86,7 @@ bool PullPointBroker::Renew(int id, std::chrono::system_clock::time_point reques
   it->second.duration = std::max(std::chrono::seconds(1),
                                  std::chrono::duration_cast<std::chrono::seconds>(requested - now));
   it->second.termination = now + it->second.duration;
+  changed_.notify_all();  // held pulls wait for the new termination time
   termination = it->second.termination;
   return true;
 }

@@ -28,9 +28,10 @@ class PullPointBroker {
 
   PullPointBroker(const Scenario& scenario, Clock cameraClock);
 
-  // New subscription living for duration (extended by each pull); its id and termination time.
+  // New subscription living for duration (only Renew extends it); its id and termination time.
   int Create(std::chrono::seconds duration, std::chrono::system_clock::time_point& termination);
-  // Waits up to timeout for at least one message (at most limit are returned).
+  // Waits up to timeout for at least one message (at most limit are returned); a subscription that
+  // reaches its termination time meanwhile ends the wait with UnknownSubscription.
   PullResult Pull(int id, std::chrono::milliseconds timeout, int limit, std::vector<Message>& out,
                   std::chrono::system_clock::time_point& termination);
   // New termination time; false for an unknown subscription.

@@ -148,6 +148,7 @@ void ReadFaults(Reader& r, const Json::Value& faults, std::map<std::string, Faul
     r.Text(spec, "reason", fault.reason);
     r.Integer(spec, "http_status", fault.httpStatus);
     r.Integer(spec, "times", fault.times);
+    r.Text(spec, "detail", fault.detail);
     out[op] = fault;
   }
 }
@@ -207,6 +208,7 @@ bool ParseScenario(const std::string& jsonText, Scenario& scenario, std::string&
   r.TextSet(root, "never_answer", scenario.neverAnswer);
   r.TextSet(root, "malformed", scenario.malformed);
   r.TextSet(root, "oversized", scenario.oversized);
+  r.TextSet(root, "close_connection", scenario.closeConnection);
   r.Integer(root, "oversized_bytes", scenario.oversizedBytes);
   r.Bool(root, "refuse_tcp", scenario.refuseTcp);
   r.Integer(root, "drop_subscription_after_pulls", scenario.dropSubscriptionAfterPulls);

@@ -32,6 +32,7 @@ struct FaultSpec {
   std::string reason = "The requested action failed";
   int httpStatus = 0;                        // 0: 400 for env:Sender, 500 otherwise (SOAP 1.2 HTTP binding)
   int times = 0;                             // 0: every request; n: only the first n requests
+  std::string detail;                        // XML inside env:Detail (none when empty)
 };
 
 struct ProfileSpec {
@@ -79,6 +80,7 @@ struct Scenario {
   std::set<std::string> neverAnswer;         // hold the request until the camera stops
   std::set<std::string> malformed;           // reply with a cut-off, unparsable envelope
   std::set<std::string> oversized;           // reply padded to oversizedBytes
+  std::set<std::string> closeConnection;     // close the connection instead of answering
   int64_t oversizedBytes = 4 * 1024 * 1024;  // big enough to exceed any sane reply buffer
   bool refuseTcp = false;                    // nothing listens on the ONVIF port
   int dropSubscriptionAfterPulls = 0;        // > 0: a subscription lapses after this many pulls

@@ -67,8 +67,8 @@ std::string FaultBody(const FaultSpec& fault) {
   for (auto it = subcodes.rbegin(); it != subcodes.rend(); ++it)
     nested = "<env:Subcode><env:Value>" + Escape(*it) + "</env:Value>" + nested + "</env:Subcode>";
   return "<env:Fault><env:Code><env:Value>" + Escape(fault.code) + "</env:Value>" + nested +
-         "</env:Code><env:Reason><env:Text xml:lang=\"en\">" + Escape(fault.reason) +
-         "</env:Text></env:Reason></env:Fault>";
+         "</env:Code><env:Reason><env:Text xml:lang=\"en\">" + Escape(fault.reason) + "</env:Text></env:Reason>" +
+         (fault.detail.empty() ? std::string() : "<env:Detail>" + fault.detail + "</env:Detail>") + "</env:Fault>";
 }
 
 int FaultStatus(const FaultSpec& fault) {

@@ -265,10 +265,10 @@ TEST(FakeCameraMedia, Media2GetProfilesHonoursTypeAndTokenFilters) {
 }
 
 // Subscribes and returns the subscription path.
-std::string Subscribe(int port) {
+std::string Subscribe(int port, const std::string& lifetime = "PT60S") {
   const Answer a = Post(port, "/onvif/events_service",
                         Envelope(Op("CreatePullPointSubscription", kEventsNs,
-                                    "<InitialTerminationTime>PT60S</InitialTerminationTime>")));
+                                    "<InitialTerminationTime>" + lifetime + "</InitialTerminationTime>")));
   const std::string address = Find(a.body, "Address");
   const auto path = address.find("/onvif/");
   return path == std::string::npos ? std::string() : address.substr(path);
@@ -327,6 +327,59 @@ TEST(FakeCameraEvents, SubscriptionDroppedOnCueFailsTheNextPull) {
   EXPECT_EQ(lapsed.status, 400);
   EXPECT_NE(lapsed.body.find("ter:ResourceUnknown"), std::string::npos);
   EXPECT_EQ(camera.LiveSubscriptions(), 0);
+}
+
+TEST(FakeCameraEvents, HeldPullEndsAtTheTerminationTimeAndOnlyRenewExtendsIt) {
+  using namespace std::chrono_literals;
+  fakecam::FakeCamera camera(Camera(fakecam::AuthMode::None));
+  ASSERT_TRUE(camera.Start());
+  // A quiet pull does not extend the subscription: the camera ends the held pull when it lapses.
+  const std::string lapsing = Subscribe(camera.OnvifPort(), "PT2S");
+  auto start = std::chrono::steady_clock::now();
+  const Answer lapsed = Post(camera.OnvifPort(), lapsing, Pull("PT10S", 1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+  EXPECT_EQ(lapsed.status, 400);
+  EXPECT_NE(lapsed.body.find("ter:ResourceUnknown"), std::string::npos);
+  EXPECT_NE(lapsed.body.find("ResourceUnknownFault"), std::string::npos);
+  EXPECT_EQ(Post(camera.OnvifPort(), lapsing, Pull("PT0S", 1)).status, 400);  // and later pulls too
+  EXPECT_EQ(camera.LiveSubscriptions(), 0);
+
+  // Renew moves the termination time; a pull held past the old one is answered normally.
+  const std::string renewed = Subscribe(camera.OnvifPort(), "PT2S");
+  const Answer renewal = Post(camera.OnvifPort(), renewed,
+                              Envelope(Op("Renew", "http://docs.oasis-open.org/wsn/b-2",
+                                          "<TerminationTime>PT6S</TerminationTime>")));
+  EXPECT_EQ(renewal.status, 200);
+  EXPECT_FALSE(Find(renewal.body, "TerminationTime").empty());
+  EXPECT_FALSE(Find(renewal.body, "CurrentTime").empty());
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Post(camera.OnvifPort(), renewed, Pull("PT3S", 1)).status, 200);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 2500ms);
+  EXPECT_EQ(camera.LiveSubscriptions(), 1);
+}
+
+TEST(FakeCameraScenario, ListedOperationGetsTheConnectionClosedWithoutAReply) {
+  fakecam::Options options = Camera(fakecam::AuthMode::None);
+  options.scenario.closeConnection = {"GetDeviceInformation"};
+  fakecam::FakeCamera camera(options);
+  ASSERT_TRUE(camera.Start());
+  const auto start = std::chrono::steady_clock::now();
+  const Answer closed = Post(camera.OnvifPort(), "/onvif/device_service",
+                             Envelope(Op("GetDeviceInformation", "http://www.onvif.org/ver10/device/wsdl")));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(closed.status, 0);  // no status line at all
+  EXPECT_EQ(Post(camera.OnvifPort(), "/onvif/device_service",
+                 Envelope(Op("GetSystemDateAndTime", "http://www.onvif.org/ver10/device/wsdl")))
+                .status,
+            200);  // other operations are answered
+  const auto requests = camera.RequestsFor("GetDeviceInformation");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].status, -1);
+
+  fakecam::Scenario parsed;
+  std::string error;
+  ASSERT_TRUE(fakecam::ParseScenario(R"({"close_connection": ["PullMessages"]})", parsed, error)) << error;
+  EXPECT_EQ(parsed.closeConnection, std::set<std::string>{"PullMessages"});
 }
 
 TEST(FakeCameraLifecycle, StopIsPromptWhileRequestsAreHeld) {

@@ -194,6 +194,30 @@ TEST(PullMessagesReply, ReadsTopicTimesAndItems) {
     EXPECT_NE(m.xml.find("NotificationMessage"), std::string::npos);
 }
 
+TEST(RenewReply, TerminationTimeIsRequiredAndCurrentTimeOptional) {
+    struct Case { const char* name; std::string content; bool ok; std::time_t current, termination; };
+    const std::string ns = " xmlns:wsnt=\"http://docs.oasis-open.org/wsn/b-2\"";
+    const Case cases[] = {
+        {"both", "<wsnt:RenewResponse" + ns + "><wsnt:TerminationTime>2026-12-26T10:01:00Z</wsnt:TerminationTime>"
+                 "<wsnt:CurrentTime>2026-12-26T10:00:00Z</wsnt:CurrentTime></wsnt:RenewResponse>",
+         true, 1798279200, 1798279260},
+        {"no current time", "<wsnt:RenewResponse" + ns + "><wsnt:TerminationTime>2026-12-26T10:01:00Z"
+                            "</wsnt:TerminationTime></wsnt:RenewResponse>",
+         true, 0, 1798279260},
+        {"no termination time", "<wsnt:RenewResponse" + ns + "/>", false, 0, 0},
+        {"another response", "<wsnt:UnsubscribeResponse" + ns + "/>", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(c.content.c_str())) << c.name;
+        SubscriptionState state;
+        EXPECT_EQ(c.ok, parse::RenewReply(doc.document_element(), state)) << c.name;
+        if (!c.ok) continue;
+        EXPECT_EQ(c.current, state.currentTime) << c.name;
+        EXPECT_EQ(c.termination, state.terminationTime) << c.name;
+    }
+}
+
 TEST(CreatePullPointReply, ReferenceParametersKeepTheirNamespaces) {
     std::unique_ptr<SoapReply> keep;
     const auto r = Response(
