@@ -9,6 +9,7 @@
 
 #include "core/DeviceRecord.h"
 #include "core/host/HostInterfaces.h"
+#include "core/host/VideoRecords.h"
 
 class IRTSPClient;
 class IPCamCallback;
@@ -49,6 +50,9 @@ class IPCamVideo final : public IVistrelVideo {
   bool ReGetKeyFrame(int64_t, int32_t) override;
   bool SetCodecExtraInfo(int64_t, int32_t skip, int64_t value) override;
   bool GetCodecExtraInfo(int64_t, int32_t skip, int32_t* value) override;
+
+  // IPCAM_GET_PROFILE_INFO2: the stream capability text from the maker's adapter or from ONVIF.
+  bool GetIniInfo(ProfileInfoBuffer* info);
 
   // True when the model is listed in section "2WAY_UDP" of "TnvVistrelList.ini".
   static bool IsTwoWayUdpModel(const std::string& model);
