@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -53,6 +54,24 @@ class IPCamVideo final : public IVistrelVideo {
 
   // IPCAM_GET_PROFILE_INFO2: the stream capability text from the maker's adapter or from ONVIF.
   bool GetIniInfo(ProfileInfoBuffer* info);
+  // CMD_VS_SET_VS_SETTING3 / CMD_VS_GET_VS_SETTING3 through the brand's strategies; a successful
+  // read is kept for kSettingsCacheMs per channel selector.
+  bool SetVSSettings(VSSettingsSet* settings);
+  bool GetVSSettings(VSSettingsGet* settings);
+
+  // Profiles, codec details and one stream's summary.
+  bool GetOnvifProfile(OnvifProfileList* result);
+  bool GetOnvifProfile2(OnvifProfileList2* result);
+  bool SetOnvifProfile();
+  bool GetOnvifProfileList();
+  bool GetCamRes(CamResInfo* info);
+  bool GetCamRes2(CamResInfo2* info);
+  bool SetCameraRes(const CamResInfo* info);
+
+  // Camera index of a media1 profile token: n - 1 for the first "media_profile<n>_<m>" in it, else -1.
+  static int32_t CameraIndexOfToken(const std::string& token);
+
+  static constexpr uint64_t kSettingsCacheMs = 5000;  // a stream-settings read answers repeats this long
 
   // True when the model is listed in section "2WAY_UDP" of "TnvVistrelList.ini".
   static bool IsTwoWayUdpModel(const std::string& model);
@@ -71,4 +90,11 @@ class IPCamVideo final : public IVistrelVideo {
   std::timed_mutex codecExtraMutex_;
   std::atomic<bool> started_{false};
   std::atomic<bool> lastRawDataArgument_{false};
+
+  struct KeptSettings {
+    VSSettingsGet settings;
+    uint64_t tick;
+  };
+  std::mutex settingsMutex_;
+  std::map<int32_t, KeptSettings> keptSettings_;  // by channel selector
 };
