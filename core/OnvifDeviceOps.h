@@ -8,14 +8,8 @@
 
 #include "core/DeviceRecord.h"
 #include "core/host/EventRecords.h"
+#include "core/host/VideoRecords.h"
 
-// The host's record of the time commands: PC offset from UTC and a date-time.
-struct TimeSyncInfo {
-  int32_t reserved0;
-  int32_t offsetMinutes;       // 4: PC offset from UTC in minutes, positive east of Greenwich
-  HostSystemTime time;         // 8
-};
-static_assert(sizeof(TimeSyncInfo) == 24);
 
 // True when the last request found no camera: no connection, or no reply within the time limit.
 bool CameraUnreachable(const onvif::OnvifDeviceContext& context);

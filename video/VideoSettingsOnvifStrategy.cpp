@@ -82,7 +82,7 @@ void ApplyStreamSettings(const VSStreamBlock& stream, onvif::VideoEncoderConfig&
       Keep(config.bitrateLimit, stream.rc1Bitrate);
       Keep(config.frameRateLimit, stream.rc1FrameRate);
       config.constantBitRate = false;
-      config.quality = static_cast<float>(ToOnvifQuality(stream.quality));
+      if (stream.quality != 0) config.quality = static_cast<float>(ToOnvifQuality(stream.quality));
       break;
     case kRateConstant:
     case kRateNone:
@@ -90,7 +90,7 @@ void ApplyStreamSettings(const VSStreamBlock& stream, onvif::VideoEncoderConfig&
       Keep(config.bitrateLimit, stream.rc2Bitrate);
       Keep(config.frameRateLimit, stream.rc2FrameRate);
       config.constantBitRate = true;
-      config.quality = static_cast<float>(ToOnvifQuality(stream.quality));
+      if (stream.quality != 0) config.quality = static_cast<float>(ToOnvifQuality(stream.quality));
       break;
     default:  // smart stream and above: the frame rate alone
       Keep(config.frameRateLimit, stream.rc1FrameRate);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/host/EventRecords.h"
+
 #pragma pack(push, 8)
 
 // The host's buffer for the stream capability text (IPCAM_GET_PROFILE_INFO2).
@@ -288,6 +290,16 @@ static_assert(offsetof(CameraAttributeExtra, range) == 28);
 static_assert(offsetof(CameraAttributeExtra, names) == 28);
 static_assert(offsetof(CameraAttributeExtra, listIndex) == 156);
 static_assert(offsetof(CameraAttributeExtra, state) == 164);
+
+// The host's record of the time commands (CMD_VS_SET_TIME_SYNC, CMD_VS_GET_TIME_SYNC).
+struct TimeSyncInfo {
+  int32_t reserved0;
+  int32_t offsetMinutes;       // 4: PC offset from UTC in minutes, positive east of Greenwich
+  HostSystemTime time;         // 8
+};
+static_assert(sizeof(TimeSyncInfo) == 24);
+static_assert(offsetof(TimeSyncInfo, offsetMinutes) == 4);
+static_assert(offsetof(TimeSyncInfo, time) == 8);
 
 // Fish-eye types by maker, written into FishEyeLens::type.
 constexpr int32_t kFishEyeTypeTarnovale2 = 102;

@@ -51,6 +51,8 @@ class FakeCameraServer {
   Outcome Authenticate(const httplib::Request& request, pugi::xml_node envelope, RequestRecord& record);
   Outcome DigestChallenge();
   // A scenario page of the maker's web interface (GET).
+  // The fish-eye parameter list of the scenario's lens for its URL, else empty.
+  std::string FishEyePage(const httplib::Request& request) const;
   Outcome ServePage(const httplib::Request& request, RequestRecord& record);
   // Waits until bound has passed (true) or the camera stops (false).
   bool Hold(std::chrono::milliseconds bound);

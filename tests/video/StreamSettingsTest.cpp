@@ -56,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SetCase{"VariableTakesPairOne", Stream(1, 3, 2048, 20, 9999, 9), 2048, 20, false, 5},
                       SetCase{"ConstantTakesPairTwo", Stream(2, 3, 9999, 9, 3072, 15), 3072, 15, true, 5},
                       SetCase{"ConstantWithZeroPairKeepsCamera", Stream(2, 3, 0, 0, 0, 0), 4096, 25, true, 5},
+                      SetCase{"QualityZeroKeepsCamera", Stream(1, 0, 2048, 20, 0, 0), 2048, 20, false, 4},
                       SetCase{"SmartStreamSetsTheFrameRateOnly", Stream(3, 3, 1000, 12, 0, 0), 4096, 12, false, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -11,40 +11,13 @@
 #include "core/host/HostInterfaces.h"
 #include "core/host/PtzRecords.h"
 #include "tools/vistrel-host/JsonLines.h"
+#include "tools/vistrel-host/StepList.h"
 
 namespace {
 
 constexpr int kHexBase = 16;
 constexpr int kLongestSleepMs = 60000;  // a step waits at most a minute
 constexpr size_t kPacketBytes = 16;     // packets are padded with zeros: the plug-in reads up to byte 8
-
-struct Step {
-  std::string verb;
-  std::map<std::string, std::string> words;
-  int Int(const std::string& key, int fallback) const {
-    auto it = words.find(key);
-    return it == words.end() ? fallback : std::atoi(it->second.c_str());
-  }
-  bool Has(const std::string& key) const { return words.count(key) != 0; }
-};
-
-std::vector<Step> ReadSteps(const std::string& text) {
-  std::vector<Step> steps;
-  std::stringstream all(text);
-  std::string item;
-  while (std::getline(all, item, ';')) {
-    std::stringstream words(item);
-    Step step;
-    std::string word;
-    while (words >> word) {
-      const size_t equals = word.find('=');
-      if (step.verb.empty() && equals == std::string::npos) step.verb = word;
-      else if (equals != std::string::npos) step.words[word.substr(0, equals)] = word.substr(equals + 1);
-    }
-    if (!step.verb.empty()) steps.push_back(step);
-  }
-  return steps;
-}
 
 bool ReadBytes(const std::string& text, std::vector<uint8_t>& bytes) {
   std::stringstream all(text);
