@@ -118,6 +118,8 @@ class IPCamVideo final : public IVistrelVideo {
   // One video command; known is false for an id the dispatcher does not have.
   bool RunCommand(int32_t command, void* argument, int64_t extra, bool& known);
   bool FishEyeCommand(void* argument);
+  // One stream of the stream settings (read through the kept record when fresh); false past the streams.
+  bool ReadStreamSummary(int32_t number, VSStreamBlock& stream);
   // The video sources (when none are known) and the first one's imaging settings.
   bool RefreshImagingSettings();
   // One imaging attribute into its cache record; false when the options do not offer it.

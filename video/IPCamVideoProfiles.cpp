@@ -174,12 +174,17 @@ bool IPCamVideo::SetOnvifProfile() {
 
 bool IPCamVideo::GetOnvifProfileList() { return false; }
 
-bool IPCamVideo::GetCamRes(CamResInfo* info) {
-  if (info == nullptr) return false;
+bool IPCamVideo::ReadStreamSummary(int32_t number, VSStreamBlock& stream) {
   VSSettingsGet settings{};
   if (!GetVSSettings(&settings)) return false;
-  if (info->stream < 0 || info->stream >= settings.streamCount || info->stream >= kVSMaxStreams) return false;
-  const VSStreamBlock& stream = settings.Stream(info->stream);
+  if (number < 0 || number >= settings.streamCount || number >= kVSMaxStreams) return false;
+  stream = settings.Stream(number);
+  return true;
+}
+
+bool IPCamVideo::GetCamRes(CamResInfo* info) {
+  VSStreamBlock stream{};
+  if (info == nullptr || !ReadStreamSummary(info->stream, stream)) return false;
   info->zero3 = 0;
   info->zero24 = 0;
   info->quality = 0;
@@ -202,11 +207,8 @@ bool IPCamVideo::GetCamRes(CamResInfo* info) {
 }
 
 bool IPCamVideo::GetCamRes2(CamResInfo2* info) {
-  if (info == nullptr) return false;
-  VSSettingsGet settings{};
-  if (!GetVSSettings(&settings)) return false;
-  if (info->stream < 0 || info->stream >= settings.streamCount || info->stream >= kVSMaxStreams) return false;
-  const VSStreamBlock& stream = settings.Stream(info->stream);
+  VSStreamBlock stream{};
+  if (info == nullptr || !ReadStreamSummary(info->stream, stream)) return false;
   info->streamEcho = info->stream;
   info->zero11 = 0;
   info->zero32 = 0;
