@@ -35,10 +35,6 @@ bool IPCamVideo::GetIniInfo(ProfileInfoBuffer* info) {
     info->neededSize = work.neededSize;
   } else {
     if (CGIMakerUsesCameraNumber(maker)) work.channel = record_->CameraNumber();
-    if (maker == CGIMaker::Uniview) {
-      if (ctx.videoSources.empty()) onvif::GetVideoSources(ctx);
-      if (ctx.videoSources.size() > 1) info->channel = info->channel > kMaxUniviewChannel ? 0 : info->channel + 1;
-    }
     const int port = CGIMakerUsesWebPort(maker) ? record_->connectInfo.webPort : record_->connectInfo.onvifPort;
     const std::string host = ctx.deviceService.host;
     CGIAdapterPtr adapter = CreateCGIAdapter(maker);
@@ -46,6 +42,10 @@ bool IPCamVideo::GetIniInfo(ProfileInfoBuffer* info) {
       platform::DebugPrintf("[ONVIF_64] IPCamVideo::GetIniInfo: the %s web interface is not available\n",
                             CGIMakerName(maker));
       return false;
+    }
+    if (maker == CGIMaker::Uniview) {
+      if (ctx.videoSources.empty()) onvif::GetVideoSources(ctx);
+      if (ctx.videoSources.size() > 1) info->channel = info->channel > kMaxUniviewChannel ? 0 : info->channel + 1;
     }
     adapter->SetConnection(host, port, ctx.userName, ctx.password);
     ok = adapter->GetProfileInfo(&work);
