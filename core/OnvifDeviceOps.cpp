@@ -1,5 +1,6 @@
 #include "core/OnvifDeviceOps.h"
 
+#include <chrono>
 #include <ctime>
 
 #include "core/BrandTags.h"
@@ -174,8 +175,8 @@ bool OnvifSetSystemFactoryDefault(ONVIF_DEVICE_INDEX& record) {
 
 bool OnvifGetImagingOptions(ONVIF_DEVICE_INDEX& record) {
   auto& ctx = record.context;
-  if (ctx.videoSourceConfigs.empty()) return false;
-  return onvif::GetImagingOptions(ctx, ctx.videoSourceConfigs.front().sourceToken, record.imagingOptions);
+  if (ctx.videoSources.empty()) return false;
+  return onvif::GetImagingOptions(ctx, ctx.videoSources.front().token, record.imagingOptions);
 }
 
 bool OnvifGetVideoAnalyticsConfigurations(ONVIF_DEVICE_INDEX& record) {
@@ -198,6 +199,92 @@ bool OnvifGetVideoEncoderConfigurations2(ONVIF_DEVICE_INDEX& record) {
     ctx.media2Profiles.front().videoEncoder = ctx.media2VideoEncoderConfigs.front();
   }
   return true;
+}
+
+bool OnvifGetProfiles2(onvif::OnvifDeviceContext& ctx, const char* type) {
+  if (ctx.profiles.empty()) return false;
+  // The ONVIF configuration enumeration spells every kind in mixed case ("All", "VideoSource").
+  const std::string kind = type != nullptr ? type : "All";
+  std::vector<onvif::Media2Profile> fresh;
+  if (!onvif::tr2_GetProfilesInto(ctx, {kind}, ctx.profiles.front().token, fresh)) return false;
+  if (EqualsNoCase(kind, "VideoSource")) {
+    auto lock = onvif::LockContext(ctx);
+    for (size_t i = 0; i < fresh.size() && i < ctx.media2Profiles.size(); ++i) {
+      if (fresh[i].videoSource) ctx.media2Profiles[i].videoSource = fresh[i].videoSource;
+    }
+  }
+  return true;
+}
+
+bool OnvifGetVideoEncoderConfigurationOptions(ONVIF_DEVICE_INDEX& record,
+                                              std::vector<onvif::VideoEncoderOptions>* out) {
+  auto& ctx = record.context;
+  if (ctx.profiles.empty() || ctx.videoEncoderConfigs.empty()) return false;
+  std::vector<onvif::VideoEncoderOptions> options;
+  if (!onvif::GetVideoEncoderConfigurationOptions(ctx, ctx.videoEncoderConfigs.front().token,
+                                                  ctx.profiles.front().token, options))
+    return false;
+  if (out != nullptr) *out = std::move(options);
+  return true;
+}
+
+bool OnvifGetVideoEncoderConfigurationOptionsByToken(ONVIF_DEVICE_INDEX& record, const std::string& token,
+                                                     std::vector<onvif::VideoEncoderOptions>* out) {
+  constexpr size_t kTokenChars = 99;  // the token field the request is built from
+  std::vector<onvif::VideoEncoderOptions> options;
+  if (!onvif::GetVideoEncoderConfigurationOptions(record.context, {}, token.substr(0, kTokenChars), options))
+    return false;
+  if (out != nullptr) *out = std::move(options);
+  return true;
+}
+
+bool OnvifGetVideoEncoderConfigurationOptions2(ONVIF_DEVICE_INDEX& record) {
+  auto& ctx = record.context;
+  if (ctx.media2Profiles.empty()) return false;
+  return onvif::tr2_GetVideoEncoderConfigurationOptions(ctx, {}, ctx.media2Profiles.front().token);
+}
+
+bool OnvifSetVideoEncoderConfiguration(ONVIF_DEVICE_INDEX& record, const onvif::VideoEncoderConfig& config) {
+  return onvif::SetVideoEncoderConfiguration(record.context, {config, true});
+}
+
+bool OnvifSetVideoEncoderConfiguration2(ONVIF_DEVICE_INDEX& record, const onvif::VideoEncoderConfig& config) {
+  return onvif::tr2_SetVideoEncoderConfiguration(record.context, config);
+}
+
+bool OnvifSetImagingSettings(ONVIF_DEVICE_INDEX& record, const onvif::SetImagingSettingsRequest& request) {
+  return onvif::SetImagingSettings(record.context, request);
+}
+
+bool OnvifGetPTZConfigurationOptions(ONVIF_DEVICE_INDEX& record, onvif::PtzConfigurationOptions& out) {
+  auto& ctx = record.context;
+  if (ctx.profiles.empty() || !ctx.profiles.front().ptz) return false;
+  return onvif::GetConfigurationOptions(ctx, ctx.profiles.front().ptz->token, out);
+}
+
+HostSystemTime AddMinutesToSystemTime(const HostSystemTime& time, int64_t minutes) {
+  using namespace std::chrono;
+  const year_month_day date{year{time.year}, month{time.month}, day{time.day}};
+  if (!date.ok() || time.hour > 23 || time.minute > 59 || time.second > 59 || time.milliseconds > 999) return {};
+  const auto moved = sys_days{date} + hours{time.hour} + std::chrono::minutes{time.minute} + seconds{time.second} +
+                     milliseconds{time.milliseconds} + std::chrono::minutes{minutes};
+  const auto movedDay = floor<days>(moved);
+  const year_month_day movedDate{movedDay};
+  // The file-time calendar the host uses runs from 1601 to 30827.
+  constexpr int kFirstYear = 1601;
+  constexpr int kLastYear = 30827;
+  if (static_cast<int>(movedDate.year()) < kFirstYear || static_cast<int>(movedDate.year()) > kLastYear) return {};
+  const hh_mm_ss clock{duration_cast<milliseconds>(moved - movedDay)};
+  HostSystemTime out{};
+  out.year = static_cast<uint16_t>(static_cast<int>(movedDate.year()));
+  out.month = static_cast<uint16_t>(static_cast<unsigned>(movedDate.month()));
+  out.dayOfWeek = static_cast<uint16_t>(weekday{movedDay}.c_encoding());
+  out.day = static_cast<uint16_t>(static_cast<unsigned>(movedDate.day()));
+  out.hour = static_cast<uint16_t>(clock.hours().count());
+  out.minute = static_cast<uint16_t>(clock.minutes().count());
+  out.second = static_cast<uint16_t>(clock.seconds().count());
+  out.milliseconds = static_cast<uint16_t>(clock.subseconds().count());
+  return out;
 }
 
 bool OnvifSetSynchronizationPoint(ONVIF_DEVICE_INDEX& record) {

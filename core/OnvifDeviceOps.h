@@ -8,14 +8,8 @@
 
 #include "core/DeviceRecord.h"
 #include "core/host/EventRecords.h"
+#include "core/host/VideoRecords.h"
 
-// The host's record of the time commands: PC offset from UTC and a date-time.
-struct TimeSyncInfo {
-  int32_t reserved0;
-  int32_t offsetMinutes;       // 4: PC offset from UTC in minutes, positive east of Greenwich
-  HostSystemTime time;         // 8
-};
-static_assert(sizeof(TimeSyncInfo) == 24);
 
 // True when the last request found no camera: no connection, or no reply within the time limit.
 bool CameraUnreachable(const onvif::OnvifDeviceContext& context);
@@ -51,6 +45,24 @@ bool OnvifGetImagingOptions(ONVIF_DEVICE_INDEX& record);
 bool OnvifGetVideoAnalyticsConfigurations(ONVIF_DEVICE_INDEX& record);
 bool OnvifGetAudioOutputs(ONVIF_DEVICE_INDEX& record, std::vector<onvif::AudioOutput>* out);
 bool OnvifGetVideoEncoderConfigurations2(ONVIF_DEVICE_INDEX& record);
+// Media2 GetProfiles of one type ("All" when null) filtered by the first media1 profile's token; for
+// "VideoSource" the returned source configurations replace those of the context's media2 profiles.
+bool OnvifGetProfiles2(onvif::OnvifDeviceContext& context, const char* type);
+// Media1 encoder options of the first profile and the first encoder configuration; out may be null.
+bool OnvifGetVideoEncoderConfigurationOptions(ONVIF_DEVICE_INDEX& record, std::vector<onvif::VideoEncoderOptions>* out);
+// The same with the caller's token (at most 99 characters) sent as the ProfileToken.
+bool OnvifGetVideoEncoderConfigurationOptionsByToken(ONVIF_DEVICE_INDEX& record, const std::string& token,
+                                                     std::vector<onvif::VideoEncoderOptions>* out);
+// Media2 encoder options of the first media2 profile into the context.
+bool OnvifGetVideoEncoderConfigurationOptions2(ONVIF_DEVICE_INDEX& record);
+// Media1 SetVideoEncoderConfiguration with ForcePersistence true.
+bool OnvifSetVideoEncoderConfiguration(ONVIF_DEVICE_INDEX& record, const onvif::VideoEncoderConfig& config);
+bool OnvifSetVideoEncoderConfiguration2(ONVIF_DEVICE_INDEX& record, const onvif::VideoEncoderConfig& config);
+bool OnvifSetImagingSettings(ONVIF_DEVICE_INDEX& record, const onvif::SetImagingSettingsRequest& request);
+// PTZ GetConfigurationOptions of the first profile's PTZ configuration.
+bool OnvifGetPTZConfigurationOptions(ONVIF_DEVICE_INDEX& record, onvif::PtzConfigurationOptions& out);
+// The date-time moved by minutes (either sign); all zero when it is not a valid date-time.
+HostSystemTime AddMinutesToSystemTime(const HostSystemTime& time, int64_t minutes);
 bool OnvifSetSynchronizationPoint(ONVIF_DEVICE_INDEX& record);
 bool OnvifSetSynchronizationPoint2(ONVIF_DEVICE_INDEX& record);
 bool OnvifGetAudioDecoderConfigurationOptions(ONVIF_DEVICE_INDEX& record);

@@ -181,10 +181,12 @@ int32_t OnvifSetInfoMain::GetProfileImageInfo(int32_t a, int32_t b, void* output
 
 bool OnvifSetInfoMain::GetImagingInfo(ONVIF_DEVICE_INDEX& record, uint8_t* block, int profileIndex) {
   auto& ctx = record.context;
-  if (ctx.videoSourceConfigs.empty()) onvif::GetVideoSourceConfigurations(ctx);
+  // The imaging settings belong to the video sources (the sensors), of which a camera may have fewer
+  // than source configurations.
+  if (ctx.videoSources.empty()) onvif::GetVideoSources(ctx);
   const size_t sourceIndex = profileIndex == 0 ? 0 : 1;
-  if (sourceIndex >= ctx.videoSourceConfigs.size()) return false;
-  const std::string& source = ctx.videoSourceConfigs[sourceIndex].sourceToken;
+  if (sourceIndex >= ctx.videoSources.size()) return false;
+  const std::string source = ctx.videoSources[sourceIndex].token;
   onvif::ImagingSettings settings;
   if (!onvif::GetImagingSettings(ctx, source, settings)) return false;
   onvif::ImagingOptions options;

@@ -505,6 +505,10 @@ bool tr2_SetSynchronizationPoint(OnvifDeviceContext& ctx, const std::string& pro
     return Command(ctx, ops::kTr2SetSynchronizationPoint, body::Element("tr2:ProfileToken", profileToken));
 }
 
+bool tr2_SetVideoSourceConfiguration(OnvifDeviceContext& ctx, const VideoSourceConfig& config) {
+    return Command(ctx, ops::kTr2SetVideoSourceConfiguration, body::Media2SetVideoSourceConfiguration(config));
+}
+
 // ---- PTZ ----
 
 bool GetNodes(OnvifDeviceContext& ctx) { return Query(ctx, ops::kGetNodes, {}, ctx.ptzNodes, parse::PtzNodesReply); }

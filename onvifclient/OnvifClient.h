@@ -101,6 +101,7 @@ bool tr2_GetVideoEncoderConfigurationOptions(OnvifDeviceContext& ctx, const std:
 bool tr2_GetAudioDecoderConfigurationOptions(OnvifDeviceContext& ctx, std::vector<std::string>* encodings = nullptr);
 bool tr2_SetVideoEncoderConfiguration(OnvifDeviceContext& ctx, const VideoEncoderConfig& config);
 bool tr2_SetSynchronizationPoint(OnvifDeviceContext& ctx, const std::string& profileToken);
+bool tr2_SetVideoSourceConfiguration(OnvifDeviceContext& ctx, const VideoSourceConfig& config);  // rotation and bounds
 
 // ---- PTZ ----
 bool GetNodes(OnvifDeviceContext& ctx);  // ctx.ptzNodes

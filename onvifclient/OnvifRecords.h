@@ -74,10 +74,17 @@ struct SystemDateAndTime {
     DateTimeUtc local;               // the camera's local clock (zero when not reported)
 };
 
+// Rotation of a video source configuration (tt:Rotate under its Extension).
+struct VideoSourceRotation {
+    std::string mode = "OFF";      // "OFF", "ON" or "AUTO"
+    std::optional<int> degree;     // sent only when present
+};
+
 struct VideoSourceConfig {
     std::string token, name, sourceToken;
     int useCount = 0;
     Bounds bounds;
+    std::optional<VideoSourceRotation> rotate;  // present when the camera reported a Rotate element
 };
 
 struct Multicast {
@@ -99,7 +106,10 @@ struct VideoEncoderConfig {
     int frameRateLimit = 0;            // frames per second (media2 may give a fraction: rounded)
     int encodingInterval = 0;          // media1 only
     int bitrateLimit = 0;              // kbit/s
-    bool constantBitRate = false;      // media2 RateControl ConstantBitRate
+    bool constantBitRate = false;      // media2 RateControl ConstantBitRate (present and true)
+    bool hasRateControl = false;       // the configuration carried a RateControl element
+    bool hasH264 = false;              // media1: an H264 block (GovLength, profile) was carried
+    bool hasMpeg4 = false;             // media1: an MPEG4 block was carried
     int govLength = 0;
     std::string profile;               // H.264/H.265/MPEG4 profile text ("Main", "High" ...)
     bool guaranteedFrameRate = false;

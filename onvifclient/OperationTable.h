@@ -59,6 +59,7 @@ inline constexpr SoapOperation kTr2GetAudioDecoderConfigurationOptions{Service::
                                                                        "tr2:GetAudioDecoderConfigurationOptions"};
 inline constexpr SoapOperation kTr2SetVideoEncoderConfiguration{Service::Media2, "tr2:SetVideoEncoderConfiguration"};
 inline constexpr SoapOperation kTr2SetSynchronizationPoint{Service::Media2, "tr2:SetSynchronizationPoint"};
+inline constexpr SoapOperation kTr2SetVideoSourceConfiguration{Service::Media2, "tr2:SetVideoSourceConfiguration"};
 // PTZ
 inline constexpr SoapOperation kGetNodes{Service::Ptz, "tptz:GetNodes"};
 inline constexpr SoapOperation kGetConfigurationOptions{Service::Ptz, "tptz:GetConfigurationOptions"};

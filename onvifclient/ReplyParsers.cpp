@@ -149,6 +149,12 @@ VideoSourceConfig VideoSourceConfigOf(const pugi::xml_node& node) {
     const auto bounds = Child(node, "Bounds");
     out.bounds = {ToInt(AttrText(bounds, "x")), ToInt(AttrText(bounds, "y")), ToInt(AttrText(bounds, "width")),
                   ToInt(AttrText(bounds, "height"))};
+    if (const auto rotate = Child(Child(node, "Extension"), "Rotate")) {
+        VideoSourceRotation rotation;
+        rotation.mode = ChildText(rotate, "Mode");
+        if (const auto degree = Child(rotate, "Degree")) rotation.degree = ToInt(Text(degree));
+        out.rotate = rotation;
+    }
     return out;
 }
 
@@ -164,6 +170,7 @@ VideoEncoderConfig VideoEncoderConfigOf(const pugi::xml_node& node) {
     out.height = ToInt(ChildText(resolution, "Height"));
     out.quality = ToFloat(ChildText(node, "Quality"));
     const auto rate = Child(node, "RateControl");
+    out.hasRateControl = static_cast<bool>(rate);
     out.frameRateLimit = ToInt(ChildText(rate, "FrameRateLimit"));
     out.encodingInterval = ToInt(ChildText(rate, "EncodingInterval"));
     out.bitrateLimit = ToInt(ChildText(rate, "BitrateLimit"));
@@ -172,9 +179,11 @@ VideoEncoderConfig VideoEncoderConfigOf(const pugi::xml_node& node) {
     out.govLength = ToInt(AttrText(node, "GovLength"));
     out.profile = AttrText(node, "Profile");
     if (const auto h264 = Child(node, "H264")) {
+        out.hasH264 = true;
         out.govLength = ToInt(ChildText(h264, "GovLength"));
         out.profile = ChildText(h264, "H264Profile");
     } else if (const auto mpeg4 = Child(node, "MPEG4")) {
+        out.hasMpeg4 = true;
         out.govLength = ToInt(ChildText(mpeg4, "GovLength"));
         out.profile = ChildText(mpeg4, "Mpeg4Profile");
     }

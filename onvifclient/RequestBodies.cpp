@@ -148,6 +148,20 @@ std::string Media2SetVideoEncoderConfiguration(const VideoEncoderConfig& c) {
     return out;
 }
 
+std::string Media2SetVideoSourceConfiguration(const VideoSourceConfig& c) {
+    std::string out = "<tr2:Configuration token=\"" + SoapEnvelope::Escape(c.token) + "\">";
+    out += Element("tt:Name", c.name) + Element("tt:UseCount", Int(c.useCount)) + Element("tt:SourceToken", c.sourceToken);
+    out += "<tt:Bounds x=\"" + Int(c.bounds.x) + "\" y=\"" + Int(c.bounds.y) + "\" width=\"" + Int(c.bounds.width) +
+           "\" height=\"" + Int(c.bounds.height) + "\"/>";
+    if (c.rotate) {
+        out += "<tt:Extension><tt:Rotate>" + Element("tt:Mode", c.rotate->mode);
+        if (c.rotate->degree) out += Element("tt:Degree", Int(*c.rotate->degree));
+        out += "</tt:Rotate></tt:Extension>";
+    }
+    out += "</tr2:Configuration>";
+    return out;
+}
+
 std::string Media2Profiles(const std::vector<std::string>& types, const std::string& token) {
     std::string out;
     if (!token.empty()) out += Element("tr2:Token", token);

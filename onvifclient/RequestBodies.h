@@ -20,6 +20,7 @@ std::string Media2StreamUri(const std::string& profileToken, const std::string& 
 std::string OptionalTokens(const char* prefix, const std::string& configurationToken, const std::string& profileToken);
 std::string SetVideoEncoderConfiguration(const SetVideoEncoderConfigurationRequest& request);  // media1
 std::string Media2SetVideoEncoderConfiguration(const VideoEncoderConfig& config);
+std::string Media2SetVideoSourceConfiguration(const VideoSourceConfig& config);
 std::string Media2Profiles(const std::vector<std::string>& types, const std::string& token);
 std::string SetImagingSettings(const SetImagingSettingsRequest& request);
 std::string Duration(int seconds);

@@ -116,9 +116,9 @@ const char* QualityName(std::int32_t quality) {
 AbilityCGI::AbilityCGI(AbilitySettings settings, webapi::HttpSettings http)
     : settings_(std::move(settings)), client_(webapi::AdapterKind::Ability, std::move(http)) {}
 
-void AbilityCGI::SetConnection(const char* host, int port, const char* user, const char* password) {
-    connection_.SetConnection(host ? host : "", port == 0 ? kHttpsPort : port, user ? user : "",
-                              password ? password : "");
+void AbilityCGI::SetConnection(const std::string& host, int port, const std::string& user,
+                               const std::string& password) {
+    connection_.SetConnection(host, port == 0 ? kHttpsPort : port, user, password);
 }
 
 std::string AbilityCGI::GetValueAfterKey(const std::string& text, const std::string& key) {
@@ -279,7 +279,7 @@ bool AbilityCGI::GetVideoSetting(VendorVideoSettings* settings) {
         settings->selector = 0;
         settings->streamCount = reply.find(kSecondStreamEnabled) != std::string::npos ? 2 : 1;
         for (int n = 0; n < settings->streamCount; ++n) {
-            VendorVideoEntry& entry = settings->streams[n];
+            VendorStreamEntry& entry = settings->streams[n];
             const auto value = [&](const char* key) { return GetValueAfterKey(reply, Format(key, n)); };
             std::string info = value("root.Image.I%d.Appearance.VideoInfo=");
             if (!info.empty() && info.find(',') != std::string::npos) {
@@ -294,14 +294,14 @@ bool AbilityCGI::GetVideoSetting(VendorVideoSettings* settings) {
             const std::string mode = value("root.Image.I%d.RateControl.Mode=");
             if (mode == "vbr") entry.rateControl = kVbr;
             else if (mode == "cbr") entry.rateControl = kCbr;
-            entry.frameRate1 = frameRate;
-            entry.bitrate1 = LeadingNumber(value("root.Image.I%d.RateControl.VBRBitrate="));
+            entry.rc1FrameRate = frameRate;
+            entry.rc1Bitrate = LeadingNumber(value("root.Image.I%d.RateControl.VBRBitrate="));
             const std::string quality = value("root.Image.I%d.RateControl.VideoQuality=");
             entry.quality = 0;
             for (std::size_t q = 0; q < kQualityNames.size(); ++q)
                 if (quality == kQualityNames[q]) entry.quality = static_cast<std::int32_t>(q + 1);
-            entry.frameRate2 = frameRate;
-            entry.bitrate2 = LeadingNumber(value("root.Image.I%d.RateControl.CBRBitrate="));
+            entry.rc2FrameRate = frameRate;
+            entry.rc2Bitrate = LeadingNumber(value("root.Image.I%d.RateControl.CBRBitrate="));
         }
         return true;
     } catch (const std::exception&) {
@@ -319,24 +319,24 @@ bool AbilityCGI::SetVideoSetting(VendorVideoSettings* settings) {
             platform::OutputDebugString("[AbilityCGI] SetVideoSetting get current video setting fail.\n");
             return false;
         }
-        const int count = std::clamp(settings->streamCount, 0, static_cast<int>(kVendorVideoStreams));
+        const int count = std::clamp(settings->streamCount, 0, static_cast<int>(kVendorMaxStreams));
         std::string update;
         bool change = false;
         for (int n = 0; n < count; ++n) {
-            VendorVideoEntry& e = settings->streams[n];
-            const VendorVideoEntry& c = current.streams[n];
+            VendorStreamEntry& e = settings->streams[n];
+            const VendorStreamEntry& c = current.streams[n];
             platform::DebugPrintf(
                 "[AbilityCGI] SetVideoSetting stream:%d, codec:%d, resolution:%dx%d, ratecontrol:%d, vbr bitrate:%d "
                 "fps:%d quality:%d, cbr bitrate:%d fps:%d, gop:%d\n",
-                n, e.codec, e.width, e.height, e.rateControl, e.bitrate1, e.frameRate1, e.quality, e.bitrate2,
-                e.frameRate2, e.gop);
+                n, e.codec, e.width, e.height, e.rateControl, e.rc1Bitrate, e.rc1FrameRate, e.quality, e.rc2Bitrate,
+                e.rc2FrameRate, e.gop);
             const bool vbr = e.rateControl == kVbr;
-            const std::int32_t frameRate = vbr ? e.frameRate1 : e.frameRate2;
-            const std::int32_t currentRate = vbr ? c.frameRate1 : c.frameRate2;
+            const std::int32_t frameRate = vbr ? e.rc1FrameRate : e.rc2FrameRate;
+            const std::int32_t currentRate = vbr ? c.rc1FrameRate : c.rc2FrameRate;
             const auto differs = [](std::int32_t wanted, std::int32_t now) { return wanted != 0 && wanted != now; };
             change = change || e.codec != c.codec || differs(e.width, c.width) || differs(e.height, c.height) ||
                      differs(frameRate, currentRate) || differs(e.gop, c.gop) || differs(e.rateControl, c.rateControl) ||
-                     (vbr ? differs(e.quality, c.quality) || differs(e.bitrate1, c.bitrate1) : differs(e.bitrate2, c.bitrate2));
+                     (vbr ? differs(e.quality, c.quality) || differs(e.rc1Bitrate, c.rc1Bitrate) : differs(e.rc2Bitrate, c.rc2Bitrate));
             if (e.gop == 0) e.gop = kDefaultGop;
             update += Format("&Image.I%d.Enabled=yes", n);
             update += Format(e.codec == kH265 ? "&Image.I%d.Appearance.VideoInfo=h265,%d,%d"
@@ -347,9 +347,9 @@ bool AbilityCGI::SetVideoSetting(VendorVideoSettings* settings) {
             update += Format(vbr ? "&Image.I%d.RateControl.Mode=vbr" : "&Image.I%d.RateControl.Mode=cbr", n);
             if (vbr) {
                 update += Format("&Image.I%d.RateControl.VideoQuality=%s", n, QualityName(e.quality));
-                update += Format("&Image.I%d.RateControl.VBRBitrate=%dkbps", n, e.bitrate1);
+                update += Format("&Image.I%d.RateControl.VBRBitrate=%dkbps", n, e.rc1Bitrate);
             } else {
-                update += Format("&Image.I%d.RateControl.CBRBitrate=%dkbps", n, e.bitrate2);
+                update += Format("&Image.I%d.RateControl.CBRBitrate=%dkbps", n, e.rc2Bitrate);
             }
         }
         platform::DebugPrintf("[AbilityCGI] SetVideoSetting bNeedUpdate:%d\n", change ? 1 : 0);
@@ -431,8 +431,8 @@ bool AbilityCGI::SetDateTime() {
     }
 }
 
-bool AbilityCGI::ActivateDevice(const char* newPassword) {
-    if (newPassword == nullptr || newPassword[0] == '\0') return false;
+bool AbilityCGI::ActivateDevice(const std::string& newPassword) {
+    if (newPassword.empty()) return false;
     try {
         Session session;
         if (!Login(session.id, session.https, true)) return false;

@@ -28,11 +28,11 @@ public:
     explicit AbilityCGI(AbilitySettings settings = {}, webapi::HttpSettings http = {});
 
     // Stores the four values; a port of 0 is stored as 443.
-    void SetConnection(const char* host, int port, const char* user, const char* password);
+    void SetConnection(const std::string& host, int port, const std::string& user, const std::string& password);
     // The stream capability text; needed size always, the text when it fits.
     bool GetProfileInfo(ProfileInfoBuffer* info);
     // A first account of level "Administrator" (adapter's user name, new password) on a factory-new camera.
-    bool ActivateDevice(const char* newPassword);
+    bool ActivateDevice(const std::string& newPassword);
     // Reads both streams' settings.
     bool GetVideoSetting(VendorVideoSettings* settings);
     // Writes the settings when they differ from the camera's.

@@ -8,11 +8,12 @@
 
 namespace webapi {
 
-// The needed size (text length plus 1) always; the text and its zero only into a buffer larger than
-// that, so a buffer of exactly the needed size receives nothing.
+// The needed size (text length plus 1) always; the text and its zero whenever they fit, so that the
+// caller's "true only when the text stands in the buffer" holds for a buffer of exactly that size.
 inline void StoreProfileText(ProfileInfoBuffer& info, const std::string& text) {
-    info.needed = static_cast<std::uint32_t>(text.size() + 1);
-    if (info.buffer != nullptr && info.size > info.needed) std::memcpy(info.buffer, text.c_str(), text.size() + 1);
+    info.neededSize = static_cast<std::uint32_t>(text.size() + 1);
+    if (info.buffer != nullptr && info.bufferSize >= info.neededSize)
+        std::memcpy(info.buffer, text.c_str(), text.size() + 1);
 }
 
 }  // namespace webapi

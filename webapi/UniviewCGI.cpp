@@ -142,7 +142,7 @@ std::int32_t EncodeFormatOf(std::int32_t codec) { return codec == kH265 ? 2 : co
 std::int32_t QualityOf(std::int32_t imageQuality) { return 5 - (imageQuality - 1) / 2; }
 std::int32_t ImageQualityOf(std::int32_t quality) { return 11 - 2 * quality; }
 
-void ReadEntry(const Json::Value& encode, VendorVideoEntry& entry) {
+void ReadEntry(const Json::Value& encode, VendorStreamEntry& entry) {
     entry.codec = CodecOf(IntOrZero(Member(encode, "EncodeFormat")));
     entry.width = IntOrZero(Member(Member(encode, "Resolution"), "Width"));
     entry.height = IntOrZero(Member(Member(encode, "Resolution"), "Height"));
@@ -152,18 +152,18 @@ void ReadEntry(const Json::Value& encode, VendorVideoEntry& entry) {
     if (entry.rateControl == kVbr) entry.quality = QualityOf(IntOrZero(Member(encode, "ImageQuality")));
     const std::int32_t frameRate = IntOrZero(Member(encode, "FrameRate"));
     const std::int32_t bitRate = IntOrZero(Member(encode, "BitRate"));
-    entry.frameRate1 = entry.frameRate2 = entry.frameRate3 = frameRate;
-    entry.bitrate1 = entry.bitrate2 = entry.bitrate3 = bitRate;
+    entry.rc1FrameRate = entry.rc2FrameRate = entry.rc3FrameRate = frameRate;
+    entry.rc1Bitrate = entry.rc2Bitrate = entry.rc3Bitrate = bitRate;
 }
 
 // Writes one entry into the camera's stream element; true when its resolution changed. frameRate
 // gets the largest frame rate written so far.
-bool WriteEntry(VendorVideoEntry& entry, Json::Value& stream, std::uint32_t& frameRate) {
+bool WriteEntry(VendorStreamEntry& entry, Json::Value& stream, std::uint32_t& frameRate) {
     Json::Value& encode = stream["VideoEncodeInfo"];
     encode["EncodeFormat"] = EncodeFormatOf(entry.codec);
     if (entry.codec == kMjpeg) {
         entry.rateControl = kCbr;
-        entry.frameRate2 = kMjpegFrameRate;
+        entry.rc2FrameRate = kMjpegFrameRate;
     }
     bool resized = false;
     const Json::Value& resolution = Member(encode, "Resolution");
@@ -178,18 +178,18 @@ bool WriteEntry(VendorVideoEntry& entry, Json::Value& stream, std::uint32_t& fra
     if (entry.rateControl == kVbr) {
         encode["BitRateType"] = 1;
         encode["SmartEncodeMode"] = 0;
-        rate = entry.frameRate1;
-        bits = entry.bitrate1;
+        rate = entry.rc1FrameRate;
+        bits = entry.rc1Bitrate;
         if (entry.quality != 0) encode["ImageQuality"] = ImageQualityOf(entry.quality);
     } else if (entry.rateControl == kSmart) {
         encode["SmartEncodeMode"] = 1;
-        rate = entry.frameRate3;
-        bits = entry.bitrate3;
+        rate = entry.rc3FrameRate;
+        bits = entry.rc3Bitrate;
     } else {
         encode["BitRateType"] = 0;
         encode["SmartEncodeMode"] = 0;
-        rate = entry.frameRate2;
-        bits = entry.bitrate2;
+        rate = entry.rc2FrameRate;
+        bits = entry.rc2Bitrate;
     }
     if (rate != 0) {
         encode["FrameRate"] = rate;
@@ -201,8 +201,9 @@ bool WriteEntry(VendorVideoEntry& entry, Json::Value& stream, std::uint32_t& fra
 
 }  // namespace
 
-void UniviewCGI::SetConnection(const char* host, int port, const char* user, const char* password) {
-    connection_.SetConnection(host ? host : "", port, user ? user : "", password ? password : "");
+void UniviewCGI::SetConnection(const std::string& host, int port, const std::string& user,
+                               const std::string& password) {
+    connection_.SetConnection(host, port, user, password);
 }
 
 bool UniviewCGI::SendHttpRequest(const std::string& url, const std::string& verb, const std::string& user,
@@ -271,17 +272,17 @@ bool UniviewCGI::GetVideoSetting(VendorVideoSettings* settings) {
         const Json::Value& streams = Member(data, "VideoStreamInfos");
         if (response.isNull() || !IsObjectOrNull(data) || streams.isNull()) return ok;
         settings->streamCount = 0;
-        for (Json::ArrayIndex i = 0; streams.isArray() && i < streams.size() && i < kVendorVideoStreams; ++i) {
+        for (Json::ArrayIndex i = 0; streams.isArray() && i < streams.size() && i < kVendorMaxStreams; ++i) {
             const Json::Value& stream = streams[i];
             if (IntOrZero(Member(stream, "Enabled")) != 1) continue;
             ++settings->streamCount;
-            VendorVideoEntry& entry = settings->streams[i];
+            VendorStreamEntry& entry = settings->streams[i];
             ReadEntry(Member(stream, "VideoEncodeInfo"), entry);
             platform::DebugPrintf(
                 "[UniviewCGI] GetVideoSetting stream:%d, codec:%d, resolution:%dx%d, fps:%d, ratecontrol:%d, vbr "
                 "bitrate:%d, cbr bitrate:%d, quality:%d\n",
-                int(i), entry.codec, entry.width, entry.height, entry.frameRate1, entry.rateControl, entry.bitrate1,
-                entry.bitrate2, entry.quality);
+                int(i), entry.codec, entry.width, entry.height, entry.rc1FrameRate, entry.rateControl, entry.rc1Bitrate,
+                entry.rc2Bitrate, entry.quality);
         }
         return ok;
     } catch (const std::exception&) {
@@ -295,13 +296,13 @@ bool UniviewCGI::SetVideoSetting(VendorVideoSettings* settings) {
         const int channel = ChannelOf(*settings);
         std::string reply;
         if (!Request(kDetailInfos, channel, "GET", {}, kReplyBytes, reply)) return false;
-        const int count = std::clamp(settings->streamCount, 0, static_cast<int>(kVendorVideoStreams));
+        const int count = std::clamp(settings->streamCount, 0, static_cast<int>(kVendorMaxStreams));
         for (int i = 0; i < count; ++i) {
-            const VendorVideoEntry& e = settings->streams[i];
+            const VendorStreamEntry& e = settings->streams[i];
             platform::DebugPrintf(
                 "[UniviewCGI] SetVideoSetting stream:%d, codec:%d, resolution:%dx%d, ratecontrol:%d, vbr bitrate:%d, "
                 "cbr bitrate:%d, quality:%d\n",
-                i, e.codec, e.width, e.height, e.rateControl, e.bitrate1, e.bitrate2, e.quality);
+                i, e.codec, e.width, e.height, e.rateControl, e.rc1Bitrate, e.rc2Bitrate, e.quality);
         }
         Json::Value root;
         const bool parsed = webapi::ParseJson(reply, root);
@@ -321,7 +322,7 @@ bool UniviewCGI::SetVideoSetting(VendorVideoSettings* settings) {
             if (static_cast<int>(i) < count && WriteEntry(settings->streams[i], stream, frameRate)) resized = true;
         }
         if (resized) {
-            const VendorVideoEntry& main = settings->streams[0];
+            const VendorStreamEntry& main = settings->streams[0];
             std::string modeReply;
             const bool modeOk = Request(kMode, channel, "GET", {}, kReplyBytes, modeReply);
             platform::DebugPrintf("[UniviewCGI] SetVideoSetting ret:%d, Media/Video/Mode\n", modeOk ? 1 : 0);

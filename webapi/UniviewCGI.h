@@ -16,7 +16,7 @@ public:
     UniviewCGI() : client_(webapi::AdapterKind::Uniview) {}
 
     // Stores the four values unchanged (a port of 0 stays 0).
-    void SetConnection(const char* host, int port, const char* user, const char* password);
+    void SetConnection(const std::string& host, int port, const std::string& user, const std::string& password);
     // The stream capability text for the buffer's channel; needed size always, the text when it fits.
     bool GetProfileInfo(ProfileInfoBuffer* info);
     // Fills stream count and entries from the camera.

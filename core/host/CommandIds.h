@@ -22,3 +22,26 @@ constexpr int32_t CMD_VS_ENABLE_ONVIF_EVENT2 = 376;   // event pull thread on (e
 constexpr uint32_t EXTEND_SET_HOST_CALLBACK = 9999;   // data: the host callback, or null to remove it
 constexpr uint32_t EXTEND_STREAM_RESET = 9998;        // next frame is a first frame again
 // The codes the RTSP client sends through Extend are declared with the client (rtspclient/IRTSPClient.h).
+
+// Video interface (IVistrelVideo::Extend); the clock and factory-default ids are in ConnectionRecords.h
+constexpr int32_t CMD_VS_REGET_KEYFRAME = 22;
+constexpr int32_t CMD_VS_REBOOT_DEVICE = 64;
+constexpr int32_t CMD_VS_REBOOT_DEVICE2 = 109;        // a second id of the same command
+constexpr int32_t CMD_VS_GET_CAM_EXTRA_ATTRIBUTE = 91;
+constexpr int32_t CMD_VS_SET_CAM_EXTRA_ATTRIBUTE = 92;
+constexpr int32_t CMD_VS_SET_CAM_RES = 111;
+constexpr int32_t CMD_VS_GET_CAM_RES = 112;
+constexpr int32_t CMD_VS_GET_FISH_EYES_SETTING = 169;
+constexpr int32_t CMD_VS_GET_CAM_RES2 = 174;
+constexpr int32_t CMD_VS_GET_CODEC_DETAIL3 = 191;
+constexpr int32_t CMD_VS_GET_ONVIF_PROFILE = 317;
+constexpr int32_t CMD_VS_SET_ONVIF_PROFILE = 318;
+constexpr int32_t CMD_VS_SET_VS_SETTING3 = 327;
+constexpr int32_t CMD_VS_GET_VS_SETTING3 = 328;
+constexpr int32_t IPCAM_GET_PROFILE_INFO2 = 335;
+constexpr int32_t CMD_VS_REGET_KEYFRAME2 = 336;
+constexpr int32_t CMD_VS_GET_ONVIF_PROFILE_LIST = 338;
+constexpr int32_t IPCAM_CMD_GET_SNAPHOT_URL = 355;
+constexpr int32_t CMD_VS_GET_ONVIF_PROFILE2 = 381;
+constexpr int32_t ONVIF_GET_ROTATE = 7709;
+constexpr int32_t ONVIF_SET_ROTATE = 7710;            // logged under the name of 7709

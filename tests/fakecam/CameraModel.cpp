@@ -11,8 +11,52 @@ CameraModel::CameraModel(const Options& options)
       clockOffset_(std::chrono::seconds(options.clockOffsetSeconds)),
       profiles_(options.scenario.profiles),
       relays_(static_cast<size_t>(std::max(0, options.scenario.relayOutputs)), false),
+      imaging_(static_cast<size_t>(std::max(1, options.scenario.videoSources))),
       user_(options.user),
-      password_(options.password) {}
+      password_(options.password) {
+  const int configs = std::max(1, options.scenario.videoSourceConfigs);
+  for (int i = 0; i < configs; ++i) {
+    SourceConfig config;
+    config.token = "VideoSourceConfig_" + std::to_string(i + 1);
+    config.sourceToken = VideoSourceToken(static_cast<size_t>(i) % imaging_.size());
+    config.hasRotate = options.scenario.rotation;
+    sourceConfigs_.push_back(config);
+  }
+}
+
+std::vector<CameraModel::SourceConfig> CameraModel::SourceConfigs() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return sourceConfigs_;
+}
+
+bool CameraModel::UpdateSourceConfig(const SourceConfig& values) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& config : sourceConfigs_) {
+    if (config.token != values.token) continue;
+    config.hasRotate = values.hasRotate;
+    config.rotateMode = values.rotateMode;
+    config.degree = values.degree;
+    return true;
+  }
+  return false;
+}
+
+int CameraModel::SourceIndex(const std::string& token) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (size_t i = 0; i < imaging_.size(); ++i)
+    if (VideoSourceToken(i) == token) return static_cast<int>(i);
+  return -1;
+}
+
+CameraModel::Imaging CameraModel::GetImaging(size_t source) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return imaging_.at(source);
+}
+
+void CameraModel::SetImaging(size_t source, const Imaging& values) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  imaging_.at(source) = values;
+}
 
 std::chrono::system_clock::time_point CameraModel::Now() const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -51,6 +95,7 @@ bool CameraModel::UpdateEncoder(const std::string& encoderToken, const ProfileSp
     p.bitrateKbps = values.bitrateKbps;
     p.govLength = values.govLength;
     p.quality = values.quality;
+    p.constantBitRate = values.constantBitRate;
     return true;
   }
   return false;
@@ -108,6 +153,7 @@ void CameraModel::CountReboot() {
 }
 
 std::string CameraModel::EncoderToken(size_t index) { return "VideoEncoderConfig_" + std::to_string(index + 1); }
+std::string CameraModel::VideoSourceToken(size_t index) { return "VideoSource_" + std::to_string(index + 1); }
 std::string CameraModel::RelayToken(size_t index) { return "RelayOutput_" + std::to_string(index + 1); }
 std::string CameraModel::DigitalInputToken(size_t index) { return "DigitalInput_" + std::to_string(index + 1); }
 

@@ -38,6 +38,27 @@ class CameraModel {
   // Applies an encoder change to the profile whose encoder token is token; false when unknown.
   bool UpdateEncoder(const std::string& encoderToken, const ProfileSpec& values);
 
+  // A video source configuration as the camera keeps it.
+  struct SourceConfig {
+    std::string token;        // VideoSourceConfig_<i+1>
+    std::string sourceToken;  // VideoSource_<n>
+    bool hasRotate = false;   // the configuration carries a Rotate element
+    std::string rotateMode = "OFF";
+    int degree = -1;          // -1: no Degree element
+  };
+  std::vector<SourceConfig> SourceConfigs() const;
+  // Replaces the rotation of the configuration with this token; false when unknown.
+  bool UpdateSourceConfig(const SourceConfig& values);
+
+  // The basic imaging values of one video source.
+  struct Imaging {
+    float brightness = 50, colorSaturation = 50, contrast = 50, sharpness = 50;
+  };
+  // Index of a video source token ("VideoSource_<i+1>"), or -1.
+  int SourceIndex(const std::string& token) const;
+  Imaging GetImaging(size_t source) const;
+  void SetImaging(size_t source, const Imaging& values);
+
   std::vector<bool> RelayStates() const;
   // Sets relay index (0-based) active or not; false when there is no such relay.
   bool SetRelay(size_t index, bool active);
@@ -67,6 +88,7 @@ class CameraModel {
   // Encoder configuration token of the profile at index i: "VideoEncoderConfig_<i+1>".
   static std::string EncoderToken(size_t index);
   static std::string RelayToken(size_t index);         // "RelayOutput_<i+1>"
+  static std::string VideoSourceToken(size_t index);   // "VideoSource_<i+1>"
   static std::string DigitalInputToken(size_t index);  // "DigitalInput_<i+1>"
 
  private:
@@ -76,6 +98,8 @@ class CameraModel {
   TimeSettings time_;
   std::vector<ProfileSpec> profiles_;
   std::vector<bool> relays_;
+  std::vector<SourceConfig> sourceConfigs_;
+  std::vector<Imaging> imaging_;
   std::string user_;
   std::string password_;
   std::map<std::string, int> faultsTaken_;

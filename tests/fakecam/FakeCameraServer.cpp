@@ -287,14 +287,29 @@ FakeCameraServer::Outcome FakeCameraServer::Serve(const httplib::Request& reques
   return {reply.status, std::move(text), {}};
 }
 
+std::string FakeCameraServer::FishEyePage(const httplib::Request& request) const {
+  const Scenario::FishEye& lens = camera_.GetScenario().fishEye;
+  if (lens.width <= 0 || request.path != "/cgi-bin/" + camera_.User() + "/param.cgi" ||
+      request.get_param_value("action") != "list")
+    return {};
+  // The parameter list a fish-eye camera's web interface answers, one "key=value" per CRLF line.
+  const std::string view = "root.Fisheye.F0.View." + lens.view;
+  return "root.Fisheye.F0.Location=Ceiling\r\nroot.Fisheye.F0.View=" + lens.view + "\r\n" + view +
+         ".Width=" + std::to_string(lens.width) + "\r\n" + view + ".Height=" + std::to_string(lens.height) + "\r\n" +
+         view + ".CenterX=" + std::to_string(lens.centerX) + "\r\n" + view + ".CenterY=" +
+         std::to_string(lens.centerY) + "\r\n" + view + ".Diameter=" + std::to_string(lens.diameter) +
+         "\r\nroot.Network.HTTP.Port=80\r\n";
+}
+
 FakeCameraServer::Outcome FakeCameraServer::ServePage(const httplib::Request& request, RequestRecord& record) {
   const auto& pages = camera_.GetScenario().httpPages;
   auto page = pages.find(request.target);
   if (page == pages.end()) page = pages.find(request.path);
-  if (page == pages.end()) return {kStatusNotFound, "Not Found", {}};
+  const std::string fishEye = FishEyePage(request);
+  if (page == pages.end() && fishEye.empty()) return {kStatusNotFound, "Not Found", {}};
   if (!WebAuthenticated(request)) return DigestChallenge();
   record.authenticated = true;
-  return {200, page->second, {}};
+  return {200, page != pages.end() ? page->second : fishEye, {}};
 }
 
 FakeCameraServer::Outcome FakeCameraServer::ServeLapi(const httplib::Request& request, RequestRecord& record) {

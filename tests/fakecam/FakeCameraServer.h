@@ -53,6 +53,8 @@ class FakeCameraServer {
   Outcome Authenticate(const httplib::Request& request, pugi::xml_node envelope, RequestRecord& record);
   Outcome DigestChallenge();
   // A scenario page of the maker's web interface (GET).
+  // The fish-eye parameter list of the scenario's lens for its URL, else empty.
+  std::string FishEyePage(const httplib::Request& request) const;
   Outcome ServePage(const httplib::Request& request, RequestRecord& record);
   // A LAPI resource (GET or PUT).
   Outcome ServeLapi(const httplib::Request& request, RequestRecord& record);

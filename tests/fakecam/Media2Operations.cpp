@@ -38,7 +38,8 @@ std::string Tokened(const std::string& name, const std::string& token, const std
 std::string Encoder2Body(const ProfileSpec& p, size_t index) {
   return Val("tt:Name", "VideoEncoderConfig_" + std::to_string(index + 1)) + Int("tt:UseCount", kOwnUseCount) +
          Val("tt:Encoding", p.encoding) + El("tt:Resolution", Int("tt:Width", p.width) + Int("tt:Height", p.height)) +
-         "<tt:RateControl ConstantBitRate=\"false\">" + Int("tt:FrameRateLimit", p.frameRate) +
+         "<tt:RateControl ConstantBitRate=\"" + std::string(p.constantBitRate ? "true" : "false") + "\">" +
+         Int("tt:FrameRateLimit", p.frameRate) +
          Int("tt:BitrateLimit", p.bitrateKbps) + "</tt:RateControl>" +
          El("tt:Multicast", MediaOperations::MulticastBody()) + Int("tt:Quality", p.quality);
 }
@@ -114,9 +115,36 @@ OperationReply GetStreamUri(OperationContext& c) {
 
 OperationReply GetVideoSourceConfigurations(OperationContext& c) {
   if (!c.Announces("media2")) return Disabled();
-  return Ok(Reply("GetVideoSourceConfigurationsResponse",
-                  Tokened("tr2:Configurations", CameraModel::kVideoSourceConfigToken,
-                          MediaOperations::VideoSourceConfigurationBody())));
+  std::string out;
+  for (const auto& config : c.camera.SourceConfigs())
+    out += MediaOperations::VideoSourceConfigurationXml("tr2:Configurations", config);
+  return Ok(Reply("GetVideoSourceConfigurationsResponse", out));
+}
+
+// Rotation of a source configuration; a camera without the Rotate capability refuses one.
+OperationReply SetVideoSourceConfiguration(OperationContext& c) {
+  if (!c.Announces("media2")) return Disabled();
+  pugi::xml_node config = soap::Child(c.request, "Configuration");
+  CameraModel::SourceConfig values;
+  values.token = config.attribute("token").as_string();
+  bool known = false;
+  for (const auto& kept : c.camera.SourceConfigs()) {
+    if (kept.token != values.token) continue;
+    known = true;
+    values = kept;
+  }
+  if (!known) return FaultReply("env:Sender", "ter:InvalidArgVal/ter:NoConfig", "The requested configuration does not exist");
+  if (pugi::xml_node rotate = soap::Child(soap::Child(config, "Extension"), "Rotate")) {
+    if (!values.hasRotate)
+      return FaultReply("env:Sender", "ter:InvalidArgVal/ter:ConfigModify", "Rotation is not supported");
+    values.rotateMode = soap::ChildText(rotate, "Mode");
+    pugi::xml_node degree = soap::Child(rotate, "Degree");
+    values.degree = degree ? degree.text().as_int(-1) : -1;
+    if (values.rotateMode != "OFF" && values.rotateMode != "ON" && values.rotateMode != "AUTO")
+      return FaultReply("env:Sender", "ter:InvalidArgVal/ter:ConfigModify", "The rotation mode is not possible to set");
+  }
+  c.camera.UpdateSourceConfig(values);
+  return Ok(Reply("SetVideoSourceConfigurationResponse", ""));
 }
 
 OperationReply GetVideoEncoderConfigurations(OperationContext& c) {
@@ -189,9 +217,12 @@ OperationReply SetVideoEncoderConfiguration(OperationContext& c) {
     values.bitrateKbps = soap::Child(rate, "BitrateLimit").text().as_int(values.bitrateKbps);
   }
   values.quality = static_cast<int>(soap::Child(config, "Quality").text().as_float(static_cast<float>(values.quality)));
+  if (pugi::xml_node rate = soap::Child(config, "RateControl"))
+    values.constantBitRate = rate.attribute("ConstantBitRate").as_bool(values.constantBitRate);
   const bool knownEncoding = values.encoding == "H264" || values.encoding == "H265" || values.encoding == "JPEG";
   if (!knownEncoding || values.width <= 0 || values.height <= 0 || values.govLength < kGovLengthMin ||
-      values.govLength > kGovLengthMax || values.frameRate <= 0)
+      values.govLength > kGovLengthMax || values.frameRate <= 0 ||
+      values.quality < kQualityMin || values.quality > kQualityMax)
     return FaultReply("env:Sender", "ter:InvalidArgVal/ter:ConfigModify", "The configuration parameters are not possible to set");
   c.camera.UpdateEncoder(token, values);
   return Ok(Reply("SetVideoEncoderConfigurationResponse", ""));
@@ -216,6 +247,7 @@ constexpr Entry kEntries[] = {
     {"GetVideoEncoderConfigurationOptions", GetVideoEncoderConfigurationOptions},
     {"GetAudioDecoderConfigurationOptions", GetAudioDecoderConfigurationOptions},
     {"SetVideoEncoderConfiguration", SetVideoEncoderConfiguration},
+    {"SetVideoSourceConfiguration", SetVideoSourceConfiguration},
     {"SetSynchronizationPoint", SetSynchronizationPoint},
 };
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/fakecam/MediaOperations.h"
 
+#include <algorithm>
+
 #include "tests/fakecam/CameraModel.h"
 #include "tests/fakecam/FakeCamera.h"
 #include "tests/fakecam/OperationTable.h"
@@ -119,18 +121,21 @@ OperationReply GetStreamUri(OperationContext& c) {
 OperationReply GetVideoSources(OperationContext& c) {
   const auto profiles = c.camera.Profiles();
   const ProfileSpec& main = profiles.front();
-  return Ok(Reply("GetVideoSourcesResponse",
-                  "<trt:VideoSources" + Attr("token", CameraModel::kVideoSourceToken) + ">" +
-                      Int("tt:Framerate", main.frameRate) +
-                      El("tt:Resolution", Int("tt:Width", c.camera.GetScenario().profiles.front().width) +
-                                              Int("tt:Height", c.camera.GetScenario().profiles.front().height)) +
-                      "</trt:VideoSources>"));
+  std::string out;
+  for (int i = 0; i < std::max(1, c.camera.GetScenario().videoSources); ++i)
+    out += "<trt:VideoSources" + Attr("token", CameraModel::VideoSourceToken(static_cast<size_t>(i))) + ">" +
+           Int("tt:Framerate", main.frameRate) +
+           El("tt:Resolution", Int("tt:Width", c.camera.GetScenario().profiles.front().width) +
+                                   Int("tt:Height", c.camera.GetScenario().profiles.front().height)) +
+           "</trt:VideoSources>";
+  return Ok(Reply("GetVideoSourcesResponse", out));
 }
 
-OperationReply GetVideoSourceConfigurations(OperationContext&) {
-  return Ok(Reply("GetVideoSourceConfigurationsResponse",
-                  Element("trt:Configurations", CameraModel::kVideoSourceConfigToken,
-                          MediaOperations::VideoSourceConfigurationBody())));
+OperationReply GetVideoSourceConfigurations(OperationContext& c) {
+  std::string out;
+  for (const auto& config : c.camera.SourceConfigs())
+    out += MediaOperations::VideoSourceConfigurationXml("trt:Configurations", config);
+  return Ok(Reply("GetVideoSourceConfigurationsResponse", out));
 }
 
 OperationReply GetVideoEncoderConfigurations(OperationContext& c) {
@@ -201,7 +206,8 @@ OperationReply SetVideoEncoderConfiguration(OperationContext& c) {
       values.govLength = soap::Child(block, "GovLength").text().as_int(values.govLength);
   const bool knownEncoding = values.encoding == "H264" || values.encoding == "JPEG" || values.encoding == "MPEG4";
   if (!knownEncoding || values.width <= 0 || values.height <= 0 || values.frameRate < kFrameRateMin ||
-      values.frameRate > kFrameRateMax || values.govLength < kGovLengthMin || values.govLength > kGovLengthMax)
+      values.frameRate > kFrameRateMax || values.govLength < kGovLengthMin || values.govLength > kGovLengthMax ||
+      values.quality < kQualityMin || values.quality > kQualityMax)
     return FaultReply("env:Sender", "ter:InvalidArgVal/ter:ConfigModify", "The configuration parameters are not possible to set");
   c.camera.UpdateEncoder(token, values);
   return Ok(Reply("SetVideoEncoderConfigurationResponse", ""));
@@ -304,6 +310,17 @@ std::string MediaOperations::VideoSourceConfigurationBody() {
   return Val("tt:Name", "VideoSourceConfig") + Int("tt:UseCount", kMaxProfiles) +
          Val("tt:SourceToken", CameraModel::kVideoSourceToken) +
          "<tt:Bounds x=\"0\" y=\"0\" width=\"1920\" height=\"1080\"/>";
+}
+
+std::string MediaOperations::VideoSourceConfigurationXml(const std::string& element,
+                                                        const CameraModel::SourceConfig& config) {
+  std::string rotate;
+  if (config.hasRotate)
+    rotate = El("tt:Extension", El("tt:Rotate", Val("tt:Mode", config.rotateMode) +
+                                                    (config.degree >= 0 ? Int("tt:Degree", config.degree) : std::string())));
+  return Element(element, config.token,
+                 Val("tt:Name", config.token) + Int("tt:UseCount", kMaxProfiles) + Val("tt:SourceToken", config.sourceToken) +
+                     "<tt:Bounds x=\"0\" y=\"0\" width=\"1920\" height=\"1080\"/>" + rotate);
 }
 
 std::string MediaOperations::AudioSourceConfigurationBody() {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/fakecam/CameraModel.h"
 #include "tests/fakecam/Scenario.h"
 
 namespace fakecam {
@@ -27,6 +28,8 @@ class MediaOperations {
   static std::string StreamUri(const OperationContext& context, const ProfileSpec& profile);
   // tt: configuration bodies shared by media1 and media2 (without the enclosing element).
   static std::string VideoSourceConfigurationBody();
+  // One kept video source configuration, as element (with its token) of the given name.
+  static std::string VideoSourceConfigurationXml(const std::string& element, const CameraModel::SourceConfig& config);
   static std::string AudioSourceConfigurationBody();
   static std::string AudioEncoderConfigurationBody();
   static std::string AnalyticsConfigurationBody();

@@ -1,5 +1,8 @@
 #include "tests/fakecam/PtzImagingOperations.h"
 
+#include <cstdio>
+#include <utility>
+
 #include "tests/fakecam/CameraModel.h"
 #include "tests/fakecam/OperationTable.h"
 #include "tests/fakecam/SoapText.h"
@@ -95,8 +98,16 @@ OperationReply NoSource() {
   return FaultReply("env:Sender", "ter:InvalidArgVal/ter:NoSource", "The requested video source does not exist");
 }
 
+bool KnownSource(OperationContext& c) { return c.camera.SourceIndex(soap::ChildText(c.request, "VideoSourceToken")) >= 0; }
+
+std::string Level(const char* name, float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  return Val(name, text);
+}
+
 OperationReply GetOptions(OperationContext& c) {
-  if (soap::ChildText(c.request, "VideoSourceToken") != CameraModel::kVideoSourceToken) return NoSource();
+  if (!KnownSource(c)) return NoSource();
   const std::string modes = Val("tt:Mode", "OFF") + Val("tt:Mode", "ON");
   const std::string exposure = Val("tt:Mode", "AUTO") + Val("tt:Mode", "MANUAL") + Val("tt:Priority", "LowNoise") +
                                Val("tt:Priority", "FrameRate") + Range("tt:MinExposureTime", kExposureMinUs, kExposureMaxUs) +
@@ -115,7 +126,9 @@ OperationReply GetOptions(OperationContext& c) {
 }
 
 OperationReply GetImagingSettings(OperationContext& c) {
-  if (soap::ChildText(c.request, "VideoSourceToken") != CameraModel::kVideoSourceToken) return NoSource();
+  const int source = c.camera.SourceIndex(soap::ChildText(c.request, "VideoSourceToken"));
+  if (source < 0) return NoSource();
+  const CameraModel::Imaging levels = c.camera.GetImaging(static_cast<size_t>(source));
   const std::string exposure = Val("tt:Mode", "AUTO") + Val("tt:Priority", "FrameRate") +
                                "<tt:Window bottom=\"1\" top=\"0\" right=\"1\" left=\"0\"/>" +
                                Int("tt:MinExposureTime", kExposureMinUs) + Int("tt:MaxExposureTime", kExposureMaxUs) + Int("tt:MinGain", kLevelMin) +
@@ -123,12 +136,38 @@ OperationReply GetImagingSettings(OperationContext& c) {
                                Int("tt:ExposureTime", kExposureUs) + Int("tt:Gain", kLevelDefault) + Int("tt:Iris", kIris);
   return Ok(El("timg:GetImagingSettingsResponse",
                El("timg:ImagingSettings",
-                  El("tt:BacklightCompensation", Val("tt:Mode", "OFF") + Int("tt:Level", kLevelMin)) + Int("tt:Brightness", kLevelDefault) +
-                      Int("tt:ColorSaturation", kLevelDefault) + Int("tt:Contrast", kLevelDefault) + El("tt:Exposure", exposure) +
-                      Val("tt:IrCutFilter", "AUTO") + Int("tt:Sharpness", kLevelDefault) +
+                  El("tt:BacklightCompensation", Val("tt:Mode", "OFF") + Int("tt:Level", kLevelMin)) +
+                      Level("tt:Brightness", levels.brightness) + Level("tt:ColorSaturation", levels.colorSaturation) +
+                      Level("tt:Contrast", levels.contrast) + El("tt:Exposure", exposure) + Val("tt:IrCutFilter", "AUTO") +
+                      Level("tt:Sharpness", levels.sharpness) +
                       El("tt:WideDynamicRange", Val("tt:Mode", "OFF") + Int("tt:Level", kLevelDefault)) +
                       El("tt:WhiteBalance", Val("tt:Mode", "AUTO") + Int("tt:CrGain", kLevelDefault) + Int("tt:CbGain", kLevelDefault)))));
 }
+
+}  // namespace
+
+OperationReply PtzImagingOperations::KeepImagingLevels(OperationContext& c) {
+  const int source = c.camera.SourceIndex(soap::ChildText(c.request, "VideoSourceToken"));
+  if (source < 0) return NoSource();
+  pugi::xml_node settings = soap::Child(c.request, "ImagingSettings");
+  CameraModel::Imaging levels = c.camera.GetImaging(static_cast<size_t>(source));
+  const std::pair<const char*, float*> fields[] = {{"Brightness", &levels.brightness},
+                                                   {"ColorSaturation", &levels.colorSaturation},
+                                                   {"Contrast", &levels.contrast},
+                                                   {"Sharpness", &levels.sharpness}};
+  for (const auto& [name, field] : fields) {
+    pugi::xml_node node = soap::Child(settings, name);
+    if (!node) continue;
+    const float value = node.text().as_float(-1);
+    if (value < kLevelMin || value > kLevelMax)
+      return FaultReply("env:Sender", "ter:InvalidArgVal/ter:SettingsInvalid", "The requested settings are incorrect");
+    *field = value;
+  }
+  c.camera.SetImaging(static_cast<size_t>(source), levels);
+  return Ok(El("timg:SetImagingSettingsResponse", ""));
+}
+
+namespace {
 
 struct Entry {
   const char* service;

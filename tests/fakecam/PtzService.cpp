@@ -7,6 +7,7 @@
 
 #include "tests/fakecam/CameraModel.h"
 #include "tests/fakecam/OperationTable.h"
+#include "tests/fakecam/PtzImagingOperations.h"
 #include "tests/fakecam/PtzHead.h"
 #include "tests/fakecam/SoapText.h"
 
@@ -207,16 +208,16 @@ OperationReply GetMoveOptions(OperationContext& c) {
                                           El("tt:Continuous", range("tt:Speed", -kPanTiltLimit, kPanTiltLimit)))));
 }
 
-// Keeps the auto-focus mode; the camera's other imaging settings are accepted.
+// Keeps the auto-focus mode of the PTZ head's source and the basic levels of every source.
 OperationReply SetImagingSettings(OperationContext& c) {
-  if (auto refused = RefusedImaging(c)) return *refused;
   const std::string mode = ChildText(Child(Child(c.request, "ImagingSettings"), "Focus"), "AutoFocusMode");
   if (!mode.empty()) {
+    if (auto refused = RefusedImaging(c)) return *refused;
     if (mode != "AUTO" && mode != "MANUAL")
       return FaultReply("env:Sender", "ter:InvalidArgVal/ter:SettingsInvalid", "Unknown auto-focus mode");
     HeadOf(c)->SetAutoFocusMode(mode);
   }
-  return Ok(El("timg:SetImagingSettingsResponse", ""));
+  return PtzImagingOperations::KeepImagingLevels(c);
 }
 
 struct Entry {

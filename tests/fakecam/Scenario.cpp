@@ -131,6 +131,7 @@ void ReadProfiles(Reader& r, const Json::Value& list, std::vector<ProfileSpec>& 
     ProfileSpec profile;
     for (const auto& field : kProfileTextFields) r.Text(item, field.name, profile.*field.member);
     for (const auto& field : kProfileIntFields) r.Integer(item, field.name, profile.*field.member);
+    r.Bool(item, "constant_bit_rate", profile.constantBitRate);
     if (profile.token.empty()) profile.token = "Profile_" + std::to_string(out.size() + 1);
     if (profile.name.empty()) profile.name = profile.token;
     out.push_back(profile);
@@ -202,6 +203,18 @@ bool ParseScenario(const std::string& jsonText, Scenario& scenario, std::string&
   r.Integer(root, "relay_outputs", scenario.relayOutputs);
   r.Integer(root, "digital_inputs", scenario.digitalInputs);
   r.Bool(root, "basic_auth", scenario.basicAuth);
+  r.Integer(root, "video_sources", scenario.videoSources);
+  r.Integer(root, "video_source_configs", scenario.videoSourceConfigs);
+  r.Bool(root, "rotation", scenario.rotation);
+  if (root.isMember("fish_eye")) {
+    const Json::Value& fishEye = root["fish_eye"];
+    r.Text(fishEye, "view", scenario.fishEye.view);
+    r.Integer(fishEye, "width", scenario.fishEye.width);
+    r.Integer(fishEye, "height", scenario.fishEye.height);
+    r.Integer(fishEye, "center_x", scenario.fishEye.centerX);
+    r.Integer(fishEye, "center_y", scenario.fishEye.centerY);
+    r.Integer(fishEye, "diameter", scenario.fishEye.diameter);
+  }
   r.TextSet(root, "unauthenticated", scenario.unauthenticated);
   if (root.isMember("faults")) ReadFaults(r, root["faults"], scenario.faults);
   if (root.isMember("delays_ms")) ReadDelays(r, root["delays_ms"], scenario.delaysMs);

@@ -45,6 +45,7 @@ struct ProfileSpec {
   int bitrateKbps = 4096;
   int govLength = 50;
   int quality = 4;                 // media1 Quality (higher is better, 1..6 on the options)
+  bool constantBitRate = false;    // media2 RateControl ConstantBitRate
   std::string streamPath = "h264";  // path of the RTSP URI ("h264" -> rtsp://host:port/h264)
 };
 
@@ -70,6 +71,15 @@ struct Scenario {
   int relayOutputs = 2;
   int digitalInputs = 2;
   bool basicAuth = false;          // also offer and accept HTTP Basic (few cameras still do)
+  int videoSources = 1;            // sensors VideoSource_1..N, each with its own imaging settings
+  // Video source configurations VideoSourceConfig_1..M; configuration i uses source (i mod N) + 1.
+  int videoSourceConfigs = 1;
+  bool rotation = false;           // the source configurations carry a Rotate element (Mode OFF at start)
+  // > 0 width: the fish-eye parameter list at /cgi-bin/<user>/param.cgi?action=list (maker web interface).
+  struct FishEye {
+    std::string view = "Panorama";
+    int width = 0, height = 0, centerX = 0, centerY = 0, diameter = 0;
+  } fishEye;
   // Operations served without credentials (GetSystemDateAndTime is pre-authentication on cameras).
   std::set<std::string> unauthenticated{"GetSystemDateAndTime"};
 

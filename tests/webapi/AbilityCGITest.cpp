@@ -66,7 +66,7 @@ TEST(AbilityCGI, ATrustedCertificateKeepsEveryRequestOnHttps) {
     std::vector<char> buffer(8192);
     ProfileInfoBuffer info{};
     info.buffer = buffer.data();
-    info.size = static_cast<std::uint32_t>(buffer.size());
+    info.bufferSize = static_cast<std::uint32_t>(buffer.size());
     ASSERT_TRUE(adapter.GetProfileInfo(&info));
     EXPECT_EQ(std::string(buffer.data()), Golden("ability_capability.txt"));
     const auto requests = camera.Requests();
@@ -131,17 +131,17 @@ TEST(AbilityCGI, ReadingBothStreams) {
     ASSERT_TRUE(adapter.GetVideoSetting(&settings));
     EXPECT_EQ(settings.selector, 0);
     EXPECT_EQ(settings.streamCount, 2);
-    const VendorVideoEntry& main = settings.streams[0];
+    const VendorStreamEntry& main = settings.streams[0];
     EXPECT_EQ(main.codec, 1);
     EXPECT_EQ(main.width, 1920);
     EXPECT_EQ(main.height, 1080);
     EXPECT_EQ(main.gop, 50);
     EXPECT_EQ(main.rateControl, 1);
     EXPECT_EQ(main.quality, 4);  // "Low"
-    EXPECT_EQ(main.bitrate1, 4096);
-    EXPECT_EQ(main.frameRate2, 25);
+    EXPECT_EQ(main.rc1Bitrate, 4096);
+    EXPECT_EQ(main.rc2FrameRate, 25);
     EXPECT_EQ(settings.streams[1].rateControl, 2);
-    EXPECT_EQ(settings.streams[1].bitrate2, 512);
+    EXPECT_EQ(settings.streams[1].rc2Bitrate, 512);
 }
 
 TEST(AbilityCGI, ALongCodecWordIsHeldToItsBuffer) {
@@ -166,7 +166,7 @@ TEST(AbilityCGI, WritingSendsOnlyWhatDiffers) {
     VendorVideoSettings changed = same;
     changed.streamCount = 1;
     changed.streams[0].quality = 0;
-    changed.streams[0].bitrate1 = 6144;
+    changed.streams[0].rc1Bitrate = 6144;
     changed.streams[0].gop = 0;
     ASSERT_TRUE(adapter.SetVideoSetting(&changed));
     EXPECT_EQ(changed.streams[0].gop, 30);

@@ -66,20 +66,20 @@ TEST(UniviewCGI, CapabilityTextEqualsTheGoldenFile) {
     std::vector<char> buffer(8192, '\x7f');
     ProfileInfoBuffer info{};
     info.buffer = buffer.data();
-    info.size = static_cast<std::uint32_t>(buffer.size());
+    info.bufferSize = static_cast<std::uint32_t>(buffer.size());
     ASSERT_TRUE(adapter.GetProfileInfo(&info));
     const std::string text(buffer.data());
     EXPECT_EQ(text, Golden("uniview_capability.txt"));
-    EXPECT_EQ(info.needed, text.size() + 1);
+    EXPECT_EQ(info.neededSize, text.size() + 1);
 
-    // A buffer of exactly the needed size gets nothing, and the answer is still true.
-    std::vector<char> exact(info.needed, '\x7f');
+    // A buffer of exactly the needed size holds the text and its ending zero.
+    std::vector<char> exact(info.neededSize, '\x7f');
     ProfileInfoBuffer tight{};
     tight.buffer = exact.data();
-    tight.size = info.needed;
+    tight.bufferSize = info.neededSize;
     EXPECT_TRUE(adapter.GetProfileInfo(&tight));
-    EXPECT_EQ(tight.needed, info.needed);
-    EXPECT_EQ(exact[0], '\x7f');
+    EXPECT_EQ(tight.neededSize, info.neededSize);
+    EXPECT_EQ(std::string(exact.data()), text);
 }
 
 TEST(UniviewCGI, CapabilitiesWithoutDataStillDescribeTwoStreams) {
@@ -89,7 +89,7 @@ TEST(UniviewCGI, CapabilitiesWithoutDataStillDescribeTwoStreams) {
     std::vector<char> buffer(4096);
     ProfileInfoBuffer info{};
     info.buffer = buffer.data();
-    info.size = 4096;
+    info.bufferSize = 4096;
     ASSERT_TRUE(adapter.GetProfileInfo(&info));
     const std::string text(buffer.data());
     EXPECT_NE(text.find("Stream01.ResolutionType=\n"), std::string::npos);
@@ -109,14 +109,14 @@ TEST(UniviewCGI, ReadingFillsEnabledStreamsAtTheirOwnIndex) {
     settings.streams[1].width = 77;
     ASSERT_TRUE(adapter.GetVideoSetting(&settings));
     EXPECT_EQ(settings.streamCount, 2);
-    const VendorVideoEntry& main = settings.streams[0];
+    const VendorStreamEntry& main = settings.streams[0];
     EXPECT_EQ(main.codec, 1);  // EncodeFormat 2 is H.265
     EXPECT_EQ(main.width, 1920);
     EXPECT_EQ(main.gop, 50);
     EXPECT_EQ(main.rateControl, 1);
     EXPECT_EQ(main.quality, 4);  // camera quality 3
-    EXPECT_EQ(main.frameRate1, 25);
-    EXPECT_EQ(main.bitrate2, 4096);
+    EXPECT_EQ(main.rc1FrameRate, 25);
+    EXPECT_EQ(main.rc2Bitrate, 4096);
     EXPECT_EQ(settings.streams[1].width, 77);  // a disabled stream keeps its entry
     EXPECT_EQ(settings.streams[2].codec, 2);   // EncodeFormat 0 reads as MJPEG
     EXPECT_EQ(settings.streams[2].rateControl, 3);
@@ -143,7 +143,7 @@ TEST(UniviewCGI, WritingEditsTheDocumentAndPicksTheLastModeThatFits) {
     settings.streams[2] = {0, 0, 1, 0, 3, 0, 0, 0, 0, 0, 300, 10};           // smart
     ASSERT_TRUE(adapter.SetVideoSetting(&settings));
     EXPECT_EQ(settings.streams[1].rateControl, 2);  // the block itself is changed for MJPEG
-    EXPECT_EQ(settings.streams[1].frameRate2, 5);
+    EXPECT_EQ(settings.streams[1].rc2FrameRate, 5);
 
     const Json::Value streams = Stored(camera, kDetail)["VideoStreamInfos"];
     const Json::Value& main = streams[0]["VideoEncodeInfo"];

@@ -22,6 +22,7 @@
 #include "tools/vistrel-host/JsonLines.h"
 #include "tools/vistrel-host/PluginModule.h"
 #include "tools/vistrel-host/PtzCommand.h"
+#include "tools/vistrel-host/VideoCommand.h"
 
 namespace {
 
@@ -351,6 +352,18 @@ int CmdAudio(PluginModule& plugin, const std::string&, const Args& args) {
   return stepsResult;
 }
 
+// video: connect, run the video-interface steps of --steps (see VideoCommand.h), disconnect.
+int CmdVideo(PluginModule& plugin, const std::string&, const Args& args) {
+  Connection c;
+  ConnectOne(plugin, args, c);
+  const bool connected = c.result == VISTREL_CONNECT_SUCCESS && c.camera != nullptr;
+  PrintResult("VistrelConnect", c.index, Json::Value());
+  const OneOffInfo camera = MakeOneOffInfo(args);
+  const int stepsResult = connected ? RunVideoSteps(c.camera->video, camera, Arg(args, "steps")) : 1;
+  if (c.index >= 0) plugin.disconnect(c.index);
+  return stepsResult;
+}
+
 const char* CodecName(uint32_t codec) {
   switch (codec) {
     case kVideoCodecH264: return "H264";
@@ -468,6 +481,7 @@ const std::map<std::string, Command>& Commands() {
       {"disconnect", CmdDisconnect},
       {"ptz", CmdPtz},
       {"audio", CmdAudio},
+      {"video", CmdVideo},
       {"many", CmdMany},
       {"streams", CmdStreams},
   };
@@ -492,6 +506,7 @@ int Usage() {
                "  ptz --host H --port P --user U --password W --steps \"info; action code=13 speed=12; ...\"\n"
                "  audio --host H --port P --user U --password W [--stream 0]\n"
                "        --steps \"extend value=1; send codec=0 file=F packet=N; mic enable=1; sleep ms=M; ...\"\n"
+               "  video --host H --port P --user U --password W --steps \"extend id=328; extend id=335 size=64; ...\"\n"
                "  onvifsetinfo --command N --host H --port P --user U --password W [--a A --b B]\n"
                "  setinfo --command N --host H --port P --user U --password W [--null-record 1]\n");
   return 2;

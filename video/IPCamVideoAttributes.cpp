@@ -1,0 +1,446 @@
+// The video object's image attributes, orientation, fish-eye parameters and ONVIF rotation.
+#include <charconv>
+#include <cstring>
+#include <memory>
+
+#include "core/BrandTags.h"
+#include "core/DeviceTexts.h"
+#include "core/Logger.h"
+#include "core/OnvifDeviceOps.h"
+#include "platform/Clock.h"
+#include "platform/DebugOutput.h"
+#include "video/CGIAdapter.h"
+#include "video/IPCamVideo.h"
+#include "webapi/AdapterHttpClient.h"
+#include "webapi/HttpEncoding.h"
+
+namespace {
+
+constexpr uint64_t kAttributeCacheMs = 5000;   // attribute reads answer repeats from the cache this long
+constexpr float kByteSpan = 255.0f;            // a host attribute byte spans 0..255
+constexpr int kSignedCentre = 128;             // signed attribute bytes are centred on 0
+// Attribute bytes GetCameraAttribute answers when the host asks for the defaults.
+constexpr uint8_t kDefaultAttributes[6] = {0, 128, 0, 0, 0, 8};
+// Host attribute byte positions.
+constexpr int kByteBrightness = 1, kByteContrast = 2, kByteSaturation = 4, kByteSharpness = 5;
+
+constexpr const char* kOrientationNames[kAttrListNames] = {"Normal",    "HORIZONTAL",    "VERTICAL",
+                                                           "Rotate180", "RotateRight90", "RotateLeft90"};
+constexpr const char* kIlluminationNames[] = {"smart", "white light", "Infrared  light"};
+// Orientation codes of the web interfaces by host index, and the LAPI command of each.
+constexpr int32_t kWebOrientationCodes[kAttrListNames] = {0, 5, 4, 2, 1, 3};
+constexpr int32_t kLapiOrientationCommands[kAttrListNames] = {54, 55, 56, 57, 58, 59};
+constexpr int32_t kIlluminationModes = 3;
+
+// The fish-eye parameter list: agent name of the request and the part of the reply that is read.
+constexpr std::string_view kFishEyeAgent = "TnvGetFishEyeSettings";
+constexpr uint32_t kFishEyeReplyBytes = 9999;
+constexpr float kRadiusPerDiameter = 0.5f;
+
+struct FishEyeType {
+  const char* tag;  // upper-case brand tag
+  int32_t type;
+};
+constexpr FishEyeType kFishEyeTypes[] = {
+    {"TARNOVALE_2", kFishEyeTypeTarnovale2}, {"TARNOVALE_4", kFishEyeTypeTarnovale4},
+    {"TARNOVALE_6", kFishEyeTypeTarnovale6}, {"TARNOVALE_10", kFishEyeTypeTarnovale6},
+    {"TARNOVALE_7", kFishEyeTypeTarnovale7}, {"MERIDOVAN_1", kFishEyeTypeMeridovan1},
+    {"TARNOVALE_9", kFishEyeTypeTarnovale9},
+};
+
+// A web-interface request this build cannot make yet: logged, answered false.
+bool WebInterfaceMissing(const char* what) {
+  platform::DebugPrintf("[ONVIF_64] %s: the web interface is not available\n", what);
+  return false;
+}
+
+void FillNames(CameraAttributeExtra& record, const char* const* names, size_t count) {
+  for (size_t i = 0; i < count && i < static_cast<size_t>(kAttrListNames); ++i)
+    CopyFixedText(record.names[i], kAttrNameSize, names[i], kAttrNameSize - 1);
+}
+
+const onvif::FloatRange* OptionRange(const onvif::ImagingOptions& options, int32_t id) {
+  switch (id) {
+    case kAttrBrightness: return &options.brightness;
+    case kAttrSaturation: return &options.colorSaturation;
+    case kAttrContrast: return &options.contrast;
+    case kAttrSharpness: return &options.sharpness;
+    default: return nullptr;
+  }
+}
+
+std::optional<float>* SettingOf(onvif::ImagingSettings& settings, int32_t id) {
+  switch (id) {
+    case kAttrBrightness: return &settings.brightness;
+    case kAttrSaturation: return &settings.colorSaturation;
+    case kAttrContrast: return &settings.contrast;
+    case kAttrSharpness: return &settings.sharpness;
+    default: return nullptr;
+  }
+}
+
+// The value of key: the text after the "=" that follows its first occurrence, up to the line end.
+std::optional<std::string> ParameterValue(const std::string& reply, const std::string& key) {
+  const size_t at = reply.find(key);
+  if (at == std::string::npos) return std::nullopt;
+  const size_t equals = reply.find('=', at + key.size());
+  if (equals == std::string::npos) return std::nullopt;
+  size_t end = reply.find_first_of("\r\n", equals + 1);
+  if (end == std::string::npos) end = reply.size();
+  return reply.substr(equals + 1, end - equals - 1);
+}
+
+bool ParameterNumber(const std::string& reply, const std::string& key, int32_t& out) {
+  const auto text = ParameterValue(reply, key);
+  if (!text || text->empty()) return false;
+  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), out);
+  return error == std::errc() && end == text->data() + text->size();
+}
+
+}  // namespace
+
+float IPCamVideo::AttributeToRange(int byteValue, bool isSigned, float minimum, float maximum) {
+  const float position = static_cast<float>(isSigned ? byteValue + kSignedCentre : byteValue);
+  return position / kByteSpan * (maximum - minimum) + minimum;
+}
+
+bool IPCamVideo::RefreshImagingSettings() {
+  auto& ctx = record_->context;
+  if (ctx.videoSources.empty()) onvif::GetVideoSources(ctx);
+  imagingSettingsValid_ = !ctx.videoSources.empty() &&
+                          onvif::GetImagingSettings(ctx, ctx.videoSources.front().token, imagingSettings_);
+  return imagingSettingsValid_;
+}
+
+bool IPCamVideo::SetCameraAttribute(uint64_t packed, int32_t, int64_t) {
+  platform::OutputDebugString("[ONVIF_64] SetCameraAttribute\n");
+  if (record_ == nullptr) return false;
+  RefreshImagingSettings();
+  OnvifGetImagingOptions(*record_);
+  uint8_t bytes[6];
+  for (int i = 0; i < 6; ++i) bytes[i] = static_cast<uint8_t>(packed >> (8 * i));
+  for (int i : {kByteBrightness, kByteContrast, kByteSaturation, kByteSharpness}) lastAttributes_[i] = bytes[i];
+  const auto& options = record_->imagingOptions;
+  auto value = [](const onvif::FloatRange& range, int byteValue, bool isSigned) {
+    return AttributeToRange(byteValue, isSigned, range.min, range.max);
+  };
+  onvif::SetImagingSettingsRequest request;
+  const auto& ctx = record_->context;
+  if (!ctx.videoSources.empty()) request.videoSourceToken = ctx.videoSources.front().token;
+  request.settings.brightness = value(options.brightness, bytes[kByteBrightness], false);
+  request.settings.contrast = value(options.contrast, static_cast<int8_t>(bytes[kByteContrast]), true);
+  request.settings.colorSaturation = value(options.colorSaturation, static_cast<int8_t>(bytes[kByteSaturation]), true);
+  request.settings.sharpness = value(options.sharpness, bytes[kByteSharpness], false);
+  return OnvifSetImagingSettings(*record_, request);
+}
+
+bool IPCamVideo::GetCameraAttribute(uint8_t* attributes, int32_t defaults, int64_t) {
+  platform::OutputDebugString("[ONVIF_64] GetCameraAttribute VIDEO_ATTRIBUTE\n");
+  if (record_ == nullptr || attributes == nullptr) return false;
+  if (defaults != 0) {
+    std::memcpy(attributes, kDefaultAttributes, sizeof kDefaultAttributes);
+    return true;
+  }
+  if (!RefreshImagingSettings()) return false;
+  const std::pair<int, const std::optional<float>*> fields[] = {
+      {kByteBrightness, &imagingSettings_.brightness},
+      {kByteContrast, &imagingSettings_.contrast},
+      {kByteSaturation, &imagingSettings_.colorSaturation},
+      {kByteSharpness, &imagingSettings_.sharpness}};
+  for (const auto& [at, value] : fields) {
+    if (!*value) continue;
+    attributes[at] = static_cast<uint8_t>(static_cast<int>(**value));
+    lastAttributes_[at] = attributes[at];
+  }
+  return true;
+}
+
+CameraAttributeExtra* IPCamVideo::CachedAttribute(int32_t id) {
+  switch (id) {
+    case kAttrBrightness: return &attributes_[kSlotBrightness];
+    case kAttrSaturation: return &attributes_[kSlotSaturation];
+    case kAttrContrast: return &attributes_[kSlotContrast];
+    case kAttrSharpness: return &attributes_[kSlotSharpness];
+    case kAttrOrientation: return &attributes_[kSlotOrientation];
+    case kAttrGamma: return &attributes_[kSlotGamma];
+    default: return nullptr;
+  }
+}
+
+bool IPCamVideo::LoadImagingAttribute(int32_t id, CameraAttributeExtra& cached) {
+  if (!imagingSettingsValid_) return false;
+  const onvif::FloatRange* range = OptionRange(record_->imagingOptions, id);
+  // A range of 0..0 is an option the camera does not offer.
+  if (range == nullptr || (range->min == 0 && range->max == 0)) {
+    cached.state = kAttrStateUnsupported;
+    return false;
+  }
+  cached.kind = kAttrKindRange;
+  cached.id = id;
+  cached.range.minimum = static_cast<int32_t>(range->min);
+  cached.range.maximum = static_cast<int32_t>(range->max);
+  const std::optional<float>* value = SettingOf(imagingSettings_, id);
+  cached.range.current = (value != nullptr && *value) ? (static_cast<int32_t>(**value) & 0xFF) : 0;
+  cached.range.defaultValue = (cached.range.minimum + cached.range.maximum) / 2;
+  cached.state = kAttrStateValid;
+  return true;
+}
+
+bool IPCamVideo::LoadImagingAttributes() {
+  if (record_->context.videoSources.empty()) onvif::GetVideoSources(record_->context);
+  for (int32_t id : {kAttrBrightness, kAttrSaturation, kAttrSharpness, kAttrContrast}) {
+    if (!LoadImagingAttribute(id, *CachedAttribute(id))) return false;
+  }
+  return true;
+}
+
+void IPCamVideo::FillOrientationNamesByTag() {
+  CameraAttributeExtra& orientation = attributes_[kSlotOrientation];
+  orientation.id = kAttrOrientation;
+  const std::string tag = ToLower(record_->BrandTag());
+  for (const char* maker : {"tarnovale_7", "tarnovale_6", "tarnovale_10", "tarnovale_8", "tarnovale_9"}) {
+    if (tag.find(maker) == std::string::npos) continue;
+    orientation.channel = 0;
+    orientation.kind = kAttrKindList;
+    FillNames(orientation, kOrientationNames, kAttrListNames);
+    orientation.listIndex = 0;
+    orientation.listZero = 0;
+    orientation.state = kAttrStateValid;
+    return;
+  }
+}
+
+bool IPCamVideo::AttributeCacheFresh() const {
+  return attributesStamped_ && platform::GetTickCount64() - attributesStamp_ < kAttributeCacheMs;
+}
+
+bool IPCamVideo::GetCameraAttributeExtra(CameraAttributeExtra* attribute) {
+  if (attribute == nullptr) return false;
+  const int32_t id = attribute->id;
+  if (record_ != nullptr && AttributeCacheFresh()) {
+    if (attributes_[kSlotBrightness].range.maximum == 0 && !LoadImagingAttributes()) return false;
+    if (id == kAttrOrientation) {
+      if (attributes_[kSlotOrientation].state != kAttrStateUnsupported) FillOrientationNamesByTag();
+      // An orientation that could not be read is answered with its not-supported state.
+      *attribute = attributes_[kSlotOrientation];
+      return attribute->state != kAttrStateUnsupported;
+    }
+    if (id >= kAttrSharpness && id <= kAttrSaturation) {
+      if (const CameraAttributeExtra* cached = CachedAttribute(id)) *attribute = *cached;
+      return true;
+    }
+  }
+  attributesStamp_ = platform::GetTickCount64();
+  attributesStamped_ = true;
+  if (record_ == nullptr) {
+    platform::OutputDebugString("[ONVIF_64] GetCameraAttributeExtra: cant find device\n");
+    return false;
+  }
+  auto& ctx = record_->context;
+  if (!onvif::GetSystemDateAndTime(ctx)) return false;
+  if (ctx.videoSources.empty() && !onvif::GetVideoSources(ctx)) return false;
+  RefreshImagingSettings();
+  if (!OnvifGetImagingOptions(*record_)) return false;
+
+  const std::string& tag = record_->BrandTag();
+  switch (id) {
+    case kAttrSharpness:
+    case kAttrContrast:
+    case kAttrBrightness:
+    case kAttrSaturation:
+      if (!LoadImagingAttributes()) return false;
+      break;
+    case kAttrGamma:
+      platform::OutputDebugString("[ONVIF_64] GetCameraAttributeExtra: SEN_GAMMA\n");
+      attribute->state = kAttrStateUnsupported;
+      break;
+    case kAttrOrientation:
+      if (EqualsAnyNoCase(tag, {"tarnovale_2", "uniview"})) {
+        platform::OutputDebugString("[ONVIF_64] GetCameraAttributeExtra: SEN_IMAGE_ORIENTATION\n");
+        // The LAPI rotation-status command is not spoken by this build: the read fails and the
+        // host gets the orientation record with its not-supported state.
+        attributes_[kSlotOrientation].id = kAttrOrientation;
+        attributes_[kSlotOrientation].state = kAttrStateUnsupported;
+        *attribute = attributes_[kSlotOrientation];
+        return WebInterfaceMissing("GetCameraAttributeExtra: LAPI image rotation status");
+      }
+      FillOrientationNamesByTag();
+      *attribute = attributes_[kSlotOrientation];
+      return true;
+    case kAttrIllumination:
+      return WebInterfaceMissing("GetCameraAttributeExtra: TVT illumination");
+    default:
+      platform::OutputDebugString("[ONVIF_64] GetCameraAttributeExtra: incomplete\n");
+      LoadImagingAttributes();
+      attributes_[kSlotOrientation].state = kAttrStateUnsupported;
+      *attribute = attributes_[kSlotOrientation];
+      return false;
+  }
+  platform::OutputDebugString("[ONVIF_64] GetCameraAttributeExtra Sucess\n");
+  if (id != kAttrGamma) {
+    if (const CameraAttributeExtra* cached = CachedAttribute(id)) *attribute = *cached;
+  }
+  return true;
+}
+
+bool IPCamVideo::SetCameraAttributeExtra(CameraAttributeExtra* attribute) {
+  if (record_ == nullptr || attribute == nullptr) return false;
+  auto& ctx = record_->context;
+  if (record_->media2InUse && !onvif::tr2_GetVideoSourceConfigurations(ctx)) return false;
+  if (!onvif::GetVideoSourceConfigurations(ctx) || !RefreshImagingSettings()) return false;
+  onvif::SetImagingSettingsRequest request;
+  if (!ctx.videoSourceConfigs.empty()) request.videoSourceToken = ctx.videoSourceConfigs.front().sourceToken;
+  request.settings = imagingSettings_;
+  if (attribute->kind == kAttrKindRange) {
+    if (std::optional<float>* field = SettingOf(request.settings, attribute->id))
+      *field = static_cast<float>(attribute->range.current);
+  }
+  if (attribute->id == kAttrIllumination) {
+    if (attribute->listIndex < 0 || attribute->listIndex >= kIlluminationModes) return false;
+    return WebInterfaceMissing("SetCameraAttributeExtra: TVT illumination");
+  }
+  if (attribute->id == kAttrOrientation) {
+    switch (CGIMakerOfBrand(record_->BrandTag())) {
+      case CGIMaker::Uniview: return SetOrientationUniview(attribute->listIndex);
+      case CGIMaker::TVT: return SetOrientationTVT(attribute->listIndex);
+      case CGIMaker::Milesight: return SetOrientationMilesight(attribute->listIndex);
+      case CGIMaker::RaySharp: return SetOrientationRaySharp(attribute->listIndex);
+      default: break;
+    }
+  }
+  return OnvifSetImagingSettings(*record_, request);
+}
+
+bool IPCamVideo::GetCameraAttributeExtraAbility(CameraAttributeExtra* attribute) {
+  if (attribute == nullptr) return false;
+  if (AttributeCacheFresh() && attributes_[kSlotBrightness].range.maximum != 0) {
+    if (attribute->id >= kAttrSharpness && attribute->id <= kAttrSaturation) {
+      if (const CameraAttributeExtra* cached = CachedAttribute(attribute->id)) *attribute = *cached;
+      return true;
+    }
+    if (attribute->id == kAttrOrientation) {
+      *attribute = attributes_[kSlotOrientation];
+      return true;
+    }
+  }
+  attributesStamp_ = platform::GetTickCount64();
+  attributesStamped_ = true;
+  // The sensor values come from the Ability web interface alone.
+  return WebInterfaceMissing("GetCameraAttributeExtraAbility: Ability sensor settings");
+}
+
+bool IPCamVideo::SetCameraAttributeExtraAbility(CameraAttributeExtra* attribute) {
+  if (attribute == nullptr) return false;
+  const int32_t id = attribute->id;
+  if (attribute->kind == kAttrKindRange &&
+      (id == kAttrSharpness || id == kAttrContrast || id == kAttrBrightness || id == kAttrSaturation || id == kAttrGamma))
+    return WebInterfaceMissing("SetCameraAttributeExtraAbility: Ability sensor settings");
+  if (id == kAttrOrientation) return SetOrientationAbility(attribute->listIndex);
+  return true;
+}
+
+int32_t IPCamVideo::OrientationCode(CGIMaker maker, int32_t index) {
+  const bool known = index >= 0 && index < kAttrListNames;
+  if (maker == CGIMaker::Uniview) return known ? kLapiOrientationCommands[index] : kLapiOrientationCommands[0];
+  return known ? kWebOrientationCodes[index] : kWebOrientationCodes[0];
+}
+
+// Each maker's image-orientation request is an operation of its own adapter class; none of them is
+// part of this build yet, so the code is worked out and the request answers false.
+bool IPCamVideo::SetOrientationByWeb(CGIMaker maker, int32_t index) {
+  const int32_t code = OrientationCode(maker, index);
+  platform::DebugPrintf("[ONVIF_64] SetOrientation %s: code %d, the web interface is not available\n",
+                        CGIMakerName(maker), code);
+  return false;
+}
+
+bool IPCamVideo::SetOrientationTVT(int32_t index) { return SetOrientationByWeb(CGIMaker::TVT, index); }
+bool IPCamVideo::SetOrientationMilesight(int32_t index) { return SetOrientationByWeb(CGIMaker::Milesight, index); }
+bool IPCamVideo::SetOrientationAbility(int32_t index) { return SetOrientationByWeb(CGIMaker::Ability, index); }
+bool IPCamVideo::SetOrientationRaySharp(int32_t index) { return SetOrientationByWeb(CGIMaker::RaySharp, index); }
+bool IPCamVideo::SetOrientationUniview(int32_t index) { return SetOrientationByWeb(CGIMaker::Uniview, index); }
+
+bool IPCamVideo::ParseFishEyeParameters(const std::string& reply, FishEyeLens& lens) {
+  const auto view = ParameterValue(reply, "root.Fisheye.F0.View");
+  if (!ParameterValue(reply, "root.Fisheye.F0.Location") || !view || view->empty()) return false;
+  const std::string prefix = "root.Fisheye.F0.View." + *view;
+  int32_t diameter = 0;
+  if (!ParameterNumber(reply, prefix + ".Width", lens.width) || !ParameterNumber(reply, prefix + ".Height", lens.height) ||
+      !ParameterNumber(reply, prefix + ".CenterX", lens.centerX) ||
+      !ParameterNumber(reply, prefix + ".CenterY", lens.centerY) || !ParameterNumber(reply, prefix + ".Diameter", diameter))
+    return false;
+  lens.radius = static_cast<int32_t>(static_cast<float>(diameter) * kRadiusPerDiameter);
+  return true;
+}
+
+bool IPCamVideo::TnvGetFishEyeSettings(const FishEyeQuery& query, FishEyeLens& lens) {
+  // The user name is a path segment of the URL: percent-encoded so it cannot change the path.
+  const std::string object = "/cgi-bin/" + webapi::UrlEncode(query.user) + "/param.cgi?action=list";
+  const std::string url = "http://" + query.host + (query.port != 0 ? ":" + std::to_string(query.port) : "") + object;
+  // No header of its own and no credentials until the camera asks: one Digest answer to a 401.
+  static const webapi::AdapterHttpProfile kProfile = [] {
+    webapi::AdapterHttpProfile profile = webapi::ProfileOf(webapi::AdapterKind::TVT);
+    profile.agentName = kFishEyeAgent;
+    profile.fixedLines = {};
+    profile.stepCount = 0;
+    profile.digest = webapi::DigestPolicy::BodyOnlyOn200;
+    return profile;
+  }();
+  webapi::AdapterHttpClient client(kProfile);
+  auto reply = std::make_unique<char[]>(kFishEyeReplyBytes + 1);
+  uint32_t size = kFishEyeReplyBytes;
+  std::string headers;
+  if (!client.SendHttpRequest(url, "GET", query.user, query.password, nullptr, 0, reply, size, {}, headers)) return false;
+  return ParseFishEyeParameters(std::string(reply.get(), std::min(size, kFishEyeReplyBytes)), lens);
+}
+
+bool IPCamVideo::GetFishEyeSetting(const FishEyeQuery& query, FishEyeInfo& result) {
+  FishEyeLens lens{};
+  bool ok = false;
+  int32_t type = 0;
+  const std::string tag = record_ != nullptr ? ToUpper(record_->BrandTag()) : std::string();
+  for (const auto& known : kFishEyeTypes) {
+    if (tag == known.tag) type = known.type;
+  }
+  if (tag == "TARNOVALE_2") {
+    if (record_->fishEyeInfoReceived != 0) {
+      std::memcpy(&lens, &record_->fishEyeInfo, sizeof lens);
+      ok = true;
+    }
+  } else if (tag == "TARNOVALE_4") {
+    ok = TnvGetFishEyeSettings(query, lens);
+  } else {
+    ok = type != 0;
+  }
+  lens.type = type;
+  if (!ok) {
+    GetLogger().Logf(0, "[ONVIF_64] CMD_VS_GET_FISH_EYES_SETTING FAIL!!\n");
+    return false;
+  }
+  std::memcpy(&result, &lens, sizeof result);
+  GetLogger().Logf(0, "[ONVIF_64] CMD_VS_GET_FISH_EYES_SETTING FEType(%d) Succeeded\n", type);
+  return true;
+}
+
+bool IPCamVideo::GetOnvifRotate(int32_t*) {
+  if (record_ == nullptr) return false;
+  auto& ctx = record_->context;
+  return record_->media2InUse ? onvif::tr2_GetVideoSourceConfigurations(ctx) : onvif::GetVideoSourceConfigurations(ctx);
+}
+
+bool IPCamVideo::SetOnvifRotate(const int32_t* degree) {
+  if (record_ == nullptr) return false;
+  auto& ctx = record_->context;
+  if (!record_->media2InUse) return onvif::GetVideoSourceConfigurations(ctx);
+  if (!onvif::tr2_GetVideoSourceConfigurations(ctx) || ctx.media2VideoSourceConfigs.empty()) return false;
+  onvif::VideoSourceConfig config = ctx.media2VideoSourceConfigs.front();
+  if (!config.rotate) return false;
+  if (degree != nullptr) {
+    config.rotate->mode = "ON";
+    config.rotate->degree = *degree;
+  } else {
+    config.rotate->mode = "OFF";
+    config.rotate->degree.reset();
+  }
+  return onvif::tr2_SetVideoSourceConfiguration(ctx, config);
+}
