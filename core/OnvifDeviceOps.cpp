@@ -180,6 +180,24 @@ bool OnvifGetVideoEncoderConfigurations2(ONVIF_DEVICE_INDEX& record) {
   return true;
 }
 
+bool OnvifGetVideoEncoderConfigurationOptionsByToken(ONVIF_DEVICE_INDEX& record, const std::string& token,
+                                                     std::vector<onvif::VideoEncoderOptions>* out) {
+  constexpr size_t kMaxTokenChars = 99;  // the request record's token field
+  std::vector<onvif::VideoEncoderOptions> options;
+  if (!onvif::GetVideoEncoderConfigurationOptions(record.context, {}, token.substr(0, kMaxTokenChars), options))
+    return false;
+  if (out != nullptr) *out = std::move(options);
+  return true;
+}
+
+bool OnvifSetVideoEncoderConfiguration(ONVIF_DEVICE_INDEX& record, const onvif::VideoEncoderConfig& config) {
+  return onvif::SetVideoEncoderConfiguration(record.context, {config, true});
+}
+
+bool OnvifSetVideoEncoderConfiguration2(ONVIF_DEVICE_INDEX& record, const onvif::VideoEncoderConfig& config) {
+  return onvif::tr2_SetVideoEncoderConfiguration(record.context, config);
+}
+
 bool OnvifSetSynchronizationPoint(ONVIF_DEVICE_INDEX& record) {
   auto& ctx = record.context;
   if (ctx.profiles.empty()) onvif::GetProfiles(ctx);
@@ -199,6 +217,23 @@ bool OnvifGetAudioDecoderConfigurationOptions(ONVIF_DEVICE_INDEX& record) {
 
 bool OnvifGetAudioDecoderConfigurationOptions2(ONVIF_DEVICE_INDEX& record) {
   return onvif::tr2_GetAudioDecoderConfigurationOptions(record.context);
+}
+
+bool OnvifGetProfiles2(onvif::OnvifDeviceContext& context, const char* type) {
+  const std::string kind = type != nullptr ? type : "ALL";
+  std::string token;
+  {
+    const auto lock = onvif::LockContext(context);
+    if (!context.profiles.empty()) token = context.profiles.front().token;
+  }
+  std::vector<onvif::Media2Profile> answer;
+  if (!onvif::tr2_GetProfilesInto(context, {kind}, token, answer)) return false;
+  if (EqualsNoCase(kind, "VideoSource")) {
+    const auto lock = onvif::LockContext(context);
+    for (size_t i = 0; i < answer.size() && i < context.media2Profiles.size(); ++i)
+      if (answer[i].videoSource) context.media2Profiles[i].videoSource = answer[i].videoSource;
+  }
+  return true;
 }
 
 bool OnvifCreatePullPointSubscription(onvif::OnvifDeviceContext& context) {

@@ -45,9 +45,19 @@ bool OnvifGetImagingOptions(ONVIF_DEVICE_INDEX& record);
 bool OnvifGetVideoAnalyticsConfigurations(ONVIF_DEVICE_INDEX& record);
 bool OnvifGetAudioOutputs(ONVIF_DEVICE_INDEX& record, std::vector<onvif::AudioOutput>* out);
 bool OnvifGetVideoEncoderConfigurations2(ONVIF_DEVICE_INDEX& record);
+// Media1 encoder options with token (at most 99 characters) as the ProfileToken, into out when given.
+bool OnvifGetVideoEncoderConfigurationOptionsByToken(ONVIF_DEVICE_INDEX& record, const std::string& token,
+                                                     std::vector<onvif::VideoEncoderOptions>* out);
+// Media1 SetVideoEncoderConfiguration with ForcePersistence.
+bool OnvifSetVideoEncoderConfiguration(ONVIF_DEVICE_INDEX& record, const onvif::VideoEncoderConfig& config);
+// Media2 SetVideoEncoderConfiguration.
+bool OnvifSetVideoEncoderConfiguration2(ONVIF_DEVICE_INDEX& record, const onvif::VideoEncoderConfig& config);
 bool OnvifSetSynchronizationPoint(ONVIF_DEVICE_INDEX& record);
 bool OnvifSetSynchronizationPoint2(ONVIF_DEVICE_INDEX& record);
 bool OnvifGetAudioDecoderConfigurationOptions(ONVIF_DEVICE_INDEX& record);
 bool OnvifGetAudioDecoderConfigurationOptions2(ONVIF_DEVICE_INDEX& record);
+// Media2 GetProfiles of one type ("ALL" when null) filtered by the first media1 profile's token; for
+// "VideoSource" the video sources of the answer go into the context's media2 profiles, in order.
+bool OnvifGetProfiles2(onvif::OnvifDeviceContext& context, const char* type);
 // Pull-point subscription with the context's subscription time (20 s when negative), retried once without one.
 bool OnvifCreatePullPointSubscription(onvif::OnvifDeviceContext& context);

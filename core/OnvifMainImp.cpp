@@ -1,5 +1,7 @@
 #include "core/OnvifMainImp.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "core/BrandTags.h"
@@ -14,6 +16,8 @@
 #include "platform/DebugOutput.h"
 #include "platform/Settings.h"
 #include "ptz/IPTZInfoParser.h"
+#include "ui/ProfileDialogs.h"
+#include "ui/WxToolkit.h"
 #include "video/RTSP_Loader.h"
 
 namespace {
@@ -118,13 +122,42 @@ int32_t OnvifMainImp::ONVIFSetInfo(int32_t command, int32_t a, int32_t b, void* 
   }
 }
 
-int32_t OnvifMainImp::ProfileEditDlg(OneOffInfo*, ProfileEditResult* result) {
+namespace {
+
+// A token the host owns until ReleaseDlgRes (which frees it with free).
+char* HostCopy(const std::string& text) {
+  char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+  if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
+}  // namespace
+
+int32_t OnvifMainImp::ProfileEditDlg(OneOffInfo* camera, ProfileEditResult* result) {
   platform::OutputDebugString("[ONVIF_64] OnvifMain: ProfileEditDlg\n");
   if (result == nullptr) return 0;
-  // The token fields are outputs only. The dialog itself is not part of this build: the
-  // call answers like a failed login, with both tokens null, which ReleaseDlgRes accepts.
+  // The token fields are outputs only.
   result->dual = 1;
   result->mainToken = nullptr;
   result->subToken = nullptr;
-  return 0;
+  if (camera == nullptr) return 0;
+  try {
+    // Without a display nothing can be shown: the call answers like a failed login, before any request.
+    if (!StartDialogToolkit()) return 0;
+    ONVIF_DEVICE_INDEX record;
+    if (GetDeviceController().GetOneOffDevice(record, *camera) == 0) {
+      ShowConnectFailMessage();
+      return 0;
+    }
+    const ProfileSelection selection = RunPreviewDialog(record, *camera);
+    result->ok = selection.modalResult == 1 ? 1 : 0;
+    result->dual = selection.dual;
+    const ProfileTokens tokens = TokensOfProfileNames(record, selection.mainProfileName, selection.subProfileName);
+    result->mainToken = HostCopy(tokens.main);
+    result->subToken = HostCopy(tokens.sub);
+    return 1;
+  } catch (const std::exception& e) {
+    platform::DebugPrintf("[ONVIF_64] ProfileEditDlg exception: %s\n", e.what());
+    return 0;
+  }
 }

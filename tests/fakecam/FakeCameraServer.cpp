@@ -1,5 +1,7 @@
 #include "tests/fakecam/FakeCameraServer.h"
 
+#include "tests/fakecam/SnapshotPicture.h"
+
 #include <arpa/inet.h>
 #include <json/json.h>
 #include <netinet/in.h>
@@ -176,6 +178,7 @@ FakeCameraServer::Outcome FakeCameraServer::Authenticate(const httplib::Request&
 }
 
 FakeCameraServer::Outcome FakeCameraServer::Serve(const httplib::Request& request, RequestRecord& record) {
+  if (request.method == "GET" && request.path == kSnapshotPath) return ServeSnapshot(request, record);
   if (request.method == "GET") return ServePage(request, record);
   if (!KnownPath(request.path)) return {kStatusNotFound, "Not Found", {}};
   if (request.method != "POST") return {kStatusMethodNotAllowed, "Method Not Allowed", {{"Allow", "POST"}}};
@@ -253,16 +256,29 @@ FakeCameraServer::Outcome FakeCameraServer::ServePage(const httplib::Request& re
   auto page = pages.find(request.target);
   if (page == pages.end()) page = pages.find(request.path);
   if (page == pages.end()) return {kStatusNotFound, "Not Found", {}};
-  if (options_.auth != AuthMode::None) {
-    // The web interface takes HTTP authentication only, whatever the ONVIF services accept.
-    const std::string authorization = request.get_header_value("Authorization");
-    const bool ok = digest_.VerifyDigest(authorization, request.method, request.target, camera_.User(), camera_.Password()) ||
-                    (camera_.GetScenario().basicAuth &&
-                     DigestAuthenticator::VerifyBasic(authorization, camera_.User(), camera_.Password()));
-    if (!ok) return DigestChallenge();
-  }
+  if (!HttpAuthenticated(request)) return DigestChallenge();
   record.authenticated = true;
   return {200, page->second, {}};
+}
+
+bool FakeCameraServer::HttpAuthenticated(const httplib::Request& request) {
+  if (options_.auth == AuthMode::None) return true;
+  // The web interface takes HTTP authentication only, whatever the ONVIF services accept.
+  const std::string authorization = request.get_header_value("Authorization");
+  return digest_.VerifyDigest(authorization, request.method, request.target, camera_.User(), camera_.Password()) ||
+         (camera_.GetScenario().basicAuth &&
+          DigestAuthenticator::VerifyBasic(authorization, camera_.User(), camera_.Password()));
+}
+
+FakeCameraServer::Outcome FakeCameraServer::ServeSnapshot(const httplib::Request& request, RequestRecord& record) {
+  record.operation = "snapshot";
+  if (!HttpAuthenticated(request)) return DigestChallenge();
+  record.authenticated = true;
+  const auto profiles = camera_.Profiles();
+  const std::string token = request.get_param_value("token");
+  const auto profile = std::find_if(profiles.begin(), profiles.end(), [&](const ProfileSpec& p) { return p.token == token; });
+  if (profile == profiles.end()) return {kStatusNotFound, "Not Found", {}};
+  return {200, SnapshotJpeg(profile->width, profile->height), {}, "image/jpeg"};
 }
 
 void FakeCameraServer::Handle(const httplib::Request& request, httplib::Response& response) {
@@ -289,7 +305,8 @@ void FakeCameraServer::Handle(const httplib::Request& request, httplib::Response
     response.status = out.status;
     for (const auto& [name, value] : out.headers) response.headers.emplace(name, value);
     const bool soapBody = out.body.compare(0, 5, "<?xml") == 0;
-    response.set_content(out.body, soapBody ? kSoapContentType : "text/plain");
+    const std::string type = !out.contentType.empty() ? out.contentType : soapBody ? kSoapContentType : "text/plain";
+    response.set_content(out.body, type);
   }
   Finish(sequence, record);
 }

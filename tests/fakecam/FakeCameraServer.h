@@ -43,6 +43,7 @@ class FakeCameraServer {
     int status = 200;
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
+    std::string contentType{};  // empty: SOAP for an envelope, else text
   };
 
   void Handle(const httplib::Request& request, httplib::Response& response);
@@ -52,6 +53,10 @@ class FakeCameraServer {
   Outcome DigestChallenge();
   // A scenario page of the maker's web interface (GET).
   Outcome ServePage(const httplib::Request& request, RequestRecord& record);
+  // The snapshot picture of the profile in the query (GET, behind HTTP authentication).
+  Outcome ServeSnapshot(const httplib::Request& request, RequestRecord& record);
+  // True when the request carries the camera's HTTP credentials (or the camera asks for none).
+  bool HttpAuthenticated(const httplib::Request& request);
   // Waits until bound has passed (true) or the camera stops (false).
   bool Hold(std::chrono::milliseconds bound);
   // Waits until the camera stops (a request that is never answered).
