@@ -56,8 +56,7 @@ constexpr DialogTemplate kTemplate{AdvancedDlg::kTemplateId, "Advanced", 402, 25
 constexpr int kProfileColumnWidth = 200;  // pixels, as the list view's column was inserted
 constexpr unsigned char kEmptyMarker = 0xFF;  // a selection reading as this one character counts as empty
 
-wxChoice* ChoiceOf(const wxWindow& dialog, int id) { return dynamic_cast<wxChoice*>(dialog.FindWindow(id)); }
-wxString Text(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
+wxString Text(const std::string& text) { return ToolkitText(text); }
 std::string Number(int value) { return std::to_string(value); }
 
 // Inserts text at position (at the end when the list is shorter) unless the list holds it already;

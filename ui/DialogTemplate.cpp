@@ -13,11 +13,9 @@
 
 #include "ui/CLanguage.h"
 
-namespace {
+wxChoice* ChoiceOf(const wxWindow& dialog, int id) { return dynamic_cast<wxChoice*>(dialog.FindWindow(id)); }
 
-wxString FromText(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
-
-}  // namespace
+wxString ToolkitText(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
 
 bool CreateFromTemplate(wxDialog& dialog, wxWindow* parent, const DialogTemplate& t) {
   if (!dialog.Create(parent, wxID_ANY, t.caption, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE))
@@ -69,13 +67,13 @@ bool CreateFromTemplate(wxDialog& dialog, wxWindow* parent, const DialogTemplate
 void SetLanguageText(CLanguage& table, wxWindow* window, const char* id) {
   if (window == nullptr) return;
   const std::string text = table.GetString(id);
-  if (!text.empty()) window->SetLabel(FromText(text));
+  if (!text.empty()) window->SetLabel(ToolkitText(text));
 }
 
 void SetLanguageLabel(CLanguage& table, wxWindow* window, const char* id) {
   if (window == nullptr) return;
   const std::string text = table.GetString(id);
-  if (!text.empty()) window->SetLabel(FromText(text + ":"));
+  if (!text.empty()) window->SetLabel(ToolkitText(text + ":"));
 }
 
 std::string ControlText(wxWindow& dialog, int id) {
@@ -88,5 +86,5 @@ std::string ControlText(wxWindow& dialog, int id) {
 }
 
 void SetControlText(wxWindow& dialog, int id, const std::string& text) {
-  if (wxWindow* window = dialog.FindWindow(id)) window->SetLabel(FromText(text));
+  if (wxWindow* window = dialog.FindWindow(id)) window->SetLabel(ToolkitText(text));
 }

@@ -6,7 +6,9 @@
 #include <span>
 #include <string>
 
+class wxChoice;
 class wxDialog;
+class wxString;
 class wxWindow;
 class CLanguage;
 
@@ -49,5 +51,9 @@ void SetLanguageText(CLanguage& table, wxWindow* window, const char* id);
 void SetLanguageLabel(CLanguage& table, wxWindow* window, const char* id);  // the text with ":"
 // The text of control id of dialog: a static's or button's label, a list's selected item ("" when none).
 std::string ControlText(wxWindow& dialog, int id);
+// The drop-down list control id of dialog (null when there is none).
+wxChoice* ChoiceOf(const wxWindow& dialog, int id);
+// An 8-bit text of the plug-in (UTF-8) as the toolkit's string.
+wxString ToolkitText(const std::string& text);
 // Sets a static's label.
 void SetControlText(wxWindow& dialog, int id, const std::string& text);

@@ -56,8 +56,7 @@ constexpr DialogTemplate kTemplate{PreviewDlg::kTemplateId, "Select Profile", 42
 
 constexpr int kSnapshotAttempts = 2;
 
-wxChoice* ChoiceOf(const wxWindow& dialog, int id) { return dynamic_cast<wxChoice*>(dialog.FindWindow(id)); }
-wxString Text(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
+wxString Text(const std::string& text) { return ToolkitText(text); }
 std::string Number(int value) { return std::to_string(value); }
 
 void SelectItem(wxChoice* choice, int item) {

@@ -33,8 +33,6 @@ constexpr ControlTemplate kControls[] = {
 };
 constexpr DialogTemplate kTemplate{StreamDlg::kTemplateId, "Profile", 196, 146, kControls};
 
-wxChoice* ChoiceOf(const wxWindow& dialog, int id) { return dynamic_cast<wxChoice*>(dialog.FindWindow(id)); }
-
 void AddText(wxChoice* choice, const std::string& text) { choice->Append(wxString::FromUTF8(text.c_str())); }
 
 // Selects the item equal to text without regard to case; none selected when there is none.
@@ -154,11 +152,8 @@ void StreamDlg::OnInit(wxInitDialogEvent&) {
 }
 
 std::optional<int> StreamDlg::OwnBitrate() const {
-  const auto& ctx = record_->context;
-  const auto lock = onvif::LockContext(ctx);
-  for (const auto* list : {&ctx.videoEncoderConfigs, &ctx.media2VideoEncoderConfigs})
-    for (const auto& config : *list)
-      if (config.token == info_.configurationToken) return config.bitrateLimit;
+  for (const auto* list : {&record_->context.videoEncoderConfigs, &record_->context.media2VideoEncoderConfigs})
+    if (const auto config = EditedConfiguration(*list)) return config->bitrateLimit;
   return std::nullopt;
 }
 
@@ -196,29 +191,25 @@ void StreamDlg::OnApply(wxCommandEvent&) {
   EndModal(kIdOk);
 }
 
+std::optional<onvif::VideoEncoderConfig> StreamDlg::EditedConfiguration(
+    const std::vector<onvif::VideoEncoderConfig>& list) const {
+  const auto lock = onvif::LockContext(record_->context);
+  const auto it = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.token == info_.configurationToken; });
+  if (it == list.end()) return std::nullopt;
+  return *it;
+}
+
 bool StreamDlg::ApplyMedia2(const StreamChoice& choice) {
   if (!OnvifGetVideoEncoderConfigurations2(*record_)) return false;
-  onvif::VideoEncoderConfig config;
-  {
-    const auto lock = onvif::LockContext(record_->context);
-    const auto& list = record_->context.media2VideoEncoderConfigs;
-    const auto it = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.token == info_.configurationToken; });
-    if (it == list.end()) return false;
-    config = *it;
-  }
-  ApplyChoiceToMedia2(config, choice);
-  return OnvifSetVideoEncoderConfiguration2(*record_, config);
+  std::optional<onvif::VideoEncoderConfig> config = EditedConfiguration(record_->context.media2VideoEncoderConfigs);
+  if (!config) return false;
+  ApplyChoiceToMedia2(*config, choice);
+  return OnvifSetVideoEncoderConfiguration2(*record_, *config);
 }
 
 bool StreamDlg::ApplyMedia1(const StreamChoice& choice) {
-  onvif::VideoEncoderConfig config;
-  {
-    const auto lock = onvif::LockContext(record_->context);
-    const auto& list = record_->context.videoEncoderConfigs;
-    const auto it = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.token == info_.configurationToken; });
-    if (it == list.end()) return false;
-    config = *it;
-  }
-  ApplyChoiceToMedia1(config, choice);
-  return OnvifSetVideoEncoderConfiguration(*record_, config);
+  std::optional<onvif::VideoEncoderConfig> config = EditedConfiguration(record_->context.videoEncoderConfigs);
+  if (!config) return false;
+  ApplyChoiceToMedia1(*config, choice);
+  return OnvifSetVideoEncoderConfiguration(*record_, *config);
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/DebugOutput.h"
 
@@ -23,6 +24,7 @@ constexpr const char* kToolkitCoreLibrary = "libwx_gtk3u_core-3.2.so.0";
 
 std::mutex g_mutex;
 bool g_started = false;
+std::thread::id g_toolkitThread;  // the thread that started the toolkit; GTK serves only it
 
 // Toolkit diagnostics and failed checks go to the debugger output instead of message boxes that
 // would stop the host's thread.
@@ -47,7 +49,11 @@ struct ToolkitStopper {
 
 bool StartDialogToolkit() {
   std::lock_guard<std::mutex> hold(g_mutex);
-  if (g_started) return true;
+  if (g_started) {
+    if (std::this_thread::get_id() == g_toolkitThread) return true;
+    platform::OutputDebugString("[ONVIF_64] The dialogs run on the thread that showed the first one\n");
+    return false;
+  }
   if (!HasDisplay()) {
     platform::OutputDebugString("[ONVIF_64] No display for the dialogs\n");
     return false;
@@ -70,6 +76,7 @@ bool StartDialogToolkit() {
   wxInitAllImageHandlers();
   dlopen(kToolkitCoreLibrary, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
   g_started = true;
+  g_toolkitThread = std::this_thread::get_id();
   return true;
 }
 

@@ -3,7 +3,8 @@
 // load: loading the plug-in needs no display, and a host without one gets a clean refusal.
 
 // Starts the toolkit once (later calls answer the first outcome, or try again after a failed start);
-// false when there is no display to show dialogs on. Must run on the thread that shows the dialogs.
+// false when there is no display to show dialogs on, or when another thread started the toolkit
+// (GTK serves the thread that started it).
 bool StartDialogToolkit();
 // Stops the toolkit when it was started (at unload).
 void StopDialogToolkit();

@@ -335,6 +335,51 @@ TEST_F(ProfileDialogs, AdvancedDialogListsEachProfilesConfigurations) {
   EXPECT_EQ(result.ok, 1);
 }
 
+TEST_F(ProfileDialogs, Media1CameraListsItsProfilesAndAppliesThroughMedia1) {
+  camera_->Stop();
+  fakecam::Options options;
+  options.password = kPassword;
+  options.auth = fakecam::AuthMode::Any;
+  options.scenario.media2 = false;
+  camera_ = std::make_unique<fakecam::FakeCamera>(options);
+  ASSERT_TRUE(camera_->Start());
+  user_.stream = [](wxDialog& d) {
+    EXPECT_EQ(ControlText(d, StreamDlg::kResolution), "1920x1080");
+    EXPECT_EQ(ControlText(d, StreamDlg::kBitrate), "4096");
+    Choose(d, StreamDlg::kResolution, "1280x720");
+    Press(d, StreamDlg::kApply);
+  };
+  user_.preview = [](wxDialog& d) {
+    EXPECT_EQ(Items(d, PreviewDlg::kMainProfile), (std::vector<std::string>{"mainStream", "subStream"}));
+    EXPECT_EQ(Label(d, PreviewDlg::kStream1Values), "H264");
+    EXPECT_EQ(Label(d, PreviewDlg::kStream2Values + 1), "640x360");
+    Press(d, PreviewDlg::kEditMain);
+    Press(d, kIdOk);
+  };
+  ProfileEditResult result{};
+  EXPECT_EQ(Run(result), 1);
+  EXPECT_EQ(mainToken_, "Profile_1");
+  EXPECT_EQ(subToken_, "Profile_2");
+  EXPECT_FALSE(camera_->RequestsFor("SetVideoEncoderConfiguration").empty());
+  const auto encoders = CameraEncoders(*camera_);
+  ASSERT_EQ(encoders.size(), 2u);
+  EXPECT_EQ(encoders[0].width, 1280);
+  EXPECT_EQ(encoders[0].bitrateLimit, 4096);
+  EXPECT_EQ(encoders[1].width, 640);
+}
+
+TEST_F(ProfileDialogs, AnotherThreadIsRefusedOnceTheToolkitRunsOnOne) {
+  user_.preview = [](wxDialog& d) { Press(d, kIdCancel); };
+  ProfileEditResult first{};
+  ASSERT_EQ(Run(first), 1);
+  int32_t other = -1;
+  std::thread([&] {
+    ProfileEditResult result{};
+    other = Run(result);
+  }).join();
+  EXPECT_EQ(other, 0);
+}
+
 TEST_F(ProfileDialogs, FailedLoginShowsTheMessageAndAnswersZero) {
   ProfileEditResult result{};
   EXPECT_EQ(Run(result, 0, "wrong-password"), 0);
