@@ -92,6 +92,8 @@ const char* AudioCodecName(const std::string& encoding) {
 
 AdvancedDlg::AdvancedDlg(ONVIF_DEVICE_INDEX* record, wxWindow* parent) : record_(record) {
   CreateFromTemplate(*this, parent, kTemplate);
+  SetAffirmativeId(kOk);  // Enter and Escape are the template's OK and Cancel buttons
+  SetEscapeId(kCancel);
   Bind(wxEVT_INIT_DIALOG, &AdvancedDlg::OnInit, this);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kIdOk); }, kOk);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kIdOk); }, kIdOk);

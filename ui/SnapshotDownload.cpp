@@ -60,6 +60,16 @@ bool ParseAuthority(const std::string& uri, Authority& out) {
   return out.hostEnd > out.hostBegin;
 }
 
+// The URI as it may be logged: a user part (cameras put credentials there) becomes "***".
+std::string Loggable(const std::string& uri) {
+  const size_t scheme = uri.find("://");
+  if (scheme == std::string::npos) return uri;
+  const size_t end = uri.find_first_of("/?#", scheme + 3);
+  const size_t at = uri.rfind('@', end == std::string::npos ? std::string::npos : end);
+  if (at == std::string::npos || at < scheme + 3) return uri;
+  return uri.substr(0, scheme + 3) + "***" + uri.substr(at);
+}
+
 }  // namespace
 
 std::string FixSnapshotUri(const std::string& uri, const std::string& deviceHost, int devicePort) {
@@ -84,7 +94,7 @@ std::string SnapshotFilePath() { return platform::GetTempDirectory() + kSnapshot
 int SendDLWHttpRequest(const std::string& uri, const std::string& user, const std::string& password,
                        std::string& picturePath) {
   picturePath.clear();
-  platform::DebugPrintf("[ONVIF_64] SendDLWHttpRequest %s\n", uri.c_str());
+  platform::DebugPrintf("[ONVIF_64] SendDLWHttpRequest %s\n", Loggable(uri).c_str());
   webapi::AdapterHttpClient client(kSnapshotProfile, kSnapshotSettings);
   uint32_t size = kMaxSnapshotBytes;
   auto body = std::make_unique_for_overwrite<char[]>(size);

@@ -64,6 +64,7 @@ const onvif::VideoEncoderOptions* OptionsOf(const std::vector<onvif::VideoEncode
 StreamDlg::StreamDlg(const ProfileEditInfo* info, ONVIF_DEVICE_INDEX* record, wxWindow* parent)
     : info_(info != nullptr ? *info : ProfileEditInfo{}), record_(record) {
   CreateFromTemplate(*this, parent, kTemplate);
+  SetEscapeId(kClose);  // Escape is the template's Cancel button
   Bind(wxEVT_INIT_DIALOG, &StreamDlg::OnInit, this);
   Bind(wxEVT_BUTTON, &StreamDlg::OnApply, this, kApply);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kIdCancel); }, kClose);

@@ -84,5 +84,7 @@ void StopDialogToolkit() {
   std::lock_guard<std::mutex> hold(g_mutex);
   if (!g_started) return;
   wxUninitialize();
+  // The toolkit library stays loaded after the plug-in goes: it keeps no pointer into our code.
+  wxSetAssertHandler(nullptr);
   g_started = false;
 }

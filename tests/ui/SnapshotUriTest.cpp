@@ -2,6 +2,7 @@
 // camera's password goes with the download), a missing port is added, the rest stays.
 #include <gtest/gtest.h>
 
+#include "platform/DebugOutput.h"
 #include "tests/platform/CaseName.h"
 #include "ui/SnapshotDownload.h"
 
@@ -46,5 +47,20 @@ INSTANTIATE_TEST_SUITE_P(
         UriCase{"Empty URI stays empty", "", "cam", 80, ""},
         UriCase{"Text without a scheme stays", "snapshot.jpg", "cam", 80, "snapshot.jpg"}),
     [](const testing::TestParamInfo<UriCase>& info) { return CaseName(info.param.what); });
+
+TEST(SnapshotDownload, UnreachableCameraReads503AndNoPasswordIsLogged) {
+  platform::ScopedDebugCapture capture;
+  std::string picture = "stale";
+  // Port 1 on the loopback refuses at once.
+  EXPECT_EQ(SendDLWHttpRequest("http://viewer:uri-secret-7@127.0.0.1:1/snap.jpg", "admin", "camera-secret-7", picture),
+            503);
+  EXPECT_TRUE(picture.empty());
+  EXPECT_TRUE(capture.Contains("[ONVIF_64] SendDLWHttpRequest http://***@127.0.0.1:1/snap.jpg\n"));
+  EXPECT_TRUE(capture.Contains("HTTP_STATUS_FAIL"));
+  for (const std::string& line : capture.Lines()) {
+    EXPECT_EQ(line.find("uri-secret-7"), std::string::npos) << line;
+    EXPECT_EQ(line.find("camera-secret-7"), std::string::npos) << line;
+  }
+}
 
 }  // namespace
