@@ -19,8 +19,9 @@ namespace {
 
 // The program name the toolkit is started with (GTK wants an argv).
 char kProgramName[] = "ONVIF_64";
-// The toolkit library; kept loaded once started, since GTK keeps callbacks into it for the process.
-constexpr const char* kToolkitCoreLibrary = "libwx_gtk3u_core-3.2.so.0";
+// The toolkit's libraries stay loaded for the process once the plug-in was loaded: GTK, once started,
+// keeps callbacks into them, and their one-time set-up is not undone by an unload.
+constexpr const char* kToolkitLibraries[] = {"libwx_gtk3u_core-3.2.so.0", "libwx_baseu-3.2.so.0"};
 
 std::mutex g_mutex;
 bool g_started = false;
@@ -40,10 +41,14 @@ bool HasDisplay() {
   return (x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
 }
 
-// Stops the toolkit when the module is unloaded after a dialog was shown.
-struct ToolkitStopper {
-  ~ToolkitStopper() { StopDialogToolkit(); }
-} g_stopper;
+// Pins the toolkit's libraries at load (they are already mapped as the plug-in's dependencies, so this
+// costs nothing), and stops the toolkit when the module is unloaded after a dialog was shown.
+struct ToolkitLifetime {
+  ToolkitLifetime() {
+    for (const char* library : kToolkitLibraries) dlopen(library, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  }
+  ~ToolkitLifetime() { StopDialogToolkit(); }
+} g_lifetime;
 
 }  // namespace
 
@@ -74,7 +79,6 @@ bool StartDialogToolkit() {
   }
   delete wxLog::SetActiveTarget(new wxLogStderr());
   wxInitAllImageHandlers();
-  dlopen(kToolkitCoreLibrary, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
   g_started = true;
   g_toolkitThread = std::this_thread::get_id();
   return true;
