@@ -1,8 +1,9 @@
 #include "core/OnvifMainImp.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <dlfcn.h>
+
 #include <exception>
+#include <mutex>
 
 #include "core/BrandTags.h"
 #include "core/DeviceController.h"
@@ -16,8 +17,8 @@
 #include "platform/DebugOutput.h"
 #include "platform/Settings.h"
 #include "ptz/IPTZInfoParser.h"
-#include "ui/ProfileDialogs.h"
-#include "ui/WxToolkit.h"
+#include "platform/Paths.h"
+#include "ui/ProfileDialogsApi.h"
 #include "video/RTSP_Loader.h"
 
 namespace {
@@ -124,11 +125,27 @@ int32_t OnvifMainImp::ONVIFSetInfo(int32_t command, int32_t a, int32_t b, void* 
 
 namespace {
 
-// A token the host owns until ReleaseDlgRes (which frees it with free).
-char* HostCopy(const std::string& text) {
-  char* copy = static_cast<char*>(std::malloc(text.size() + 1));
-  if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
-  return copy;
+// The dialog module, loaded beside the plug-in on the first dialog and kept for the process (the
+// toolkit it starts keeps callbacks into it); null when it cannot be loaded.
+const ProfileDialogsApi* ProfileDialogs() {
+  static std::once_flag once;
+  static const ProfileDialogsApi* api = nullptr;
+  std::call_once(once, [] {
+    const std::string path = platform::JoinPath(platform::GetModuleDirectory(), kDialogModuleFile);
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (module == nullptr) {
+      platform::DebugPrintf("[ONVIF_64] Dialog module %s not loaded: %s\n", path.c_str(), dlerror());
+      return;
+    }
+    const auto entry = reinterpret_cast<GetProfileDialogsFunction>(dlsym(module, kDialogModuleEntry));
+    const ProfileDialogsApi* table = entry != nullptr ? entry() : nullptr;
+    if (table == nullptr || table->version != kProfileDialogsVersion) {
+      platform::DebugPrintf("[ONVIF_64] Dialog module %s does not fit this plug-in\n", path.c_str());
+      return;
+    }
+    api = table;
+  });
+  return api;
 }
 
 }  // namespace
@@ -137,24 +154,22 @@ int32_t OnvifMainImp::ProfileEditDlg(OneOffInfo* camera, ProfileEditResult* resu
   platform::OutputDebugString("[ONVIF_64] OnvifMain: ProfileEditDlg\n");
   if (result == nullptr) return 0;
   // The token fields are outputs only.
+  result->ok = 0;
   result->dual = 1;
   result->mainToken = nullptr;
   result->subToken = nullptr;
   if (camera == nullptr) return 0;
   try {
-    // Without a display nothing can be shown: the call answers like a failed login, before any request.
-    if (!StartDialogToolkit()) return 0;
+    // Without the dialogs or a display nothing can be shown: the call answers like a failed login,
+    // before any request.
+    const ProfileDialogsApi* dialogs = ProfileDialogs();
+    if (dialogs == nullptr || !dialogs->startToolkit()) return 0;
     ONVIF_DEVICE_INDEX record;
     if (GetDeviceController().GetOneOffDevice(record, *camera) == 0) {
-      ShowConnectFailMessage();
+      dialogs->showConnectFail();
       return 0;
     }
-    const ProfileSelection selection = RunPreviewDialog(record, *camera);
-    result->ok = selection.modalResult == 1 ? 1 : 0;
-    result->dual = selection.dual;
-    const ProfileTokens tokens = TokensOfProfileNames(record, selection.mainProfileName, selection.subProfileName);
-    result->mainToken = HostCopy(tokens.main);
-    result->subToken = HostCopy(tokens.sub);
+    dialogs->runProfileSelection(record, *camera, *result);
     return 1;
   } catch (const std::exception& e) {
     platform::DebugPrintf("[ONVIF_64] ProfileEditDlg exception: %s\n", e.what());

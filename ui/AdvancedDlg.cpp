@@ -51,7 +51,7 @@ constexpr ControlTemplate kControls[] = {
 };
 #undef ADVANCED_ROW
 #undef INFO_ROW
-constexpr DialogTemplate kTemplate{AdvancedDlg::kTemplateId, "Advanced", 402, 250, kControls};
+constexpr DialogTemplate kTemplate{AdvancedDlg::kTemplateId, "AdvancedDlg", "Advanced", 402, 250, kControls};
 
 constexpr int kProfileColumnWidth = 200;  // pixels, as the list view's column was inserted
 constexpr unsigned char kEmptyMarker = 0xFF;  // a selection reading as this one character counts as empty

@@ -18,7 +18,7 @@ wxChoice* ChoiceOf(const wxWindow& dialog, int id) { return dynamic_cast<wxChoic
 wxString ToolkitText(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
 
 bool CreateFromTemplate(wxDialog& dialog, wxWindow* parent, const DialogTemplate& t) {
-  if (!dialog.Create(parent, wxID_ANY, t.caption, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE))
+  if (!dialog.Create(parent, wxID_ANY, t.caption, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, t.name))
     return false;
   dialog.SetClientSize(dialog.ConvertDialogToPixels(wxSize(t.width, t.height)));
   for (const ControlTemplate& c : t.controls) {

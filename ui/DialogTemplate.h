@@ -38,6 +38,7 @@ struct ControlTemplate {
 
 struct DialogTemplate {
   int id;
+  const char* name;     // the dialog class's name, the window's name (what tests find a dialog by)
   const char* caption;
   int width, height;  // client area in dialog units
   std::span<const ControlTemplate> controls;

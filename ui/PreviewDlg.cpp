@@ -52,7 +52,7 @@ constexpr ControlTemplate kControls[] = {
     {kIdCancel, ControlKind::Button, "Cancel", 357, 184, 55, 14},
 };
 #undef INFO_ROW
-constexpr DialogTemplate kTemplate{PreviewDlg::kTemplateId, "Select Profile", 420, 205, kControls};
+constexpr DialogTemplate kTemplate{PreviewDlg::kTemplateId, "PreviewDlg", "Select Profile", 420, 205, kControls};
 
 constexpr int kSnapshotAttempts = 2;
 

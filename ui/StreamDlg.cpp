@@ -31,7 +31,7 @@ constexpr ControlTemplate kControls[] = {
     {StreamDlg::kApply, ControlKind::Button, "OK", 72, 124, 55, 14},
     {StreamDlg::kClose, ControlKind::Button, "Cancel", 133, 124, 55, 14},
 };
-constexpr DialogTemplate kTemplate{StreamDlg::kTemplateId, "Profile", 196, 146, kControls};
+constexpr DialogTemplate kTemplate{StreamDlg::kTemplateId, "StreamDlg", "Profile", 196, 146, kControls};
 
 void AddText(wxChoice* choice, const std::string& text) { choice->Append(wxString::FromUTF8(text.c_str())); }
 

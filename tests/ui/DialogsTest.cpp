@@ -26,7 +26,6 @@
 #include "core/OnvifMainImp.h"
 #include "core/host/HostRecords.h"
 #include "onvifclient/OnvifClient.h"
-#include "platform/Settings.h"
 #include "tests/fakecam/FakeCamera.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/ui/XvfbDisplay.h"
@@ -34,7 +33,6 @@
 #include "ui/DialogTemplate.h"
 #include "ui/PreviewDlg.h"
 #include "ui/StreamDlg.h"
-#include "ui/WxToolkit.h"
 
 namespace {
 
@@ -55,10 +53,9 @@ class User : public wxModalDialogHook {
       messages.push_back(box->GetMessage().utf8_string());
       return wxID_OK;
     }
-    Script* script = dynamic_cast<PreviewDlg*>(dialog) != nullptr  ? &preview
-                     : dynamic_cast<StreamDlg*>(dialog) != nullptr ? &stream
-                     : dynamic_cast<AdvancedDlg*>(dialog) != nullptr ? &advanced
-                                                                     : nullptr;
+    // The dialogs run in their module, so they are told apart by their window names.
+    const wxString name = dialog->GetName();
+    Script* script = name == "PreviewDlg" ? &preview : name == "StreamDlg" ? &stream : name == "AdvancedDlg" ? &advanced : nullptr;
     dialog->CallAfter([dialog, script] {
       WaitShown(*dialog);
       if (script != nullptr && *script) {
@@ -130,32 +127,38 @@ std::vector<onvif::VideoEncoderConfig> CameraEncoders(const fakecam::FakeCamera&
 
 // One virtual display for the whole program: the toolkit keeps its connection once started. At the
 // end the toolkit stops before the display goes.
+// The dialog module reads its folders and language from the environment when it is first used, so
+// the folder for its snapshot and brand settings is one for the whole program too.
 class VirtualDisplay : public testing::Environment {
  public:
   static XvfbDisplay* display;
+  static TempFolder* folder;
   void TearDown() override {
-    StopDialogToolkit();
     delete display;
     display = nullptr;
+    delete folder;
+    folder = nullptr;
   }
 };
 XvfbDisplay* VirtualDisplay::display = nullptr;
+TempFolder* VirtualDisplay::folder = nullptr;
 const auto* const kVirtualDisplay = testing::AddGlobalTestEnvironment(new VirtualDisplay);
 
 class ProfileDialogs : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (VirtualDisplay::display == nullptr) VirtualDisplay::display = new XvfbDisplay;
+    if (VirtualDisplay::display != nullptr) return;
+    VirtualDisplay::display = new XvfbDisplay;
+    VirtualDisplay::folder = new TempFolder;
+    setenv("DISPLAY", VirtualDisplay::display->Name().c_str(), 1);
+    setenv("VISTREL_TEMP_DIR", VirtualDisplay::folder->Path().c_str(), 1);
+    setenv("VISTREL_WINDOWS_DIR", VirtualDisplay::folder->Path().c_str(), 1);
+    setenv("LANG", "en_US.UTF-8", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
   }
   void SetUp() override {
     ASSERT_TRUE(VirtualDisplay::display->Ok()) << "Xvfb did not start";
-    setenv("DISPLAY", VirtualDisplay::display->Name().c_str(), 1);
-    saved_ = platform::Settings();
-    platform::PlatformSettings settings = saved_;
-    settings.tempDirectory = temp_.Path();
-    settings.windowsDirectory = temp_.Path();
-    settings.localeName = "en_US.UTF-8";
-    platform::OverrideSettings(settings);
     fakecam::Options options;
     options.password = kPassword;
     options.auth = fakecam::AuthMode::Any;
@@ -166,7 +169,6 @@ class ProfileDialogs : public testing::Test {
   void TearDown() override {
     user_.Unregister();
     if (camera_) camera_->Stop();
-    platform::OverrideSettings(saved_);
   }
 
   // Runs the export; the result record's tokens are copied out and freed.
@@ -185,8 +187,6 @@ class ProfileDialogs : public testing::Test {
     return shown;
   }
 
-  TempFolder temp_;
-  platform::PlatformSettings saved_;
   std::unique_ptr<fakecam::FakeCamera> camera_;
   User user_;
   std::string mainToken_, subToken_;
@@ -194,7 +194,7 @@ class ProfileDialogs : public testing::Test {
 
 TEST_F(ProfileDialogs, ShowsTheSnapshotAndProfilesAndReturnsTheChosenTokens) {
   user_.preview = [](wxDialog& d) {
-    auto& dialog = dynamic_cast<PreviewDlg&>(d);
+    auto& dialog = static_cast<PreviewDlg&>(d);
     EXPECT_EQ(dialog.GetTitle().utf8_string(), "Select Profile");
     EXPECT_EQ(Items(dialog, PreviewDlg::kMainProfile), (std::vector<std::string>{"mainStream", "subStream"}));
     EXPECT_EQ(Items(dialog, PreviewDlg::kSubProfile), (std::vector<std::string>{"mainStream", "subStream"}));
@@ -389,20 +389,22 @@ TEST_F(ProfileDialogs, FailedLoginShowsTheMessageAndAnswersZero) {
 }
 
 TEST_F(ProfileDialogs, SnapshotFileIsCreatedAfreshNeverThroughALink) {
-  const std::string victim = temp_.Write("victim.txt", "keep me");
-  ASSERT_EQ(symlink(victim.c_str(), temp_.File("preview.jpg").c_str()), 0);
+  const TempFolder& temp = *VirtualDisplay::folder;
+  const std::string victim = temp.Write("victim.txt", "keep me");
+  unlink(temp.File("preview.jpg").c_str());
+  ASSERT_EQ(symlink(victim.c_str(), temp.File("preview.jpg").c_str()), 0);
   user_.preview = [](wxDialog& d) {
-    EXPECT_TRUE(dynamic_cast<PreviewDlg&>(d).Snapshot().IsOk());
+    EXPECT_TRUE(static_cast<PreviewDlg&>(d).Snapshot().IsOk());
     Press(d, kIdCancel);
   };
   ProfileEditResult result{};
   EXPECT_EQ(Run(result), 1);
-  EXPECT_EQ(temp_.Read("victim.txt"), "keep me");
+  EXPECT_EQ(temp.Read("victim.txt"), "keep me");
   struct stat info{};
-  ASSERT_EQ(lstat(temp_.File("preview.jpg").c_str(), &info), 0);
+  ASSERT_EQ(lstat(temp.File("preview.jpg").c_str(), &info), 0);
   EXPECT_TRUE(S_ISREG(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_EQ(temp_.Read("preview.jpg").substr(0, 2), "\xFF\xD8");  // a JPEG
+  EXPECT_EQ(temp.Read("preview.jpg").substr(0, 2), "\xFF\xD8");  // a JPEG
 }
 
 }  // namespace

@@ -125,6 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"Brand language TC on an English system", "en_US", "[General]\nLang=TC\n", "", "IDS_OK", "tc-ok"},
         LookupCase{"Brand language NONE keeps the system's", "fr_FR", "[General]\nLang=NONE\n", "", "IDS_OK", "D'accord"},
         LookupCase{"Brand language without texts falls back to EN", "fr_FR", "[General]\nLang=ITA\n", "", "IDS_OK", "OK"},
+        LookupCase{"Empty brand language falls back to EN", "fr_FR", "[General]\nLang=\n", "", "IDS_OK", "OK"},
+        LookupCase{"Empty brand language without EN gives empty", "fr_FR", "[General]\nLang=\n", "", "IDS_CANCEL", ""},
         LookupCase{"Unlisted system picks the extra language", "vi_VN", "", kVietnameseEntry.c_str(), "IDS_OK", "vi-ok"},
         LookupCase{"Korean ignores the extra languages", "ko_KR", "", kVietnameseEntry.c_str(), "IDS_OK", "OK"},
         LookupCase{"Sub-language 0 entry wins over another sub-language", "sv_SE", "", kTwoSwedishEntries.c_str(),
