@@ -1,6 +1,9 @@
 #include "core/OnvifMainImp.h"
 
+#include <dlfcn.h>
+
 #include <exception>
+#include <mutex>
 
 #include "core/BrandTags.h"
 #include "core/DeviceController.h"
@@ -14,6 +17,8 @@
 #include "platform/DebugOutput.h"
 #include "platform/Settings.h"
 #include "ptz/IPTZInfoParser.h"
+#include "platform/Paths.h"
+#include "ui/ProfileDialogsApi.h"
 #include "video/RTSP_Loader.h"
 
 namespace {
@@ -118,13 +123,56 @@ int32_t OnvifMainImp::ONVIFSetInfo(int32_t command, int32_t a, int32_t b, void* 
   }
 }
 
-int32_t OnvifMainImp::ProfileEditDlg(OneOffInfo*, ProfileEditResult* result) {
+namespace {
+
+// The dialog module, loaded beside the plug-in on the first dialog and kept for the process (the
+// toolkit it starts keeps callbacks into it); null when it cannot be loaded.
+const ProfileDialogsApi* ProfileDialogs() {
+  static std::once_flag once;
+  static const ProfileDialogsApi* api = nullptr;
+  std::call_once(once, [] {
+    const std::string path = platform::JoinPath(platform::GetModuleDirectory(), kDialogModuleFile);
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (module == nullptr) {
+      platform::DebugPrintf("[ONVIF_64] Dialog module %s not loaded: %s\n", path.c_str(), dlerror());
+      return;
+    }
+    const auto entry = reinterpret_cast<GetProfileDialogsFunction>(dlsym(module, kDialogModuleEntry));
+    const ProfileDialogsApi* table = entry != nullptr ? entry() : nullptr;
+    if (table == nullptr || table->version != kProfileDialogsVersion) {
+      platform::DebugPrintf("[ONVIF_64] Dialog module %s does not fit this plug-in\n", path.c_str());
+      return;
+    }
+    api = table;
+  });
+  return api;
+}
+
+}  // namespace
+
+int32_t OnvifMainImp::ProfileEditDlg(OneOffInfo* camera, ProfileEditResult* result) {
   platform::OutputDebugString("[ONVIF_64] OnvifMain: ProfileEditDlg\n");
   if (result == nullptr) return 0;
-  // The token fields are outputs only. The dialog itself is not part of this build: the
-  // call answers like a failed login, with both tokens null, which ReleaseDlgRes accepts.
+  // The token fields are outputs only.
+  result->ok = 0;
   result->dual = 1;
   result->mainToken = nullptr;
   result->subToken = nullptr;
-  return 0;
+  if (camera == nullptr) return 0;
+  try {
+    // Without the dialogs or a display nothing can be shown: the call answers like a failed login,
+    // before any request.
+    const ProfileDialogsApi* dialogs = ProfileDialogs();
+    if (dialogs == nullptr || !dialogs->startToolkit()) return 0;
+    ONVIF_DEVICE_INDEX record;
+    if (GetDeviceController().GetOneOffDevice(record, *camera) == 0) {
+      dialogs->showConnectFail();
+      return 0;
+    }
+    dialogs->runProfileSelection(record, *camera, *result);
+    return 1;
+  } catch (const std::exception& e) {
+    platform::DebugPrintf("[ONVIF_64] ProfileEditDlg exception: %s\n", e.what());
+    return 0;
+  }
 }

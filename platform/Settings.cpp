@@ -28,6 +28,10 @@ PlatformSettings ReadEnvironment() {
     if (settings.tempDirectory.empty()) settings.tempDirectory = FromEnvironment("TMPDIR");
     if (settings.tempDirectory.empty()) settings.tempDirectory = kFallbackTempDir;
     settings.verifyCameraCertificates = FromEnvironment(kVerifyCertificatesVariable) == "1";
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        settings.localeName = FromEnvironment(variable);
+        if (!settings.localeName.empty()) break;
+    }
     return settings;
 }
 

@@ -15,6 +15,9 @@ struct PlatformSettings {
     // certificate against the system's trust store. Default off: cameras serve self-signed
     // certificates and the host's records carry no trust anchor for them.
     bool verifyCameraCertificates = false;
+    // LC_ALL, else LC_MESSAGES, else LANG ("fr_FR.UTF-8"): the user-interface language that Windows
+    // would report as the system default language ("" reads as US English).
+    std::string localeName{};
 };
 
 const PlatformSettings& Settings();          // read from the environment on first use

@@ -11,6 +11,7 @@ packages=(
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools ffmpeg
   libasound2-dev libspandsp-dev
   nodejs npm iproute2
+  libwxgtk3.2-dev libjpeg-dev xvfb xauth xdotool
 )
 
 # Node.js may come from another source than Debian's package; npm then ships with it.

@@ -75,7 +75,8 @@ TEST(PluginModule, NotificationListenerRunsWhileLoaded) {
 }
 
 TEST(PluginModule, ExportsWithoutACameraAnswerAsDocumented) {
-  const HostRun run = RunHost({"exports"});
+  // Without a display the profile dialog refuses at once, as it does when the login fails.
+  const HostRun run = RunHost({"exports"}, std::chrono::seconds(90), {"DISPLAY=", "WAYLAND_DISPLAY="});
   EXPECT_EQ(0, run.exitCode) << run.stderrText;
   EXPECT_EQ(0, run.Of("result", "CreateOnvifPtr").at(0)["result"].asInt());
   EXPECT_EQ(0, run.Of("result", "DeleteOnvifPtr").at(0)["result"].asInt());
@@ -84,6 +85,7 @@ TEST(PluginModule, ExportsWithoutACameraAnswerAsDocumented) {
   ASSERT_EQ(1u, run.Of("result", "ProfileEditDlg").size());
   EXPECT_EQ(0, run.Of("result", "ProfileEditDlg")[0]["result"].asInt());
   EXPECT_TRUE(run.Of("result", "ProfileEditDlg")[0]["tokens_null"].asBool());
+  EXPECT_NE(std::string::npos, run.stderrText.find("[ONVIF_64] No display for the dialogs\n"));
   EXPECT_NE(std::string::npos, run.stderrText.find("[ONVIF_64] CreateOnvifPtr\n"));
   EXPECT_NE(std::string::npos, run.stderrText.find("[ONVIF_64] ReleaseDlgRes\n"));
   EXPECT_NE(std::string::npos, run.stderrText.find("[ONVIF_64] VistrelDisconnect sucess in thread:"));

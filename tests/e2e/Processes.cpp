@@ -65,7 +65,12 @@ pid_t Spawn(const std::vector<std::string>& arguments, int stdoutFd, int stderrF
   }
   // Sanitizer builds: leaks inside GStreamer are not ours to report.
   if (!lsanOptions) envStorage.push_back(std::string("LSAN_OPTIONS=suppressions=") + VISTREL_TEST_LSAN_SUPPRESSIONS);
-  for (const auto& e : environment) envStorage.push_back(e);
+  // A given entry replaces the inherited one of its name (the first of a name is the one read).
+  for (const auto& e : environment) {
+    const std::string name = e.substr(0, e.find('=') + 1);
+    std::erase_if(envStorage, [&](const std::string& inherited) { return inherited.rfind(name, 0) == 0; });
+    envStorage.push_back(e);
+  }
   std::vector<char*> envp;
   for (auto& e : envStorage) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -190,7 +190,7 @@ std::string ServiceCapabilities(const std::string& service, OperationContext& c)
   const Scenario& s = c.camera.GetScenario();
   if (service == "device") return "<tds:Capabilities>" + std::string(kDeviceServiceCapabilities) + "</tds:Capabilities>";
   if (service == "media")
-    return "<trt:Capabilities SnapshotUri=\"false\" Rotation=\"false\"><trt:ProfileCapabilities "
+    return "<trt:Capabilities SnapshotUri=\"true\" Rotation=\"false\"><trt:ProfileCapabilities "
            "MaximumNumberOfProfiles=\"10\"/><trt:StreamingCapabilities RTPMulticast=\"false\" RTP_TCP=\"true\" "
            "RTP_RTSP_TCP=\"true\"/></trt:Capabilities>";
   if (service == "media2")

@@ -1,5 +1,7 @@
 #include "tests/fakecam/FakeCameraServer.h"
 
+#include "tests/fakecam/SnapshotPicture.h"
+
 #include <arpa/inet.h>
 #include <json/json.h>
 #include <netinet/in.h>
@@ -214,6 +216,7 @@ FakeCameraServer::Outcome FakeCameraServer::Authenticate(const httplib::Request&
 FakeCameraServer::Outcome FakeCameraServer::Serve(const httplib::Request& request, RequestRecord& record) {
   if (!camera_.GetScenario().lapiDocuments.empty() && LapiResources::IsLapiPath(request.path))
     return ServeLapi(request, record);
+  if (request.method == "GET" && request.path == kSnapshotPath) return ServeSnapshot(request, record);
   if (request.method == "GET") return ServePage(request, record);
   if (!KnownPath(request.path)) return {kStatusNotFound, "Not Found", {}};
   if (request.method != "POST") return {kStatusMethodNotAllowed, "Method Not Allowed", {{"Allow", "POST"}}};
@@ -331,6 +334,17 @@ bool FakeCameraServer::WebAuthenticated(const httplib::Request& request) {
           DigestAuthenticator::VerifyBasic(authorization, camera_.User(), camera_.Password()));
 }
 
+FakeCameraServer::Outcome FakeCameraServer::ServeSnapshot(const httplib::Request& request, RequestRecord& record) {
+  record.operation = "snapshot";
+  if (!WebAuthenticated(request)) return DigestChallenge();
+  record.authenticated = true;
+  const auto profiles = camera_.Profiles();
+  const std::string token = request.get_param_value("token");
+  const auto profile = std::find_if(profiles.begin(), profiles.end(), [&](const ProfileSpec& p) { return p.token == token; });
+  if (profile == profiles.end()) return {kStatusNotFound, "Not Found", {}};
+  return {200, SnapshotJpeg(profile->width, profile->height), {}, "image/jpeg"};
+}
+
 void FakeCameraServer::Handle(const httplib::Request& request, httplib::Response& response) {
   RequestRecord record;
   record.method = request.method;
@@ -358,7 +372,8 @@ void FakeCameraServer::Handle(const httplib::Request& request, httplib::Response
     response.status = out.status;
     for (const auto& [name, value] : out.headers) response.headers.emplace(name, value);
     const bool soapBody = out.body.compare(0, 5, "<?xml") == 0;
-    response.set_content(out.body, soapBody ? kSoapContentType : "text/plain");
+    const std::string type = !out.contentType.empty() ? out.contentType : soapBody ? kSoapContentType : "text/plain";
+    response.set_content(out.body, type);
   }
   Finish(sequence, record);
 }

@@ -45,6 +45,7 @@ class FakeCameraServer {
     int status = 200;
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
+    std::string contentType{};  // empty: SOAP for an envelope, else text
   };
 
   void Handle(const httplib::Request& request, httplib::Response& response);
@@ -60,6 +61,8 @@ class FakeCameraServer {
   Outcome ServeLapi(const httplib::Request& request, RequestRecord& record);
   // The web interface's HTTP authentication (Digest, or Basic where the scenario offers it).
   bool WebAuthenticated(const httplib::Request& request);
+  // The snapshot picture of the profile in the query (GET, behind HTTP authentication).
+  Outcome ServeSnapshot(const httplib::Request& request, RequestRecord& record);
   // Waits until bound has passed (true) or the camera stops (false).
   bool Hold(std::chrono::milliseconds bound);
   // Waits until the camera stops (a request that is never answered).

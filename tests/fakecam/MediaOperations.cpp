@@ -5,6 +5,7 @@
 #include "tests/fakecam/CameraModel.h"
 #include "tests/fakecam/FakeCamera.h"
 #include "tests/fakecam/OperationTable.h"
+#include "tests/fakecam/SnapshotPicture.h"
 #include "tests/fakecam/SoapText.h"
 
 namespace fakecam {
@@ -243,6 +244,16 @@ OperationReply GetVideoAnalyticsConfigurations(OperationContext&) {
                           MediaOperations::AnalyticsConfigurationBody())));
 }
 
+OperationReply GetSnapshotUri(OperationContext& c) {
+  const auto profiles = c.camera.Profiles();
+  const int i = MediaOperations::ProfileIndex(profiles, soap::ChildText(c.request, "ProfileToken"));
+  if (i < 0) return NoProfile();
+  const std::string uri = c.baseUrl + kSnapshotPath + "?token=" + profiles[static_cast<size_t>(i)].token;
+  return Ok(Reply("GetSnapshotUriResponse",
+                  El("trt:MediaUri", Val("tt:Uri", uri) + Bool("tt:InvalidAfterConnect", false) +
+                                         Bool("tt:InvalidAfterReboot", false) + Val("tt:Timeout", "PT0S"))));
+}
+
 OperationReply SetSynchronizationPoint(OperationContext& c) {
   if (MediaOperations::ProfileIndex(c.camera.Profiles(), soap::ChildText(c.request, "ProfileToken")) < 0)
     return NoProfile();
@@ -268,6 +279,7 @@ constexpr Entry kEntries[] = {
     {"GetAudioDecoderConfigurationOptions", GetAudioDecoderConfigurationOptions},
     {"GetVideoAnalyticsConfigurations", GetVideoAnalyticsConfigurations},
     {"SetSynchronizationPoint", SetSynchronizationPoint},
+    {"GetSnapshotUri", GetSnapshotUri},
 };
 }  // namespace
 

@@ -136,6 +136,21 @@ int CmdExports(PluginModule& plugin, const std::string&, const Args& args) {
   return 0;
 }
 
+// profiledlg: the profile dialog for a camera; prints what the user chose.
+int CmdProfileDlg(PluginModule& plugin, const std::string&, const Args& args) {
+  OneOffInfo camera = MakeOneOffInfo(args);
+  ProfileEditResult dialog{};
+  const int32_t shown = plugin.profileEditDlg(&camera, &dialog);
+  Json::Value v;
+  v["ok"] = dialog.ok;
+  v["dual"] = dialog.dual;
+  v["main_token"] = dialog.mainToken != nullptr ? Json::Value(dialog.mainToken) : Json::Value();
+  v["sub_token"] = dialog.subToken != nullptr ? Json::Value(dialog.subToken) : Json::Value();
+  PrintResult("ProfileEditDlg", shown, v);
+  plugin.releaseDlgRes(&dialog);
+  return 0;
+}
+
 int CmdOnvifSetInfo(PluginModule& plugin, const std::string&, const Args& args) {
   OneOffInfo info = MakeOneOffInfo(args);
   const int command = IntArg(args, "command", 1);
@@ -472,6 +487,7 @@ const std::map<std::string, Command>& Commands() {
   static const std::map<std::string, Command> commands = {
       {"load", CmdLoad},
       {"exports", CmdExports},
+      {"profiledlg", CmdProfileDlg},
       {"onvifsetinfo", CmdOnvifSetInfo},
       {"setinfo", CmdSetInfo},
       {"connect", CmdConnect},
@@ -494,6 +510,7 @@ int Usage() {
                "commands:\n"
                "  load [--times N] [--hold-ms MS]\n"
                "  exports\n"
+               "  profiledlg --host H --port P --user U --password W [--camera-number N]\n"
                "  connect --host H --port P --user U --password W [--event-mode M] [--hold S]\n"
                "  stream --host H --port P --user U --password W [--frames N] [--seconds S] [--decode K]\n"
                "         [--profile-index I | --profile-token T] [--frames-out DIR] [--twice 1] [--restart-after-ms M]\n"
