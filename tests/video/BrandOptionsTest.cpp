@@ -1,6 +1,7 @@
 // The control codes a stream start sends, by brand tag and model, over a recording client.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -141,16 +142,39 @@ TEST(MetadataSetting, DisableValueOfTheBrandSection) {
   std::remove(file.c_str());
 }
 
-TEST(TwoWayUdpModels, ListedModelsMatchExactly) {
+TEST(TwoWayUdpModels, ListedModelsMatchExactlyAndTheListIsBounded) {
   const std::string folder = testing::TempDir() + "vistrel-windows";
   platform::PlatformSettings settings = platform::Settings();
   settings.windowsDirectory = folder;
   platform::OverrideSettings(settings);
   platform::EnsureDirectory(folder);
-  std::ofstream(platform::JoinPath(folder, "TnvVistrelList.ini")) << "[2WAY_UDP]\nNum=2\nPD1=CAM-A\nPD2=CAM-B\n";
-  EXPECT_TRUE(IPCamVideo::IsTwoWayUdpModel("CAM-B"));
-  EXPECT_FALSE(IPCamVideo::IsTwoWayUdpModel("cam-b"));
-  EXPECT_FALSE(IPCamVideo::IsTwoWayUdpModel("CAM-C"));
+  // 300 consecutive models: the list is read no further than its bound of a few hundred.
+  std::string longList = "Num=-1\n";
+  for (int i = 1; i <= 300; ++i) longList += "PD" + std::to_string(i) + "=M" + std::to_string(i) + "\n";
+  struct Case {
+    const char* name;
+    std::string list;
+    const char* model;
+    bool listed;
+  };
+  const std::vector<Case> cases = {
+      {"listed model", "Num=2\nPD1=CAM-A\nPD2=CAM-B\n", "CAM-B", true},
+      {"case kept", "Num=2\nPD1=CAM-A\nPD2=CAM-B\n", "cam-b", false},
+      {"not listed", "Num=2\nPD1=CAM-A\nPD2=CAM-B\n", "CAM-C", false},
+      {"count -1 still finds the first", "Num=-1\nPD1=CAM-A\n", "CAM-A", true},
+      {"count -1 ends at the first missing key", "Num=-1\nPD1=CAM-A\n", "CAM-Z", false},
+      {"huge count", "Num=4294967295\nPD1=CAM-A\n", "CAM-Z", false},
+      {"a gap ends the list", "Num=3\nPD1=CAM-A\nPD3=CAM-C\n", "CAM-C", false},
+      {"the missing-key value is no model", "Num=3\n", "NONE", false},
+      {"within the bound", longList, "M200", true},
+      {"past the bound", longList, "M300", false},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(platform::JoinPath(folder, "TnvVistrelList.ini"), std::ios::trunc) << "[2WAY_UDP]\n" << c.list;
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.listed, IPCamVideo::IsTwoWayUdpModel(c.model)) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1)) << c.name;
+  }
 }
 
 }  // namespace
