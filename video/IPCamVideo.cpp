@@ -177,6 +177,11 @@ void IPCamVideo::SendBrandOptions() {
   }
 }
 
+bool IPCamVideo::StreamEndedByCamera() {
+  int32_t ended = 0;
+  return client_->Control(RTSP_CTRL_SESSION_ENDED, &ended) && ended != 0;
+}
+
 bool IPCamVideo::SetStreamState(bool useMedia2, bool start) {
   if (!start) {
     if (client_ == nullptr) {
@@ -198,8 +203,15 @@ bool IPCamVideo::SetStreamState(bool useMedia2, bool start) {
   }
 
   if (started_) {
-    platform::OutputDebugString("[ONVIF_64] GetStream Start twice\n");
-    return false;
+    if (!StreamEndedByCamera()) {
+      platform::OutputDebugString("[ONVIF_64] GetStream Start twice\n");
+      return false;
+    }
+    // The camera ended the last stream and the client stopped it: this start is a new one.
+    platform::DebugPrintf("[ONVIF_64] Stream ended by the camera, starting again, index=%d, uri=%s\n",
+                          record_->index.load(), record_->profileToken.c_str());
+    started_ = false;
+    record_->metadataGate = 0;
   }
   const std::string uri = ProfileSelector(*record_, useMedia2).GetSelectedProfileUri();
   if (uri.empty()) return false;

@@ -58,6 +58,8 @@ class IPCamVideo final : public IVistrelVideo {
  private:
   void ApplyMetadataSetting();
   bool SetStreamState(bool useMedia2, bool start);
+  // true when the client says the camera ended the running stream and the client stopped it
+  bool StreamEndedByCamera();
   void SendBrandOptions();
 
   ONVIF_DEVICE_INDEX* record_;

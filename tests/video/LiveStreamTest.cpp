@@ -90,12 +90,19 @@ TEST(LiveStreamFailures, StartingTwiceIsRefused) {
   EXPECT_NE(std::string::npos, run.stderrText.find("[ONVIF_64] GetStream Start twice"));
 }
 
-TEST(LiveStreamFailures, AStreamingServiceThatGoesAwayAndReturnsStreamsAgainAfterARestart) {
+struct RestartCase {
+  const char* name;
+  bool stopFirst;  // the host stops the stream before it starts it again
+};
+
+class StreamingServiceGone : public ::testing::TestWithParam<RestartCase> {};
+
+TEST_P(StreamingServiceGone, TheEndIsLoggedAndARestartStreamsAgainOnceTheServiceIsBack) {
   CameraSim sim({"--auth", "any"});
   ASSERT_TRUE(sim.Ready());
-  auto host = std::async(std::launch::async, [&] {
-    return RunHost(StreamArguments(sim.Port(), {"--frames", "50", "--seconds", "20", "--restart-after-ms", "4000"}));
-  });
+  std::vector<std::string> extra = {"--frames", "50", "--seconds", "20", "--restart-after-ms", "4000"};
+  if (!GetParam().stopFirst) extra.insert(extra.end(), {"--restart-without-stop", "1"});
+  auto host = std::async(std::launch::async, [&] { return RunHost(StreamArguments(sim.Port(), extra)); });
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   sim.Signal(SIGUSR1);  // the camera's RTSP server goes away mid-stream
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
@@ -104,11 +111,21 @@ TEST(LiveStreamFailures, AStreamingServiceThatGoesAwayAndReturnsStreamsAgainAfte
   const Json::Value result = StreamResult(run);
   ASSERT_TRUE(result.isObject()) << run.stderrText;
   EXPECT_GT(result["frames_before_restart"].asInt(), 0);
+  EXPECT_NE(std::string::npos, run.stderrText.find("ended: The server closed the connection.")) << run.stderrText;
   ASSERT_EQ(1u, run.Of("result", "GetStream(restart)").size());
   EXPECT_EQ(1, run.Of("result", "GetStream(restart)")[0]["result"].asInt());
+  if (!GetParam().stopFirst) {
+    EXPECT_NE(std::string::npos, run.stderrText.find("[ONVIF_64] Stream ended by the camera, starting again"));
+  }
+  EXPECT_EQ(std::string::npos, run.stderrText.find("GetStream Start twice"));
   EXPECT_GE(result["frames_after_restart"].asInt(), 50);
   EXPECT_EQ(0, run.exitCode);
+  EXPECT_EQ(std::string::npos, run.stderrText.find("admin123")) << "a password reached the log";
 }
+
+INSTANTIATE_TEST_SUITE_P(Restarts, StreamingServiceGone,
+                         ::testing::Values(RestartCase{"StopThenStart", true}, RestartCase{"StartAgain", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LiveStreamFailures, AStreamUriThatNobodyServesFailsTheStart) {
   TempScenario scenario(R"({"profiles":[{"token":"Profile_1","name":"mainStream","stream_path":"nothing-here"}]})");

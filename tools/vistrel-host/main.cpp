@@ -388,7 +388,8 @@ int CmdStream(PluginModule& plugin, const std::string&, const Args& args) {
                                       : c.callback.videoFrames.load()) < static_cast<uint64_t>(wantFrames)) {
     if (restartPending && std::chrono::steady_clock::now() >= restartAt) {
       restartPending = false;
-      c.camera->video->GetStream(false, 0, 0);
+      // --restart-without-stop 1: the host starts again without stopping (the stream had ended).
+      if (Arg(args, "restart-without-stop") != "1") c.camera->video->GetStream(false, 0, 0);
       framesAtRestart = c.callback.videoFrames.load();
       restarted = c.camera->video->GetStream(true, 0, 0);
       PrintResult("GetStream(restart)", restarted ? 1 : 0);
@@ -462,6 +463,7 @@ int Usage() {
                "  connect --host H --port P --user U --password W [--event-mode M] [--hold S]\n"
                "  stream --host H --port P --user U --password W [--frames N] [--seconds S] [--decode K]\n"
                "         [--profile-index I | --profile-token T] [--frames-out DIR] [--twice 1] [--restart-after-ms M]\n"
+               "         [--restart-without-stop 1]\n"
                "  indices --host H --port P --user U --password W\n"
                "  cycle --cycles N --host H --port P --user U --password W\n"
                "  disconnect --index N\n"
