@@ -37,6 +37,10 @@ constexpr std::array kRecipes = {
                  "video/x-h264,stream-format=byte-stream,alignment=au", StreamKind::kVideo, kVideoCodecH264},
     BranchRecipe{"video", "H265", "rtph265depay", "video/x-h265,stream-format=hvc1,alignment=au", "h265parse",
                  "video/x-h265,stream-format=byte-stream,alignment=au", StreamKind::kVideo, kVideoCodecH265},
+    // MPEG-4 Part 2, which cameras still offer beside H.264; the parser puts the configuration
+    // before every key frame.
+    BranchRecipe{"video", "MP4V-ES", "rtpmp4vdepay", nullptr, "mpeg4videoparse",
+                 "video/mpeg,mpegversion=4,systemstream=false", StreamKind::kVideo, kVideoCodecMPEG4},
     BranchRecipe{"video", "JPEG", "rtpjpegdepay", nullptr, nullptr, nullptr, StreamKind::kVideo, kVideoCodecMJPEG},
     BranchRecipe{"audio", "PCMU", "rtppcmudepay", nullptr, nullptr, nullptr, StreamKind::kAudio, kAudioCodecG711U},
     BranchRecipe{"audio", "PCMA", "rtppcmadepay", nullptr, nullptr, nullptr, StreamKind::kAudio, kAudioCodecG711A},

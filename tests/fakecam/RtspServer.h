@@ -1,5 +1,5 @@
 // The simulator's RTSP server on libgstrtspserver: ONVIF media factories serving a live test
-// picture as H.264 ("/h264") and H.265 ("/h265"), each with G.711 mu-law audio and an ONVIF
+// picture as H.264 ("/h264"), H.265 ("/h265") and MPEG-4 Part 2 ("/mpeg4"), each with G.711 mu-law audio and an ONVIF
 // metadata stream carrying motion documents; an ONVIF audio back channel whose received bytes are
 // recorded; HTTP-Digest-style RTSP authentication with the simulator's user.
 #pragma once
@@ -36,6 +36,7 @@ class RtspServer {
  public:
   static constexpr std::string_view kH264Path = "/h264";  // H.264 video, mu-law audio, metadata
   static constexpr std::string_view kH265Path = "/h265";  // H.265 video, mu-law audio, metadata
+  static constexpr std::string_view kMpeg4Path = "/mpeg4";  // MPEG-4 Part 2 video, mu-law audio, metadata
 
   explicit RtspServer(RtspServerConfig config);
   ~RtspServer();
@@ -70,7 +71,9 @@ class RtspServer {
   void SessionServed();
 
  private:
-  void AddMount(GstRTSPMountPoints* mounts, std::string_view path, const std::string& videoChain);
+  // the live test picture as the start of a launch line, up to and including its last "!"
+  std::string TestPicture() const;
+  void AddMount(GstRTSPMountPoints* mounts, std::string_view path, const std::string& video);
 
   RtspServerConfig config_;
   int port_ = 0;

@@ -336,6 +336,7 @@ const char* CodecName(uint32_t codec) {
     case kVideoCodecH264: return "H264";
     case kVideoCodecH265: return "H265";
     case kVideoCodecMJPEG: return "MJPEG";
+    case kVideoCodecMPEG4: return "MPEG4";
     default: return "unknown";
   }
 }
