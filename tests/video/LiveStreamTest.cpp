@@ -55,8 +55,26 @@ TEST_P(LiveStream, HundredFramesWithTheCameraNumberThenADecodedPictureAndACleanS
 INSTANTIATE_TEST_SUITE_P(Codecs, LiveStream,
                          ::testing::Values(CodecCase{"H264", "{}"},
                                            CodecCase{"H265", R"({"profiles":[{"token":"Profile_1","name":"mainStream",
-                                                     "encoding":"H265","stream_path":"h265"}]})"}),
+                                                     "encoding":"H265","stream_path":"h265"}]})"},
+                                           CodecCase{"MPEG4", R"({"profiles":[{"token":"Profile_1","name":"mainStream",
+                                                     "encoding":"MPEG4","stream_path":"mpeg4"}]})"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LiveStreamFrames, MpegFourChosenBySetVideoTypeIsStreamedAndDecoded) {
+  CameraSim sim({"--auth", "any"});
+  ASSERT_TRUE(sim.Ready());
+  const HostRun run =
+      RunHost(StreamArguments(sim.Port(), {"--video-type", "2", "--frames", "50", "--seconds", "15", "--decode", "1"}));
+  ASSERT_EQ(1u, run.Of("result", "SetVideoType").size()) << run.stderrText;
+  EXPECT_EQ(1, run.Of("result", "SetVideoType")[0]["result"].asInt());
+  const Json::Value result = StreamResult(run);
+  ASSERT_TRUE(result.isObject()) << run.stderrText;
+  EXPECT_EQ(0, run.exitCode);
+  EXPECT_EQ("MPEG4", result["codec"].asString());
+  EXPECT_GE(result["frames"].asInt(), 50);
+  EXPECT_EQ(1, result["decoded"].asInt());
+  EXPECT_EQ(640, result["width"].asInt());
+}
 
 TEST(LiveStreamFrames, AKeyFrameOfManySlicesReachesTheHostAsOneFrame) {
   // A 1080p key frame is encoded in several slices; each access unit must still be one callback.
