@@ -129,6 +129,40 @@ TEST_F(StreamFixture, WithoutAClientStreamingFailsAndStoppingSucceeds) {
   EXPECT_FALSE(noClient.GetRawData(true, 0, 0));
 }
 
+TEST_F(StreamFixture, MetadataCodeCarriesTheValueOfTheBrandsSetting) {
+  // "ONVIF_METADATA.ini" lives beside the host program, here the test binary.
+  const std::string file = platform::JoinPath(platform::GetHostProgramDirectory(), "ONVIF_METADATA.ini");
+  struct Case {
+    const char* name;
+    const char* brand;
+    const char* settings;  // null: no file
+    std::vector<int32_t> sent;
+  };
+  const std::vector<Case> cases = {
+      {"no file", "Acme", nullptr, {RTSP_METADATA_ON}},
+      {"Disable=1 turns it off", "Acme", "[ACME]\nDisable=1\n", {RTSP_METADATA_OFF}},
+      {"Disable=2 leaves it on", "Acme", "[ACME]\nDisable=2\n", {RTSP_METADATA_ON}},
+      {"Disable=0", "Acme", "[ACME]\nDisable=0\n", {RTSP_METADATA_ON}},
+      {"another brand's section", "Acme", "[OTHER]\nDisable=1\n", {RTSP_METADATA_ON}},
+      {"avigilon: off, then the setting", "Avigilon", nullptr, {RTSP_METADATA_OFF, RTSP_METADATA_ON}},
+      {"avigilon with Disable=1", "AVIGILON Corp", "[AVIGILON CORP]\nDisable=1\n",
+       {RTSP_METADATA_OFF, RTSP_METADATA_OFF}},
+  };
+  for (const Case& c : cases) {
+    std::remove(file.c_str());
+    if (c.settings != nullptr) std::ofstream(file) << c.settings;
+    record.context.deviceInfo.manufacturer = c.brand;
+    client.metadata.clear();
+    video = std::make_unique<IPCamVideo>(&client, &relay, &record);
+    EXPECT_TRUE(video->GetStream(true, 0, 0)) << c.name;
+    EXPECT_EQ(c.sent, client.metadata) << c.name;
+    client.metadata.clear();
+    video->GetStream(false, 0, 0);
+    EXPECT_EQ(c.sent, client.metadata) << c.name << " (the stop applies the setting again)";
+  }
+  std::remove(file.c_str());
+}
+
 TEST(MetadataSetting, DisableValueOfTheBrandSection) {
   // "ONVIF_METADATA.ini" lives beside the host program, here the test binary.
   const std::string file = platform::JoinPath(platform::GetHostProgramDirectory(), "ONVIF_METADATA.ini");
