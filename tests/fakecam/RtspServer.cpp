@@ -231,6 +231,25 @@ void OnMediaConfigure(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data) 
   gst_object_unref(element);
 }
 
+const char* LowerTransportName(GstRTSPLowerTrans lower) {
+  switch (lower) {
+    case GST_RTSP_LOWER_TRANS_UDP: return "udp";
+    case GST_RTSP_LOWER_TRANS_UDP_MCAST: return "udp-multicast";
+    case GST_RTSP_LOWER_TRANS_TCP: return "tcp";
+    default: return "other";
+  }
+}
+
+void OnSetupRequest(GstRTSPClient*, GstRTSPContext* context, gpointer self) {
+  if (context == nullptr || context->trans == nullptr) return;
+  const GstRTSPTransport* transport = gst_rtsp_stream_transport_get_transport(context->trans);
+  if (transport != nullptr) static_cast<RtspServer*>(self)->StreamSetUp(LowerTransportName(transport->lower_transport));
+}
+
+void OnClientConnected(GstRTSPServer*, GstRTSPClient* client, gpointer self) {
+  g_signal_connect(client, "setup-request", G_CALLBACK(OnSetupRequest), self);
+}
+
 GstRTSPFilterResult RemoveEveryClient(GstRTSPServer*, GstRTSPClient*, gpointer) { return GST_RTSP_FILTER_REMOVE; }
 
 }  // namespace
@@ -311,6 +330,8 @@ bool RtspServer::Start() {
     g_object_unref(auth);
   }
 
+  g_signal_connect(server_, "client-connected", G_CALLBACK(OnClientConnected), this);
+
   GError* error = nullptr;
   GSource* source = gst_rtsp_server_create_source(server_, nullptr, &error);
   if (source == nullptr) {
@@ -370,6 +391,19 @@ void RtspServer::SessionServed() {
   std::lock_guard lock(mutex_);
   ++sessions_;
   changed_.notify_all();
+}
+
+void RtspServer::StreamSetUp(const std::string& transport) {
+  {
+    std::lock_guard lock(mutex_);
+    transports_.push_back(transport);
+  }
+  if (config_.onStreamSetUp) config_.onStreamSetUp(transport);
+}
+
+std::vector<std::string> RtspServer::StreamTransports() {
+  std::lock_guard lock(mutex_);
+  return transports_;
 }
 
 std::vector<uint8_t> RtspServer::BackChannelBytes() {

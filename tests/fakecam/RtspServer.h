@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@ struct RtspServerConfig {
   int height = 360;
   int framerate = 25;                  // frames per second; one key frame per second
   std::chrono::milliseconds metadataInterval{500};  // between motion documents
+  // told the lower transport of every stream a client sets up (on the server's thread); may be empty
+  std::function<void(const std::string& transport)> onStreamSetUp;
 };
 
 class RtspServer {
@@ -63,12 +66,15 @@ class RtspServer {
   bool WaitBackChannelsClosed(std::chrono::milliseconds bound);
   // number of RTSP sessions that were set up (all paths)
   int SessionsServed();
+  // the lower transport of every stream set up so far, in order: "udp", "udp-multicast" or "tcp"
+  std::vector<std::string> StreamTransports();
 
   // called from the server's threads
   void RecordBackChannel(const uint8_t* data, size_t length);
   void BackChannelOpened();
   void BackChannelClosed();
   void SessionServed();
+  void StreamSetUp(const std::string& transport);
 
  private:
   // the live test picture as the start of a launch line, up to and including its last "!"
@@ -88,6 +94,7 @@ class RtspServer {
   std::vector<uint8_t> backChannel_;
   int openBackChannels_ = 0;
   int sessions_ = 0;
+  std::vector<std::string> transports_;
 };
 
 }  // namespace fakecam

@@ -76,6 +76,37 @@ TEST(LiveStreamFrames, MpegFourChosenBySetVideoTypeIsStreamedAndDecoded) {
   EXPECT_EQ(640, result["width"].asInt());
 }
 
+TEST(LiveStreamTransport, AModelOnTheTwoWayUdpListStreamsOverUdp) {
+  // The list is read from the Windows folder, which the plug-in takes from the environment.
+  char folder[] = "/tmp/vistrel-windows-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(folder));
+  const std::string list = std::string(folder) + "/TnvVistrelList.ini";
+  struct Case {
+    const char* name;
+    const char* settings;
+    const char* transport;
+  };
+  for (const Case& c : {Case{"listed", "[2WAY_UDP]\nNum=1\nPD1=FC-200\n", "udp"},
+                        Case{"not listed", "[2WAY_UDP]\nNum=1\nPD1=OTHER\n", "tcp"}}) {
+    std::ofstream(list, std::ios::trunc) << c.settings;
+    CameraSim sim({"--auth", "any"});
+    ASSERT_TRUE(sim.Ready());
+    const HostRun run = RunHost(StreamArguments(sim.Port(), {"--frames", "50", "--seconds", "15"}),
+                                std::chrono::seconds(90), {std::string("VISTREL_WINDOWS_DIR=") + folder});
+    const Json::Value result = StreamResult(run);
+    ASSERT_TRUE(result.isObject()) << c.name << run.stderrText;
+    EXPECT_GE(result["frames"].asInt(), 50) << c.name;
+    std::vector<std::string> transports;
+    for (const auto& line : sim.RequestLog()) {
+      if (line["operation"].asString() == "RTSP SETUP") transports.push_back(line["transport"].asString());
+    }
+    EXPECT_FALSE(transports.empty()) << c.name;
+    for (const std::string& transport : transports) EXPECT_EQ(c.transport, transport) << c.name;
+  }
+  std::remove(list.c_str());
+  rmdir(folder);
+}
+
 TEST(LiveStreamFrames, AKeyFrameOfManySlicesReachesTheHostAsOneFrame) {
   // A 1080p key frame is encoded in several slices; each access unit must still be one callback.
   constexpr int kFps = 25;
