@@ -129,7 +129,8 @@ class EventPrinter final : public HostObjectCallback {
   }
 };
 
-ConnectInfo MakeConnectInfo(const HostArgs& args) {
+// tokenStorage keeps the profile token's text alive while the record points at it.
+ConnectInfo MakeConnectInfo(const HostArgs& args, std::string& tokenStorage) {
   ConnectInfo info{};
   CopyText(info.host, sizeof info.host, Arg(args, "host", "127.0.0.1"));
   info.onvifPort = static_cast<int32_t>(IntArg(args, "port", kDefaultOnvifPort));
@@ -139,6 +140,8 @@ ConnectInfo MakeConnectInfo(const HostArgs& args) {
   CopyText(info.password, sizeof info.password, Arg(args, "password"));
   info.eventMode = static_cast<int32_t>(IntArg(args, "event-mode", 0));
   info.timeoutSeconds = static_cast<int32_t>(IntArg(args, "timeout", 0));
+  tokenStorage = Arg(args, "profile-token");
+  info.stream.profileToken = tokenStorage.empty() ? nullptr : tokenStorage.c_str();
   return info;
 }
 
@@ -146,7 +149,8 @@ using Action = std::function<int(IVistrelObject& camera, const HostArgs& args)>;
 
 // Connects, registers the printer, runs the action, holds, disconnects; exit code of the action.
 int WithCamera(PluginModule& plugin, const HostArgs& args, const Action& action) {
-  ConnectInfo info = MakeConnectInfo(args);
+  std::string token;
+  ConnectInfo info = MakeConnectInfo(args, token);
   HostConnectStatus status;
   EventPrinter printer;
   IVistrelObject* camera = nullptr;
