@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/BrandTags.h"
+#include "rtspclient/RtspUri.h"
 
 bool ParseMacAddress(uint8_t mac[6], std::string_view text) {
   const std::string copy(text);
@@ -83,12 +84,4 @@ void CopyFixedText(char* field, size_t fieldSize, std::string_view text, size_t 
 
 std::string FixedFieldText(const char* field, size_t fieldSize) { return std::string(field, strnlen(field, fieldSize)); }
 
-std::string RedactUserInfo(std::string_view uri) {
-  const size_t scheme = uri.find("://");
-  if (scheme == std::string_view::npos) return std::string(uri);
-  const size_t authority = scheme + 3;
-  const size_t end = uri.find_first_of("/?#", authority);
-  const size_t at = uri.rfind('@', end == std::string_view::npos ? uri.size() : end);
-  if (at == std::string_view::npos || at < authority) return std::string(uri);
-  return std::string(uri.substr(0, authority)) + "***@" + std::string(uri.substr(at + 1));
-}
+std::string RedactUserInfo(std::string_view uri) { return rtspclient::RtspUri::Redact(uri); }

@@ -22,7 +22,7 @@ void CopyFixedText(char* field, size_t fieldSize, std::string_view text, size_t 
 // The text of a fixed field that may lack its terminating NUL.
 std::string FixedFieldText(const char* field, size_t fieldSize);
 
-// The URI with any user information (user:password@) replaced by "***@", for logs.
+// The URI with its user information replaced by "***@" and credential-like query values hidden, for logs.
 std::string RedactUserInfo(std::string_view uri);
 
 // "%d.%d.%d.%d" from the lowest address byte to the highest.

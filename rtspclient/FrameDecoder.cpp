@@ -23,6 +23,7 @@ constexpr std::array kDecoders = {
     DecoderRecipe{kVideoCodecH264, "h264parse ! avdec_h264"},
     DecoderRecipe{kVideoCodecH265, "h265parse ! avdec_h265"},
     DecoderRecipe{kVideoCodecMJPEG, "jpegparse ! avdec_mjpeg"},
+    DecoderRecipe{kVideoCodecMPEG4, "mpeg4videoparse ! avdec_mpeg4"},
 };
 
 // Access units waiting for the decoder; beyond this the oldest are dropped (a slow host).

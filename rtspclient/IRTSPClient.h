@@ -23,6 +23,10 @@ constexpr int RTSP_CTRL_MODE_15 = 15;             // flag (stored)
 constexpr int RTSP_CTRL_TWO_WAY_UDP = 17;         // integer 1: carry the stream over UDP
 constexpr int RTSP_CTRL_MODE_18 = 18;             // flag (stored)
 constexpr int RTSP_CTRL_MODE_19 = 19;             // flag (stored)
+// Own addition: int32_t* receiving 1 when the last started session ended by itself (the camera
+// closed the connection or went away) and the client stopped it, else 0. A client without the
+// code answers false, and the caller then knows nothing either way.
+constexpr int RTSP_CTRL_SESSION_ENDED = 20;
 
 // Values of RTSP_CTRL_METADATA.
 constexpr int32_t RTSP_METADATA_ON = 0;

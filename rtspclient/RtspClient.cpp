@@ -35,6 +35,12 @@ std::string Bounded(const char* text, size_t limit) {
 RtspClient::RtspClient() = default;
 
 RtspClient::~RtspClient() {
+  {
+    std::lock_guard lock(endMutex_);
+    shuttingDown_ = true;
+  }
+  endNoted_.notify_all();
+  if (ender_.joinable()) ender_.join();
   CloseBackChannel();
   std::lock_guard lock(sessionMutex_);
   StopLocked();
@@ -82,8 +88,14 @@ bool RtspClient::RTSP_Start(const char* uri, const char* user, const char* passw
       haveLocalAddress_.store(true);
     }
     sequence_ = 0;
+    sessionEnded_.store(false);
+    const uint64_t generation = ++generation_;
     gate_.Open();
-    auto session = std::make_unique<RtspSession>(options, static_cast<IStreamSink&>(*this));
+    auto session = std::make_unique<RtspSession>(
+        options, static_cast<IStreamSink&>(*this),
+        [this, generation, logged = RtspUri::Redact(options.uri)](const std::string& reason) {
+          SessionEnded(generation, logged, reason);
+        });
     if (!session->Open()) {
       gate_.Close(kCallbackDrainBound);
       return false;
@@ -98,6 +110,36 @@ bool RtspClient::RTSP_Start(const char* uri, const char* user, const char* passw
   } catch (...) {
     RtspLog("RTSP_Start failed");
     return false;
+  }
+}
+
+void RtspClient::SessionEnded(uint64_t generation, const std::string& uri, const std::string& reason) {
+  RtspLog("stream " + uri + " ended: " + reason + " (the session stops; a new start may follow)");
+  sessionEnded_.store(true);
+  {
+    std::lock_guard lock(endMutex_);
+    if (shuttingDown_) return;
+    endedGeneration_ = generation;
+    if (!ender_.joinable()) ender_ = std::thread([this] { EndSessions(); });
+  }
+  endNoted_.notify_all();
+}
+
+void RtspClient::EndSessions() {
+  std::unique_lock lock(endMutex_);
+  while (true) {
+    endNoted_.wait(lock, [&] { return shuttingDown_ || endedGeneration_.has_value(); });
+    if (shuttingDown_) return;
+    const uint64_t generation = *endedGeneration_;
+    endedGeneration_.reset();
+    lock.unlock();
+    try {
+      std::lock_guard session(sessionMutex_);
+      if (generation == generation_ && started_) StopLocked();
+    } catch (...) {
+      RtspLog("stopping an ended session failed");
+    }
+    lock.lock();
   }
 }
 
@@ -121,6 +163,7 @@ bool RtspClient::RTSP_Stop() {
     }
     std::lock_guard lock(sessionMutex_);
     StopLocked();
+    sessionEnded_.store(false);
     return true;
   } catch (...) {
     RtspLog("RTSP_Stop failed");
@@ -186,6 +229,12 @@ bool RtspClient::Control(int code, void* data) {
         int32_t value = 0;
         std::memcpy(&value, data, sizeof(value));
         metadataEnabled_.store(value != RTSP_METADATA_OFF);
+        return true;
+      }
+      case RTSP_CTRL_SESSION_ENDED: {
+        if (data == nullptr) return false;
+        const int32_t ended = sessionEnded_.load() ? 1 : 0;
+        std::memcpy(data, &ended, sizeof(ended));
         return true;
       }
       case RTSP_CTRL_CODEC_EXTRA_INFO: {

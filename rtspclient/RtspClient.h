@@ -4,10 +4,13 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "core/host/HostCallbacks.h"
 #include "rtspclient/BackChannelSession.h"
@@ -40,6 +43,10 @@ class RtspClient final : public IRTSPClient, private IStreamSink {
   void OnMetadataDocument(std::string_view document) override;
 
   bool StopLocked();
+  // a streaming thread's note that the session of that start ended by itself
+  void SessionEnded(uint64_t generation, const std::string& uri, const std::string& reason);
+  // the ender thread: stops each session that ended by itself
+  void EndSessions();
   bool OpenBackChannel();
   void CloseBackChannel();
   bool SendAudio(const RtspAudioChunk* chunk);
@@ -48,6 +55,16 @@ class RtspClient final : public IRTSPClient, private IStreamSink {
   std::unique_ptr<RtspSession> session_;
   SessionOptions lastOptions_;           // of the last successful start, for the back channel
   bool started_ = false;
+  uint64_t generation_ = 0;              // counts the starts, so that a late end note hits no newer session
+
+  // A session that ended by itself is stopped on a thread of the client's own: its pipeline cannot
+  // be torn down on the streaming thread that noticed the end.
+  std::mutex endMutex_;                  // guards the three below and the start of ender_
+  std::condition_variable endNoted_;
+  std::optional<uint64_t> endedGeneration_;
+  bool shuttingDown_ = false;
+  std::thread ender_;                    // started at the first end, joined by the destructor
+  std::atomic<bool> sessionEnded_{false};  // the last started session ended by itself
 
   std::mutex backChannelMutex_;          // serialises open, close and send of the back channel
   std::unique_ptr<BackChannelSession> backChannel_;

@@ -37,6 +37,10 @@ constexpr std::array kRecipes = {
                  "video/x-h264,stream-format=byte-stream,alignment=au", StreamKind::kVideo, kVideoCodecH264},
     BranchRecipe{"video", "H265", "rtph265depay", "video/x-h265,stream-format=hvc1,alignment=au", "h265parse",
                  "video/x-h265,stream-format=byte-stream,alignment=au", StreamKind::kVideo, kVideoCodecH265},
+    // MPEG-4 Part 2, which cameras still offer beside H.264; the parser puts the configuration
+    // before every key frame.
+    BranchRecipe{"video", "MP4V-ES", "rtpmp4vdepay", nullptr, "mpeg4videoparse",
+                 "video/mpeg,mpegversion=4,systemstream=false", StreamKind::kVideo, kVideoCodecMPEG4},
     BranchRecipe{"video", "JPEG", "rtpjpegdepay", nullptr, nullptr, nullptr, StreamKind::kVideo, kVideoCodecMJPEG},
     BranchRecipe{"audio", "PCMU", "rtppcmudepay", nullptr, nullptr, nullptr, StreamKind::kAudio, kAudioCodecG711U},
     BranchRecipe{"audio", "PCMA", "rtppcmadepay", nullptr, nullptr, nullptr, StreamKind::kAudio, kAudioCodecG711A},
@@ -84,7 +88,8 @@ struct RtspSession::Branch {
   MetadataAssembler assembler;  // used only by the metadata branch's streaming thread
 };
 
-RtspSession::RtspSession(SessionOptions options, IStreamSink& sink) : options_(std::move(options)), sink_(sink) {}
+RtspSession::RtspSession(SessionOptions options, IStreamSink& sink, EndHandler onEnded)
+    : options_(std::move(options)), sink_(sink), onEnded_(std::move(onEnded)) {}
 
 void ConfigureRtspSource(GstElement* source, const SessionOptions& options) {
   const auto timeoutUs = static_cast<guint64>(options.timeout.count() * kMicrosecondsPerMillisecond);
@@ -135,6 +140,11 @@ bool RtspSession::Open() {
 }
 
 void RtspSession::Close() {
+  {
+    // What the teardown itself makes the pipeline post is no end of the stream.
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+  }
   if (pipeline_ != nullptr) {
     gst_element_set_state(pipeline_, GST_STATE_NULL);
     GstBus* bus = gst_element_get_bus(pipeline_);
@@ -175,23 +185,62 @@ void RtspSession::MarkFailed(const std::string& reason) {
   }
 }
 
+void RtspSession::MarkEnded(const std::string& reason) {
+  {
+    std::lock_guard lock(mutex_);
+    if (phase_ != Phase::kFlowing || ended_) return;
+    ended_ = true;
+  }
+  if (onEnded_) onEnded_(reason);
+}
+
+namespace {
+
+// The reason of an error or warning: the last line of its debug text names the cause ("The server
+// closed the connection."), the message only the kind ("Could not read from resource.").
+std::string Reason(const GError* error, const gchar* debug) {
+  if (debug != nullptr && debug[0] != '\0') {
+    const std::string_view text(debug);
+    const size_t newline = text.rfind('\n');
+    if (newline != std::string_view::npos && newline + 1 < text.size()) return std::string(text.substr(newline + 1));
+  }
+  return error != nullptr && error->message != nullptr ? error->message : "stream error";
+}
+
+}  // namespace
+
 GstBusSyncReply RtspSession::OnBusMessage(GstBus*, GstMessage* message, gpointer self) {
   auto* session = static_cast<RtspSession*>(self);
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ERROR: {
       GError* error = nullptr;
-      gst_message_parse_error(message, &error, nullptr);
+      gchar* debug = nullptr;
+      gst_message_parse_error(message, &error, &debug);
       const std::string text = error != nullptr ? error->message : "stream error";
+      const std::string reason = Reason(error, debug);
       if (error != nullptr) g_error_free(error);
-      bool flowing = false;
-      {
-        std::lock_guard lock(session->mutex_);
-        flowing = session->phase_ == Phase::kFlowing;
-      }
-      if (flowing) RtspLog("stream " + RtspUri::Redact(session->options_.uri) + " ended: " + text);
+      g_free(debug);
       session->MarkFailed(text);
+      session->MarkEnded(reason);
       break;
     }
+    case GST_MESSAGE_WARNING: {
+      // rtspsrc only warns when the server closes the connection (over UDP it then tries to
+      // reconnect, which a restarted server refuses); the stream is over either way.
+      if (GST_MESSAGE_SRC(message) != GST_OBJECT(session->source_)) break;
+      GError* error = nullptr;
+      gchar* debug = nullptr;
+      gst_message_parse_warning(message, &error, &debug);
+      const bool connectionLost = error != nullptr && error->domain == GST_RESOURCE_ERROR;
+      const std::string reason = Reason(error, debug);
+      if (error != nullptr) g_error_free(error);
+      g_free(debug);
+      if (connectionLost) session->MarkEnded(reason);
+      break;
+    }
+    case GST_MESSAGE_EOS:
+      session->MarkEnded("the camera ended the stream");
+      break;
     case GST_MESSAGE_STATE_CHANGED: {
       if (GST_MESSAGE_SRC(message) != GST_OBJECT(session->pipeline_)) break;
       GstState newState = GST_STATE_NULL;

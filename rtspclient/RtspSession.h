@@ -33,7 +33,12 @@ void ConfigureRtspSource(GstElement* source, const SessionOptions& options);
 
 class RtspSession {
  public:
-  RtspSession(SessionOptions options, IStreamSink& sink);
+  // Called once, on a streaming thread, when a flowing session ends without being closed (the
+  // camera closed the connection, ended the stream or went away); the reason holds no credentials.
+  // It must not close the session itself: the pipeline waits for that very thread.
+  using EndHandler = std::function<void(const std::string& reason)>;
+
+  RtspSession(SessionOptions options, IStreamSink& sink, EndHandler onEnded = {});
   ~RtspSession();
   RtspSession(const RtspSession&) = delete;
   RtspSession& operator=(const RtspSession&) = delete;
@@ -64,10 +69,13 @@ class RtspSession {
   void AddDiscard(GstPad* pad);
   void MarkFlowing();
   void MarkFailed(const std::string& reason);
+  // a flowing session ended by itself: the end handler runs once
+  void MarkEnded(const std::string& reason);
   void FeedDecoder(GstBuffer* unit, GstCaps* caps, uint32_t codec);
 
   SessionOptions options_;
   IStreamSink& sink_;
+  EndHandler onEnded_;
   GstElement* pipeline_ = nullptr;
   GstElement* source_ = nullptr;
 
@@ -77,6 +85,7 @@ class RtspSession {
   bool playing_ = false;
   bool allPads_ = false;
   bool hasVideo_ = false;
+  bool ended_ = false;               // the end handler ran, or Close began
   std::string lastError_;
   std::vector<std::unique_ptr<Branch>> branches_;
 

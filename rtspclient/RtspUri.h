@@ -9,7 +9,8 @@ namespace rtspclient {
 
 class RtspUri {
  public:
-  // the URI with any "user[:password]@" replaced by "***@" (for logs)
+  // the URI with any "user[:password]@" replaced by "***@" and the values of credential-like query
+  // parameters by "***" (for logs)
   static std::string Redact(std::string_view uri);
   // the URI without its user information
   static std::string WithoutUserInfo(std::string_view uri);
@@ -21,8 +22,16 @@ class RtspUri {
   static int Port(std::string_view uri);
 
  private:
-  // offsets of the authority: [begin, end) after "scheme://"; false when there is no authority
-  static bool Authority(std::string_view uri, size_t& begin, size_t& end);
+  // Offsets of the authority after "scheme://": [begin, end), with the host part from hostBegin
+  // (begin when there is no user information, else one past the user information's "@").
+  struct Authority {
+    size_t begin = 0;
+    size_t hostBegin = 0;
+    size_t end = 0;
+    bool HasUserInfo() const { return hostBegin != begin; }
+  };
+  // false when the text has no "scheme://"
+  static bool FindAuthority(std::string_view uri, Authority& authority);
 };
 
 }  // namespace rtspclient

@@ -1,5 +1,6 @@
 #include "video/IPCamVideo.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -28,6 +29,11 @@ constexpr int32_t kHostCodecMpeg4 = 2;
 constexpr uint32_t kModelNameSize = 64;
 // Stream time-out when the connect record gives none, in seconds.
 constexpr int kDefaultStreamTimeoutSeconds = 15;
+// Most models the two-way UDP list is read for: the count is outside data ("-1" reads as four
+// billion), and the host's thread must not spend a second on the list.
+constexpr uint32_t kMaxTwoWayUdpModels = 256;
+// Value of a "PDn" key that is missing; the list ends there.
+constexpr const char* kNoModel = "NONE";
 
 const uint8_t kFlagOn = 1;
 
@@ -108,12 +114,13 @@ IPCamVideo::~IPCamVideo() {
 
 bool IPCamVideo::IsTwoWayUdpModel(const std::string& model) {
   const char* file = "TnvVistrelList.ini";
-  const uint32_t count = platform::GetPrivateProfileInt("2WAY_UDP", "Num", 0, file);
+  const uint32_t count = std::min(platform::GetPrivateProfileInt("2WAY_UDP", "Num", 0, file), kMaxTwoWayUdpModels);
   for (uint32_t i = 1; i <= count; ++i) {
     char key[16];
     std::snprintf(key, sizeof key, "PD%u", i);
     char name[kModelNameSize] = {};
-    platform::GetPrivateProfileString("2WAY_UDP", key, "NONE", name, sizeof name, file);
+    platform::GetPrivateProfileString("2WAY_UDP", key, kNoModel, name, sizeof name, file);
+    if (std::strcmp(name, kNoModel) == 0) break;
     if (model == name) return true;
   }
   return false;
@@ -170,6 +177,11 @@ void IPCamVideo::SendBrandOptions() {
   }
 }
 
+bool IPCamVideo::StreamEndedByCamera() {
+  int32_t ended = 0;
+  return client_->Control(RTSP_CTRL_SESSION_ENDED, &ended) && ended != 0;
+}
+
 bool IPCamVideo::SetStreamState(bool useMedia2, bool start) {
   if (!start) {
     if (client_ == nullptr) {
@@ -191,8 +203,15 @@ bool IPCamVideo::SetStreamState(bool useMedia2, bool start) {
   }
 
   if (started_) {
-    platform::OutputDebugString("[ONVIF_64] GetStream Start twice\n");
-    return false;
+    if (!StreamEndedByCamera()) {
+      platform::OutputDebugString("[ONVIF_64] GetStream Start twice\n");
+      return false;
+    }
+    // The camera ended the last stream and the client stopped it: this start is a new one.
+    platform::DebugPrintf("[ONVIF_64] Stream ended by the camera, starting again, index=%d, uri=%s\n",
+                          record_->index.load(), record_->profileToken.c_str());
+    started_ = false;
+    record_->metadataGate = 0;
   }
   const std::string uri = ProfileSelector(*record_, useMedia2).GetSelectedProfileUri();
   if (uri.empty()) return false;

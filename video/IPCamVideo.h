@@ -114,6 +114,8 @@ class IPCamVideo final : public IVistrelVideo {
  private:
   void ApplyMetadataSetting();
   bool SetStreamState(bool useMedia2, bool start);
+  // true when the client says the camera ended the running stream and the client stopped it
+  bool StreamEndedByCamera();
   void SendBrandOptions();
   // One video command; known is false for an id the dispatcher does not have.
   bool RunCommand(int32_t command, void* argument, int64_t extra, bool& known);

@@ -94,6 +94,7 @@ static_assert(offsetof(MacInfoBlock, mac2) == 10);
 constexpr uint32_t kVideoCodecH264 = 1;
 constexpr uint32_t kVideoCodecH265 = 2;
 constexpr uint32_t kVideoCodecMJPEG = 3;
+constexpr uint32_t kVideoCodecMPEG4 = 4;  // MPEG-4 Part 2 video (start codes, as Annex B)
 
 // The RTSP client's record of one video access unit. The relay writes the camera number, the
 // hardware-address flag and the block pointer; the rest is filled by the RTSP client library.

@@ -158,11 +158,36 @@ TEST(ConnectionCommands, RenamingAnAccountCreatesTheNewOneThenDeletesTheOldOne) 
 TEST(ConnectionCommands, PresetListFillsTheCapacityAndCountsAll) {
   Camera camera(Json::Value(Json::objectValue));
   ASSERT_TRUE(camera.sim.Ready());
-  const Json::Value list = ResultOf(camera.Run("conn", {"--command", "390", "--operation", "0", "--capacity", "2"}), "Extend");
+  // The camera holds one preset; four more make five.
+  for (int i = 2; i <= 5; ++i) {
+    const Json::Value set = ResultOf(camera.Run("conn", {"--command", "390", "--operation", "2", "--name",
+                                                         "Spot " + std::to_string(i), "--profile-token", "Profile_1"}),
+                                     "Extend");
+    ASSERT_EQ(1, set["result"].asInt()) << "preset " << i;
+  }
+  const size_t asked = Requests(camera.sim, "GetPresets").size();
+  const Json::Value list = ResultOf(camera.Run("conn", {"--command", "390", "--operation", "0", "--capacity", "2",
+                                                        "--profile-token", "Profile_1"}),
+                                    "Extend");
   EXPECT_EQ(1, list["result"].asInt());
   EXPECT_EQ(1, list["result_word"].asInt());
-  EXPECT_LE(list["entries"].size(), 2u);
-  EXPECT_GE(list["count"].asInt(), static_cast<int>(list["entries"].size()));
+  ASSERT_EQ(2u, list["entries"].size());
+  EXPECT_EQ(5, list["count"].asInt());
+  EXPECT_EQ("Preset 1", list["entries"][0]["name"].asString());
+  EXPECT_EQ("Spot 2", list["entries"][1]["name"].asString());
+  const auto presets = Requests(camera.sim, "GetPresets");
+  ASSERT_EQ(asked + 1, presets.size()) << "the list asks the camera once";
+  EXPECT_NE(std::string::npos, presets.back()["body"].asString().find(">Profile_1<"));
+}
+
+TEST(ConnectionCommands, PresetListWithoutAProfileTokenAsksNothing) {
+  Camera camera(Json::Value(Json::objectValue));
+  ASSERT_TRUE(camera.sim.Ready());
+  const Json::Value list = ResultOf(camera.Run("conn", {"--command", "390", "--operation", "0", "--capacity", "2"}), "Extend");
+  EXPECT_EQ(1, list["result"].asInt());
+  EXPECT_EQ(0, list["count"].asInt());
+  EXPECT_EQ(0u, list["entries"].size());
+  EXPECT_TRUE(Requests(camera.sim, "GetPresets").empty());
 }
 
 TEST(ConnectionCommands, UnknownAndRetiredCommandsAnswerFalse) {

@@ -1,10 +1,20 @@
 #include "tests/fakecam/CameraModel.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 
 #include "tests/fakecam/FakeCamera.h"
 
 namespace fakecam {
+
+namespace {
+// The RTSP path that serves an encoding ("H264" -> "h264").
+std::string ToLowerText(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+}  // namespace
 
 CameraModel::CameraModel(const Options& options)
     : scenario_(options.scenario),
@@ -88,6 +98,11 @@ bool CameraModel::UpdateEncoder(const std::string& encoderToken, const ProfileSp
   for (size_t i = 0; i < profiles_.size(); ++i) {
     if (EncoderToken(i) != encoderToken) continue;
     ProfileSpec& p = profiles_[i];
+    // A stream served at the path of its codec follows the new codec, as a camera's does.
+    if (p.streamPath == ToLowerText(p.encoding) && values.encoding != p.encoding &&
+        (values.encoding == "H264" || values.encoding == "H265" || values.encoding == "MPEG4")) {
+      p.streamPath = ToLowerText(values.encoding);
+    }
     p.encoding = values.encoding;
     p.width = values.width;
     p.height = values.height;

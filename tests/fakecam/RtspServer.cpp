@@ -33,6 +33,12 @@ constexpr size_t kMetadataChunkBytes = 400;
 // Back-channel bandwidth announced in the SDP (kbit/s of 8 kHz mu-law).
 constexpr guint kBackChannelKbps = 64;
 constexpr guint kMetadataSsrc = 0x4d455441;  // "META"
+// Bit rate of the MPEG-4 stream (bit/s): the encoder's default of 200 kbit/s blurs a moving ball.
+constexpr int kMpeg4Bitrate = 1000000;
+// The appsrc of an MPEG-4 media that its own encoder feeds (see Mpeg4Encoder).
+constexpr const char* kMpeg4UnitsName = "mpeg4_units";
+// Encoded pictures the appsrc holds while the media is not yet playing; older ones are dropped.
+constexpr guint64 kMpeg4QueuedPictures = 50;
 
 const char* const kMetadataCaps =
     "application/x-rtp,media=application,payload=107,encoding-name=VND.ONVIF.METADATA,clock-rate=90000";
@@ -148,10 +154,43 @@ GstFlowReturn OnBackChannelSample(GstElement* sink, gpointer self) {
 
 void OnBackChannelMediaGone(GstRTSPMedia*, gpointer self) { static_cast<RtspServer*>(self)->BackChannelClosed(); }
 
+// An MPEG-4 Part 2 encoder of its own for each MPEG-4 media: inside the server's pipeline,
+// avenc_mpeg4 renegotiates while the server prerolls and the media stalls. Its pictures go into
+// the media's appsrc, which stamps them as they arrive, as a camera's encoder hands them over.
+struct Mpeg4Encoder {
+  GstElement* pipeline = nullptr;
+  GstElement* units = nullptr;  // the media's appsrc (owned reference)
+
+  ~Mpeg4Encoder() {
+    if (pipeline != nullptr) {
+      gst_element_set_state(pipeline, GST_STATE_NULL);
+      gst_object_unref(pipeline);
+    }
+    if (units != nullptr) gst_object_unref(units);
+  }
+};
+
+GstFlowReturn OnMpeg4Picture(GstAppSink* sink, gpointer data) {
+  auto* encoder = static_cast<Mpeg4Encoder*>(data);
+  GstSample* sample = gst_app_sink_pull_sample(sink);
+  if (sample == nullptr) return GST_FLOW_OK;
+  if (GstBuffer* picture = gst_sample_get_buffer(sample)) {
+    GstBuffer* unit = gst_buffer_copy(picture);  // shares the memory; only the time stamps change
+    GST_BUFFER_PTS(unit) = GST_CLOCK_TIME_NONE;
+    GST_BUFFER_DTS(unit) = GST_CLOCK_TIME_NONE;
+    gst_app_src_push_buffer(GST_APP_SRC(encoder->units), unit);
+  }
+  gst_sample_unref(sample);
+  return GST_FLOW_OK;
+}
+
+void DeleteMpeg4Encoder(gpointer data) { delete static_cast<Mpeg4Encoder*>(data); }
+
 struct MountContext {
   RtspServer* server;
   std::chrono::milliseconds interval;
   GMainContext* context;
+  std::string mpeg4Encoder;  // launch line of the MPEG-4 encoder pipeline
 };
 
 void OnMediaConfigure(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data) {
@@ -170,6 +209,22 @@ void OnMediaConfigure(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data) 
     g_source_attach(timer, mount->context);
     g_object_set_data_full(G_OBJECT(media), "metadata-feeder", handle, StopFeeder);
   }
+  if (GstElement* units = gst_bin_get_by_name(GST_BIN(element), kMpeg4UnitsName)) {
+    auto* encoder = new Mpeg4Encoder;
+    encoder->units = units;  // takes the reference
+    GError* error = nullptr;
+    encoder->pipeline = gst_parse_launch(mount->mpeg4Encoder.c_str(), &error);
+    if (error != nullptr) g_error_free(error);
+    if (encoder->pipeline != nullptr) {
+      GstElement* sink = gst_bin_get_by_name(GST_BIN(encoder->pipeline), "pictures");
+      GstAppSinkCallbacks callbacks{};
+      callbacks.new_sample = OnMpeg4Picture;
+      gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, encoder, nullptr);
+      gst_object_unref(sink);
+      gst_element_set_state(encoder->pipeline, GST_STATE_PLAYING);
+    }
+    g_object_set_data_full(G_OBJECT(media), "mpeg4-encoder", encoder, DeleteMpeg4Encoder);
+  }
   if (GstElement* backChannel = gst_bin_get_by_name(GST_BIN(element), "backchannel_sink")) {
     g_signal_connect(backChannel, "new-sample", G_CALLBACK(OnBackChannelSample), mount->server);
     gst_object_unref(backChannel);
@@ -177,6 +232,25 @@ void OnMediaConfigure(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data) 
     g_signal_connect(media, "unprepared", G_CALLBACK(OnBackChannelMediaGone), mount->server);
   }
   gst_object_unref(element);
+}
+
+const char* LowerTransportName(GstRTSPLowerTrans lower) {
+  switch (lower) {
+    case GST_RTSP_LOWER_TRANS_UDP: return "udp";
+    case GST_RTSP_LOWER_TRANS_UDP_MCAST: return "udp-multicast";
+    case GST_RTSP_LOWER_TRANS_TCP: return "tcp";
+    default: return "other";
+  }
+}
+
+void OnSetupRequest(GstRTSPClient*, GstRTSPContext* context, gpointer self) {
+  if (context == nullptr || context->trans == nullptr) return;
+  const GstRTSPTransport* transport = gst_rtsp_stream_transport_get_transport(context->trans);
+  if (transport != nullptr) static_cast<RtspServer*>(self)->StreamSetUp(LowerTransportName(transport->lower_transport));
+}
+
+void OnClientConnected(GstRTSPServer*, GstRTSPClient* client, gpointer self) {
+  g_signal_connect(client, "setup-request", G_CALLBACK(OnSetupRequest), self);
 }
 
 GstRTSPFilterResult RemoveEveryClient(GstRTSPServer*, GstRTSPClient*, gpointer) { return GST_RTSP_FILTER_REMOVE; }
@@ -194,11 +268,14 @@ std::string RtspServer::Uri(std::string_view path) const {
   return "rtsp://" + config_.address + ":" + std::to_string(port_) + std::string(path);
 }
 
-void RtspServer::AddMount(GstRTSPMountPoints* mounts, std::string_view path, const std::string& videoChain) {
+std::string RtspServer::TestPicture() const {
+  return "videotestsrc is-live=true pattern=ball ! video/x-raw,format=I420,width=" + std::to_string(config_.width) +
+         ",height=" + std::to_string(config_.height) + ",framerate=" + std::to_string(config_.framerate) + "/1 ! ";
+}
+
+void RtspServer::AddMount(GstRTSPMountPoints* mounts, std::string_view path, const std::string& video) {
   const std::string launch =
-      "( videotestsrc is-live=true pattern=ball ! video/x-raw,format=I420,width=" + std::to_string(config_.width) +
-      ",height=" + std::to_string(config_.height) + ",framerate=" + std::to_string(config_.framerate) + "/1 ! " +
-      videoChain +
+      "( " + video +
       " audiotestsrc is-live=true wave=sine samplesperbuffer=160 ! audio/x-raw,rate=8000,channels=1 ! mulawenc ! "
       "rtppcmupay name=pay1 pt=0 "
       "appsrc name=pay2 is-live=true format=time do-timestamp=true caps=\"" +
@@ -214,7 +291,10 @@ void RtspServer::AddMount(GstRTSPMountPoints* mounts, std::string_view path, con
     gst_rtsp_media_factory_add_role(factory, kRole, GST_RTSP_PERM_MEDIA_FACTORY_ACCESS, G_TYPE_BOOLEAN, TRUE,
                                     GST_RTSP_PERM_MEDIA_FACTORY_CONSTRUCT, G_TYPE_BOOLEAN, TRUE, nullptr);
   }
-  auto* mount = new MountContext{this, config_.metadataInterval, context_};
+  auto* mount = new MountContext{this, config_.metadataInterval, context_,
+                                 TestPicture() + "avenc_mpeg4 max-bframes=0 gop-size=" +
+                                     std::to_string(config_.framerate) + " bitrate=" + std::to_string(kMpeg4Bitrate) +
+                                     " ! appsink name=pictures sync=false"};
   g_signal_connect_data(factory, "media-configure", G_CALLBACK(OnMediaConfigure), mount,
                         [](gpointer d, GClosure*) { delete static_cast<MountContext*>(d); }, GConnectFlags(0));
   gst_rtsp_mount_points_add_factory(mounts, std::string(path).c_str(), factory);  // takes the factory
@@ -231,12 +311,19 @@ bool RtspServer::Start() {
 
   GstRTSPMountPoints* mounts = gst_rtsp_server_get_mount_points(server_);
   AddMount(mounts, kH264Path,
-           "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=" + std::to_string(config_.framerate) +
-               " ! rtph264pay name=pay0 pt=96 config-interval=-1");
+           TestPicture() + "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=" +
+               std::to_string(config_.framerate) + " ! rtph264pay name=pay0 pt=96 config-interval=-1");
   // Without the I420 caps above, x265enc would make a 4:4:4 stream; Main profile is what cameras send.
   AddMount(mounts, kH265Path,
-           "x265enc tune=zerolatency speed-preset=ultrafast key-int-max=" + std::to_string(config_.framerate) +
-               " ! rtph265pay name=pay0 pt=96 config-interval=-1");
+           TestPicture() + "x265enc tune=zerolatency speed-preset=ultrafast key-int-max=" +
+               std::to_string(config_.framerate) + " ! rtph265pay name=pay0 pt=96 config-interval=-1");
+  // MPEG-4 Part 2 Simple Profile, as cameras that still offer it send it, from an encoder of its own.
+  AddMount(mounts, kMpeg4Path,
+           std::string("appsrc name=") + kMpeg4UnitsName +
+               " is-live=true format=time do-timestamp=true leaky-type=downstream max-buffers=" +
+               std::to_string(kMpeg4QueuedPictures) +
+               " caps=\"video/mpeg,mpegversion=4,systemstream=false\" ! mpeg4videoparse ! "
+               "rtpmp4vpay name=pay0 pt=96 config-interval=-1");
   g_object_unref(mounts);
 
   if (!config_.user.empty()) {
@@ -248,6 +335,8 @@ bool RtspServer::Start() {
     gst_rtsp_server_set_auth(server_, auth);
     g_object_unref(auth);
   }
+
+  g_signal_connect(server_, "client-connected", G_CALLBACK(OnClientConnected), this);
 
   GError* error = nullptr;
   GSource* source = gst_rtsp_server_create_source(server_, nullptr, &error);
@@ -315,6 +404,19 @@ void RtspServer::SessionServed() {
   std::lock_guard lock(mutex_);
   ++sessions_;
   changed_.notify_all();
+}
+
+void RtspServer::StreamSetUp(const std::string& transport) {
+  {
+    std::lock_guard lock(mutex_);
+    transports_.push_back(transport);
+  }
+  if (config_.onStreamSetUp) config_.onStreamSetUp(transport);
+}
+
+std::vector<std::string> RtspServer::StreamTransports() {
+  std::lock_guard lock(mutex_);
+  return transports_;
 }
 
 std::vector<uint8_t> RtspServer::BackChannelBytes() {

@@ -1,5 +1,5 @@
 // The simulator's RTSP server on libgstrtspserver: ONVIF media factories serving a live test
-// picture as H.264 ("/h264") and H.265 ("/h265"), each with G.711 mu-law audio and an ONVIF
+// picture as H.264 ("/h264"), H.265 ("/h265") and MPEG-4 Part 2 ("/mpeg4"), each with G.711 mu-law audio and an ONVIF
 // metadata stream carrying motion documents; an ONVIF audio back channel whose received bytes are
 // recorded; HTTP-Digest-style RTSP authentication with the simulator's user.
 #pragma once
@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -31,12 +32,15 @@ struct RtspServerConfig {
   int framerate = 25;                  // frames per second; one key frame per second
   std::chrono::milliseconds metadataInterval{500};  // between motion documents
   std::string backChannelFile;         // when set, every byte received on back channels is appended here too
+  // told the lower transport of every stream a client sets up (on the server's thread); may be empty
+  std::function<void(const std::string& transport)> onStreamSetUp;
 };
 
 class RtspServer {
  public:
   static constexpr std::string_view kH264Path = "/h264";  // H.264 video, mu-law audio, metadata
   static constexpr std::string_view kH265Path = "/h265";  // H.265 video, mu-law audio, metadata
+  static constexpr std::string_view kMpeg4Path = "/mpeg4";  // MPEG-4 Part 2 video, mu-law audio, metadata
 
   explicit RtspServer(RtspServerConfig config);
   ~RtspServer();
@@ -63,15 +67,20 @@ class RtspServer {
   bool WaitBackChannelsClosed(std::chrono::milliseconds bound);
   // number of RTSP sessions that were set up (all paths)
   int SessionsServed();
+  // the lower transport of every stream set up so far, in order: "udp", "udp-multicast" or "tcp"
+  std::vector<std::string> StreamTransports();
 
   // called from the server's threads
   void RecordBackChannel(const uint8_t* data, size_t length);
   void BackChannelOpened();
   void BackChannelClosed();
   void SessionServed();
+  void StreamSetUp(const std::string& transport);
 
  private:
-  void AddMount(GstRTSPMountPoints* mounts, std::string_view path, const std::string& videoChain);
+  // the live test picture as the start of a launch line, up to and including its last "!"
+  std::string TestPicture() const;
+  void AddMount(GstRTSPMountPoints* mounts, std::string_view path, const std::string& video);
 
   RtspServerConfig config_;
   int port_ = 0;
@@ -87,6 +96,7 @@ class RtspServer {
   int backChannelFd_ = -1;           // config_.backChannelFile, opened with the first byte
   int openBackChannels_ = 0;
   int sessions_ = 0;
+  std::vector<std::string> transports_;
 };
 
 }  // namespace fakecam

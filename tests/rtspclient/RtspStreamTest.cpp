@@ -93,7 +93,8 @@ TEST_P(RtspCodecTest, DeliversFiftyAccessUnitsOfTheServedCodecAndSize) {
 
 INSTANTIATE_TEST_SUITE_P(Codecs, RtspCodecTest,
                          ::testing::Values(CodecCase{fakecam::RtspServer::kH264Path, kVideoCodecH264},
-                                           CodecCase{fakecam::RtspServer::kH265Path, kVideoCodecH265}),
+                                           CodecCase{fakecam::RtspServer::kH265Path, kVideoCodecH265},
+                                           CodecCase{fakecam::RtspServer::kMpeg4Path, kVideoCodecMPEG4}),
                          [](const auto& info) { return std::string(info.param.path.substr(1)); });
 
 TEST_F(RtspStreamTest, AudioReachesTheCallbackOnlyWhileEnabled) {
@@ -171,6 +172,7 @@ TEST_F(RtspStreamTest, CallbackTargetCodeReplacesTheStartArgument) {
 
 struct PictureCase {
   const char* name;
+  std::string_view path;
   int32_t codecExtra;
   uint32_t format;
   uint32_t bytesPerPixel;
@@ -180,7 +182,7 @@ class RtspDecodeTest : public RtspStreamTest, public ::testing::WithParamInterfa
 
 TEST_P(RtspDecodeTest, DecodeGivesAPictureOfTheServedSizeInTheSelectedFormat) {
   TestCallback callback;
-  ASSERT_TRUE(Start(client_, fakecam::RtspServer::kH264Path, callback));
+  ASSERT_TRUE(Start(client_, GetParam().path, callback));
   int32_t extra = GetParam().codecExtra;
   ASSERT_TRUE(client_->Control(RTSP_CTRL_CODEC_EXTRA_INFO, &extra));
   ASSERT_TRUE(client_->RTSP_Decode());
@@ -195,8 +197,11 @@ TEST_P(RtspDecodeTest, DecodeGivesAPictureOfTheServedSizeInTheSelectedFormat) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RtspDecodeTest,
-                         ::testing::Values(PictureCase{"BGR", 0, kPictureFormatBGR24, 3},
-                                           PictureCase{"YUY2", RTSP_CODEC_EXTRA_YUY2, kPictureFormatYUY2, 2}),
+                         ::testing::Values(PictureCase{"BGR", fakecam::RtspServer::kH264Path, 0, kPictureFormatBGR24, 3},
+                                           PictureCase{"YUY2", fakecam::RtspServer::kH264Path, RTSP_CODEC_EXTRA_YUY2,
+                                                       kPictureFormatYUY2, 2},
+                                           PictureCase{"Mpeg4BGR", fakecam::RtspServer::kMpeg4Path, 0,
+                                                       kPictureFormatBGR24, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RtspStreamTest, DecodeWithoutAStreamAnswersFalse) { EXPECT_FALSE(client_->RTSP_Decode()); }

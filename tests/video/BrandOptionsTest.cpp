@@ -1,6 +1,7 @@
 // The control codes a stream start sends, by brand tag and model, over a recording client.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -128,6 +129,40 @@ TEST_F(StreamFixture, WithoutAClientStreamingFailsAndStoppingSucceeds) {
   EXPECT_FALSE(noClient.GetRawData(true, 0, 0));
 }
 
+TEST_F(StreamFixture, MetadataCodeCarriesTheValueOfTheBrandsSetting) {
+  // "ONVIF_METADATA.ini" lives beside the host program, here the test binary.
+  const std::string file = platform::JoinPath(platform::GetHostProgramDirectory(), "ONVIF_METADATA.ini");
+  struct Case {
+    const char* name;
+    const char* brand;
+    const char* settings;  // null: no file
+    std::vector<int32_t> sent;
+  };
+  const std::vector<Case> cases = {
+      {"no file", "Acme", nullptr, {RTSP_METADATA_ON}},
+      {"Disable=1 turns it off", "Acme", "[ACME]\nDisable=1\n", {RTSP_METADATA_OFF}},
+      {"Disable=2 leaves it on", "Acme", "[ACME]\nDisable=2\n", {RTSP_METADATA_ON}},
+      {"Disable=0", "Acme", "[ACME]\nDisable=0\n", {RTSP_METADATA_ON}},
+      {"another brand's section", "Acme", "[OTHER]\nDisable=1\n", {RTSP_METADATA_ON}},
+      {"avigilon: off, then the setting", "Avigilon", nullptr, {RTSP_METADATA_OFF, RTSP_METADATA_ON}},
+      {"avigilon with Disable=1", "AVIGILON Corp", "[AVIGILON CORP]\nDisable=1\n",
+       {RTSP_METADATA_OFF, RTSP_METADATA_OFF}},
+  };
+  for (const Case& c : cases) {
+    std::remove(file.c_str());
+    if (c.settings != nullptr) std::ofstream(file) << c.settings;
+    record.context.deviceInfo.manufacturer = c.brand;
+    client.metadata.clear();
+    video = std::make_unique<IPCamVideo>(&client, &relay, &record);
+    EXPECT_TRUE(video->GetStream(true, 0, 0)) << c.name;
+    EXPECT_EQ(c.sent, client.metadata) << c.name;
+    client.metadata.clear();
+    video->GetStream(false, 0, 0);
+    EXPECT_EQ(c.sent, client.metadata) << c.name << " (the stop applies the setting again)";
+  }
+  std::remove(file.c_str());
+}
+
 TEST(MetadataSetting, DisableValueOfTheBrandSection) {
   // "ONVIF_METADATA.ini" lives beside the host program, here the test binary.
   const std::string file = platform::JoinPath(platform::GetHostProgramDirectory(), "ONVIF_METADATA.ini");
@@ -141,16 +176,39 @@ TEST(MetadataSetting, DisableValueOfTheBrandSection) {
   std::remove(file.c_str());
 }
 
-TEST(TwoWayUdpModels, ListedModelsMatchExactly) {
+TEST(TwoWayUdpModels, ListedModelsMatchExactlyAndTheListIsBounded) {
   const std::string folder = testing::TempDir() + "vistrel-windows";
   platform::PlatformSettings settings = platform::Settings();
   settings.windowsDirectory = folder;
   platform::OverrideSettings(settings);
   platform::EnsureDirectory(folder);
-  std::ofstream(platform::JoinPath(folder, "TnvVistrelList.ini")) << "[2WAY_UDP]\nNum=2\nPD1=CAM-A\nPD2=CAM-B\n";
-  EXPECT_TRUE(IPCamVideo::IsTwoWayUdpModel("CAM-B"));
-  EXPECT_FALSE(IPCamVideo::IsTwoWayUdpModel("cam-b"));
-  EXPECT_FALSE(IPCamVideo::IsTwoWayUdpModel("CAM-C"));
+  // 300 consecutive models: the list is read no further than its bound of a few hundred.
+  std::string longList = "Num=-1\n";
+  for (int i = 1; i <= 300; ++i) longList += "PD" + std::to_string(i) + "=M" + std::to_string(i) + "\n";
+  struct Case {
+    const char* name;
+    std::string list;
+    const char* model;
+    bool listed;
+  };
+  const std::vector<Case> cases = {
+      {"listed model", "Num=2\nPD1=CAM-A\nPD2=CAM-B\n", "CAM-B", true},
+      {"case kept", "Num=2\nPD1=CAM-A\nPD2=CAM-B\n", "cam-b", false},
+      {"not listed", "Num=2\nPD1=CAM-A\nPD2=CAM-B\n", "CAM-C", false},
+      {"count -1 still finds the first", "Num=-1\nPD1=CAM-A\n", "CAM-A", true},
+      {"count -1 ends at the first missing key", "Num=-1\nPD1=CAM-A\n", "CAM-Z", false},
+      {"huge count", "Num=4294967295\nPD1=CAM-A\n", "CAM-Z", false},
+      {"a gap ends the list", "Num=3\nPD1=CAM-A\nPD3=CAM-C\n", "CAM-C", false},
+      {"the missing-key value is no model", "Num=3\n", "NONE", false},
+      {"within the bound", longList, "M200", true},
+      {"past the bound", longList, "M300", false},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(platform::JoinPath(folder, "TnvVistrelList.ini"), std::ios::trunc) << "[2WAY_UDP]\n" << c.list;
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.listed, IPCamVideo::IsTwoWayUdpModel(c.model)) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1)) << c.name;
+  }
 }
 
 }  // namespace

@@ -55,8 +55,57 @@ TEST_P(LiveStream, HundredFramesWithTheCameraNumberThenADecodedPictureAndACleanS
 INSTANTIATE_TEST_SUITE_P(Codecs, LiveStream,
                          ::testing::Values(CodecCase{"H264", "{}"},
                                            CodecCase{"H265", R"({"profiles":[{"token":"Profile_1","name":"mainStream",
-                                                     "encoding":"H265","stream_path":"h265"}]})"}),
+                                                     "encoding":"H265","stream_path":"h265"}]})"},
+                                           CodecCase{"MPEG4", R"({"profiles":[{"token":"Profile_1","name":"mainStream",
+                                                     "encoding":"MPEG4","stream_path":"mpeg4"}]})"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LiveStreamFrames, MpegFourChosenBySetVideoTypeIsStreamedAndDecoded) {
+  CameraSim sim({"--auth", "any"});
+  ASSERT_TRUE(sim.Ready());
+  const HostRun run =
+      RunHost(StreamArguments(sim.Port(), {"--video-type", "2", "--frames", "50", "--seconds", "15", "--decode", "1"}));
+  ASSERT_EQ(1u, run.Of("result", "SetVideoType").size()) << run.stderrText;
+  EXPECT_EQ(1, run.Of("result", "SetVideoType")[0]["result"].asInt());
+  const Json::Value result = StreamResult(run);
+  ASSERT_TRUE(result.isObject()) << run.stderrText;
+  EXPECT_EQ(0, run.exitCode);
+  EXPECT_EQ("MPEG4", result["codec"].asString());
+  EXPECT_GE(result["frames"].asInt(), 50);
+  EXPECT_EQ(1, result["decoded"].asInt());
+  EXPECT_EQ(640, result["width"].asInt());
+}
+
+TEST(LiveStreamTransport, AModelOnTheTwoWayUdpListStreamsOverUdp) {
+  // The list is read from the Windows folder, which the plug-in takes from the environment.
+  char folder[] = "/tmp/vistrel-windows-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(folder));
+  const std::string list = std::string(folder) + "/TnvVistrelList.ini";
+  struct Case {
+    const char* name;
+    const char* settings;
+    const char* transport;
+  };
+  for (const Case& c : {Case{"listed", "[2WAY_UDP]\nNum=1\nPD1=FC-200\n", "udp"},
+                        Case{"not listed", "[2WAY_UDP]\nNum=1\nPD1=OTHER\n", "tcp"}}) {
+    std::ofstream(list, std::ios::trunc) << c.settings;
+    CameraSim sim({"--auth", "any"});
+    ASSERT_TRUE(sim.Ready());
+    const HostRun run = RunHost(StreamArguments(sim.Port(), {"--frames", "50", "--seconds", "15"}),
+                                std::chrono::seconds(90), {std::string("VISTREL_WINDOWS_DIR=") + folder});
+    const Json::Value result = StreamResult(run);
+    ASSERT_TRUE(result.isObject()) << c.name << run.stderrText;
+    EXPECT_GE(result["frames"].asInt(), 50) << c.name;
+    std::vector<std::string> transports;
+    for (const auto& line : sim.RequestLog()) {
+      if (line["operation"].asString() == "RTSP SETUP") transports.push_back(line["transport"].asString());
+    }
+    EXPECT_FALSE(transports.empty()) << c.name;
+    for (const std::string& transport : transports) EXPECT_EQ(c.transport, transport) << c.name;
+  }
+  std::remove(list.c_str());
+  rmdir(folder);
+}
 
 TEST(LiveStreamFrames, AKeyFrameOfManySlicesReachesTheHostAsOneFrame) {
   // A 1080p key frame is encoded in several slices; each access unit must still be one callback.
@@ -90,12 +139,19 @@ TEST(LiveStreamFailures, StartingTwiceIsRefused) {
   EXPECT_NE(std::string::npos, run.stderrText.find("[ONVIF_64] GetStream Start twice"));
 }
 
-TEST(LiveStreamFailures, AStreamingServiceThatGoesAwayAndReturnsStreamsAgainAfterARestart) {
+struct RestartCase {
+  const char* name;
+  bool stopFirst;  // the host stops the stream before it starts it again
+};
+
+class StreamingServiceGone : public ::testing::TestWithParam<RestartCase> {};
+
+TEST_P(StreamingServiceGone, TheEndIsLoggedAndARestartStreamsAgainOnceTheServiceIsBack) {
   CameraSim sim({"--auth", "any"});
   ASSERT_TRUE(sim.Ready());
-  auto host = std::async(std::launch::async, [&] {
-    return RunHost(StreamArguments(sim.Port(), {"--frames", "50", "--seconds", "20", "--restart-after-ms", "4000"}));
-  });
+  std::vector<std::string> extra = {"--frames", "50", "--seconds", "20", "--restart-after-ms", "4000"};
+  if (!GetParam().stopFirst) extra.insert(extra.end(), {"--restart-without-stop", "1"});
+  auto host = std::async(std::launch::async, [&] { return RunHost(StreamArguments(sim.Port(), extra)); });
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   sim.Signal(SIGUSR1);  // the camera's RTSP server goes away mid-stream
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
@@ -104,11 +160,21 @@ TEST(LiveStreamFailures, AStreamingServiceThatGoesAwayAndReturnsStreamsAgainAfte
   const Json::Value result = StreamResult(run);
   ASSERT_TRUE(result.isObject()) << run.stderrText;
   EXPECT_GT(result["frames_before_restart"].asInt(), 0);
+  EXPECT_NE(std::string::npos, run.stderrText.find("ended: The server closed the connection.")) << run.stderrText;
   ASSERT_EQ(1u, run.Of("result", "GetStream(restart)").size());
   EXPECT_EQ(1, run.Of("result", "GetStream(restart)")[0]["result"].asInt());
+  if (!GetParam().stopFirst) {
+    EXPECT_NE(std::string::npos, run.stderrText.find("[ONVIF_64] Stream ended by the camera, starting again"));
+  }
+  EXPECT_EQ(std::string::npos, run.stderrText.find("GetStream Start twice"));
   EXPECT_GE(result["frames_after_restart"].asInt(), 50);
   EXPECT_EQ(0, run.exitCode);
+  EXPECT_EQ(std::string::npos, run.stderrText.find("admin123")) << "a password reached the log";
 }
+
+INSTANTIATE_TEST_SUITE_P(Restarts, StreamingServiceGone,
+                         ::testing::Values(RestartCase{"StopThenStart", true}, RestartCase{"StartAgain", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LiveStreamFailures, AStreamUriThatNobodyServesFailsTheStart) {
   TempScenario scenario(R"({"profiles":[{"token":"Profile_1","name":"mainStream","stream_path":"nothing-here"}]})");

@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "tests/fakecam/FakeCamera.h"
@@ -102,6 +104,28 @@ bool ParseArguments(int argc, char** argv, fakecam::Options& options, fakecam::R
   return true;
 }
 
+// Appends one JSON line per RTSP stream set up to the request log.
+class RtspSetupLog {
+ public:
+  explicit RtspSetupLog(const std::string& path) {
+    if (!path.empty()) file_.open(path, std::ios::app);
+  }
+  void Write(const std::string& transport) {
+    std::lock_guard lock(mutex_);
+    if (!file_.is_open()) return;
+    Json::Value line;
+    line["operation"] = "RTSP SETUP";
+    line["transport"] = transport;
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    file_ << Json::writeString(writer, line) << std::endl;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::ofstream file_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,6 +155,9 @@ int main(int argc, char** argv) {
   rtspConfig.port = options.rtspPort;
   rtspConfig.user = options.auth == fakecam::AuthMode::None ? std::string() : options.user;
   rtspConfig.password = options.password;
+  // Each stream a client sets up joins the request log with its transport (as a line of its own).
+  auto setupLog = std::make_shared<RtspSetupLog>(options.logPath);
+  rtspConfig.onStreamSetUp = [setupLog](const std::string& transport) { setupLog->Write(transport); };
   auto rtsp = std::make_unique<fakecam::RtspServer>(rtspConfig);
   if (!rtsp->Start()) {
     std::fprintf(stderr, "camera-sim: cannot serve RTSP on %s:%d\n", options.bindAddress.c_str(), options.rtspPort);

@@ -177,7 +177,8 @@ class EventPrinter final : public HostObjectCallback {
   mutable Signal returned_;
 };
 
-ConnectInfo MakeConnectInfo(const HostArgs& args) {
+// tokenStorage keeps the profile token's text alive while the record points at it.
+ConnectInfo MakeConnectInfo(const HostArgs& args, std::string& tokenStorage) {
   ConnectInfo info{};
   CopyText(info.host, sizeof info.host, Arg(args, "host", "127.0.0.1"));
   info.onvifPort = static_cast<int32_t>(IntArg(args, "port", kDefaultOnvifPort));
@@ -187,6 +188,8 @@ ConnectInfo MakeConnectInfo(const HostArgs& args) {
   CopyText(info.password, sizeof info.password, Arg(args, "password"));
   info.eventMode = static_cast<int32_t>(IntArg(args, "event-mode", 0));
   info.timeoutSeconds = static_cast<int32_t>(IntArg(args, "timeout", 0));
+  tokenStorage = Arg(args, "profile-token");
+  info.stream.profileToken = tokenStorage.empty() ? nullptr : tokenStorage.c_str();
   return info;
 }
 
@@ -195,7 +198,8 @@ using Action = std::function<int(IVistrelObject& camera, const HostArgs& args)>;
 // Connects, registers the printer, runs the action, holds, disconnects; exit code of the action.
 // --block-event-ms N: the first event's call is held N ms, and the disconnect comes while it is.
 int WithCamera(PluginModule& plugin, const HostArgs& args, const Action& action) {
-  ConnectInfo info = MakeConnectInfo(args);
+  std::string token;
+  ConnectInfo info = MakeConnectInfo(args, token);
   HostConnectStatus status;
   const std::chrono::milliseconds block(IntArg(args, "block-event-ms", 0));
   EventPrinter printer(block);

@@ -384,6 +384,7 @@ const char* CodecName(uint32_t codec) {
     case kVideoCodecH264: return "H264";
     case kVideoCodecH265: return "H265";
     case kVideoCodecMJPEG: return "MJPEG";
+    case kVideoCodecMPEG4: return "MPEG4";
     default: return "unknown";
   }
 }
@@ -419,6 +420,10 @@ int CmdStream(PluginModule& plugin, const std::string&, const Args& args) {
   const int seconds = IntArg(args, "seconds", 10);
   const int decode = IntArg(args, "decode", 0);
   if (args.count("codec-extra")) c.camera->video->SetCodecExtraInfo(0, 0, IntArg(args, "codec-extra", 0));
+  // --video-type C: SetVideoType with the host's codec code (4 H.264, 2 MPEG-4) before the start.
+  if (args.count("video-type")) {
+    PrintResult("SetVideoType", c.camera->video->SetVideoType(IntArg(args, "video-type", 0), 0, 0) ? 1 : 0);
+  }
   const auto started = std::chrono::steady_clock::now();
   const bool ok = c.camera->video->GetStream(true, 0, 0);
   PrintResult("GetStream", ok ? 1 : 0);
@@ -436,7 +441,8 @@ int CmdStream(PluginModule& plugin, const std::string&, const Args& args) {
                                       : c.callback.videoFrames.load()) < static_cast<uint64_t>(wantFrames)) {
     if (restartPending && std::chrono::steady_clock::now() >= restartAt) {
       restartPending = false;
-      c.camera->video->GetStream(false, 0, 0);
+      // --restart-without-stop 1: the host starts again without stopping (the stream had ended).
+      if (Arg(args, "restart-without-stop") != "1") c.camera->video->GetStream(false, 0, 0);
       framesAtRestart = c.callback.videoFrames.load();
       restarted = c.camera->video->GetStream(true, 0, 0);
       PrintResult("GetStream(restart)", restarted ? 1 : 0);
@@ -514,6 +520,7 @@ int Usage() {
                "  connect --host H --port P --user U --password W [--event-mode M] [--hold S]\n"
                "  stream --host H --port P --user U --password W [--frames N] [--seconds S] [--decode K]\n"
                "         [--profile-index I | --profile-token T] [--frames-out DIR] [--twice 1] [--restart-after-ms M]\n"
+               "         [--restart-without-stop 1] [--video-type C]\n"
                "  indices --host H --port P --user U --password W\n"
                "  cycle --cycles N --host H --port P --user U --password W\n"
                "  disconnect --index N\n"
