@@ -15,6 +15,7 @@
 #include "onvifclient/RequestBodies.h"
 #include "onvifclient/RequestCanceller.h"
 #include "onvifclient/SoapExchange.h"
+#include "onvifclient/HttpAuthenticator.h"
 #include "onvifclient/SoapHttpClient.h"
 #include "onvifclient/XmlNav.h"
 #include "platform/DebugOutput.h"
@@ -341,23 +342,29 @@ bool UpgradeFirmware(OnvifDeviceContext& ctx, const std::string& filePath) {
         request.contentType = "application/octet-stream";
         request.body = std::move(image);
         request.timeoutMs = kFirmwareUploadTimeoutMs;
+        std::string user, password;
+        HttpAuth form = HttpAuth::None;
         {
             std::lock_guard lock(*ctx.fieldsMutex);
-            request.userName = ctx.userName;
-            request.password = ctx.password;
-            request.auth = ctx.userName.empty() ? HttpAuth::None : ctx.httpAuth;
+            user = ctx.userName;
+            password = ctx.password;
+            form = ctx.userName.empty() ? HttpAuth::None : ctx.httpAuth;
             request.canceller = ctx.canceller;
         }
         constexpr long kHttpUnauthorized = 401;
         constexpr long kFirstSuccess = 200, kLastSuccess = 299;
+        SentAuthorization sent = HttpAuthenticator::Next(ctx, form, "POST", request.url, user, password);
+        request.authorization = sent.value;
         SoapHttpResult result = SoapHttpClient::Post(request);
         // One answer to a challenge, in the form the camera asked for (Basic only when asked).
-        if (result.error == kErrNone && result.status == kHttpUnauthorized && !request.userName.empty()) {
-            const HttpAuth asked = result.challengeDigest ? HttpAuth::Digest
-                                   : result.challengeBasic ? HttpAuth::Basic
-                                                           : HttpAuth::None;
-            if (asked != HttpAuth::None && asked != request.auth) {
-                request.auth = asked;
+        if (result.error == kErrNone && result.status == kHttpUnauthorized && !user.empty()) {
+            const ChallengeKind kind = HttpAuthenticator::Learn(ctx, result, sent);
+            const HttpAuth asked = kind == ChallengeKind::NewNonce    ? HttpAuth::Digest
+                                   : kind == ChallengeKind::BasicOnly ? HttpAuth::Basic
+                                                                      : HttpAuth::None;
+            if (asked != HttpAuth::None) {
+                sent = HttpAuthenticator::Next(ctx, asked, "POST", request.url, user, password);
+                request.authorization = sent.value;
                 result = SoapHttpClient::Post(request);
             }
         }

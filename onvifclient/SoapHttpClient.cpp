@@ -44,13 +44,14 @@ size_t OnHeader(char* line, size_t size, size_t count, void* user) {
     auto* result = static_cast<TransferState*>(user)->result;
     const size_t length = size * count;
     if (StartsWithNoCase(line, length, "HTTP/")) {
-        // A new reply (a Digest round trip gives two): only the last one's headers count.
-        result->challengeDigest = result->challengeBasic = false;
+        // A new reply (after an interim 1xx): only the last one's headers count.
+        result->digestChallenges.clear();
+        result->challengeBasic = false;
         result->location.clear();
         result->body.clear();
     } else if (StartsWithNoCase(line, length, "WWW-Authenticate:")) {
         const std::string value = HeaderValue(line, length, sizeof "WWW-Authenticate:" - 1);
-        if (StartsWithNoCase(value.c_str(), value.size(), "Digest")) result->challengeDigest = true;
+        if (StartsWithNoCase(value.c_str(), value.size(), "Digest")) result->digestChallenges.push_back(value);
         if (StartsWithNoCase(value.c_str(), value.size(), "Basic")) result->challengeBasic = true;
     } else if (StartsWithNoCase(line, length, "Location:")) {
         result->location = HeaderValue(line, length, sizeof "Location:" - 1);
@@ -100,6 +101,8 @@ SoapHttpResult SoapHttpClient::Post(const SoapHttpRequest& request) {
     curl_slist* headers = curl_slist_append(nullptr, contentType.c_str());
     // No "Expect: 100-continue" pause: cameras answer the POST directly.
     if (headers) headers = curl_slist_append(headers, "Expect:");
+    if (headers && !request.authorization.empty())
+        headers = curl_slist_append(headers, ("Authorization: " + request.authorization).c_str());
     std::unique_ptr<curl_slist, ListDeleter> headerList(headers);
     if (!headers) {
         result.error = kErrSendFailed;
@@ -125,12 +128,6 @@ SoapHttpResult SoapHttpClient::Post(const SoapHttpRequest& request) {
     const bool verify = platform::Settings().verifyCameraCertificates;
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
-    if (request.auth != HttpAuth::None) {
-        // Digest: libcurl sends a bodiless probe, reads the challenge and answers it in this transfer.
-        curl_easy_setopt(h, CURLOPT_HTTPAUTH, request.auth == HttpAuth::Digest ? CURLAUTH_DIGEST : CURLAUTH_BASIC);
-        curl_easy_setopt(h, CURLOPT_USERNAME, request.userName.c_str());
-        curl_easy_setopt(h, CURLOPT_PASSWORD, request.password.c_str());
-    }
 
     if (curl_multi_add_handle(multi.get(), h) != CURLM_OK) {
         result.error = kErrSendFailed;

@@ -1,12 +1,14 @@
 #include "tests/fakecam/FakeCameraServer.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <json/json.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <regex>
 
 #include "tests/fakecam/ElasticTaskQueue.h"
@@ -56,6 +58,30 @@ pugi::xml_node BodyElement(pugi::xml_node envelope) {
 std::string RedactedBody(const std::string& body) {
   static const std::regex secret(R"((<([A-Za-z0-9_]+:)?(Password|Nonce)\b[^>]*>)[^<]*(</))");
   return std::regex_replace(body, secret, "$1***$4");
+}
+
+// Ends the connection that carries request without a reply, as camera servers do with a request
+// they will not read. cpp-httplib hands handlers no socket: the accepted one is found by its ports
+// (local = the server's, peer = the client's) and shut down; the server's late reply then fails.
+void HangUp(const httplib::Request& request) {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const int fd = std::atoi(entry->d_name);
+    if (fd <= 0 && std::string(entry->d_name) != "0") continue;
+    sockaddr_in local{};
+    sockaddr_in peer{};
+    socklen_t localLength = sizeof local;
+    socklen_t peerLength = sizeof peer;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 || local.sin_family != AF_INET)
+      continue;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) continue;
+    if (ntohs(local.sin_port) == request.local_port && ntohs(peer.sin_port) == request.remote_port) {
+      ::shutdown(fd, SHUT_RDWR);
+      break;
+    }
+  }
+  ::closedir(dir);
 }
 
 bool ReservePort(const std::string& address, int requested, int& port) {
@@ -134,10 +160,10 @@ bool FakeCameraServer::Listed(const std::set<std::string>& set, const std::strin
   return set.count(service + "/" + operation) > 0 || set.count(operation) > 0;
 }
 
-FakeCameraServer::Outcome FakeCameraServer::DigestChallenge() {
+FakeCameraServer::Outcome FakeCameraServer::DigestChallenge(bool stale) {
   Outcome out;
   out.status = kStatusUnauthorized;
-  out.headers.emplace_back("WWW-Authenticate", digest_.DigestChallenge());
+  out.headers.emplace_back("WWW-Authenticate", digest_.DigestChallenge(stale));
   if (camera_.GetScenario().basicAuth) out.headers.emplace_back("WWW-Authenticate", DigestAuthenticator::BasicChallenge());
   FaultSpec fault;
   fault.code = "env:Sender";
@@ -153,9 +179,16 @@ FakeCameraServer::Outcome FakeCameraServer::Authenticate(const httplib::Request&
   const std::string password = camera_.Password();
   const std::string authorization = request.get_header_value("Authorization");
   const AuthMode mode = options_.auth;
+  const Scenario& scenario = camera_.GetScenario();
   const bool httpAllowed = mode == AuthMode::Digest || mode == AuthMode::Any;
-  const bool wsseAllowed = mode == AuthMode::Wsse || mode == AuthMode::Any;
-  const bool digestOk = httpAllowed && digest_.VerifyDigest(authorization, request.method, request.target, user, password);
+  // A camera that refuses Digest answers still challenges with Digest; only the token logs in.
+  const bool wsseAllowed = mode == AuthMode::Wsse || mode == AuthMode::Any || (httpAllowed && scenario.refuseDigest);
+  const DigestAuthenticator::Verdict digest =
+      httpAllowed && !scenario.refuseDigest
+          ? digest_.CheckDigest(authorization, request.method, request.target, user, password,
+                                scenario.singleUseDigestNonces)
+          : DigestAuthenticator::Verdict::Refused;
+  const bool digestOk = digest == DigestAuthenticator::Verdict::Accepted;
   const bool basicOk = httpAllowed && camera_.GetScenario().basicAuth &&
                        DigestAuthenticator::VerifyBasic(authorization, user, password);
   const auto wsse = WsSecurityVerifier::Check(envelope, user, password, camera_.Now(),
@@ -165,6 +198,7 @@ FakeCameraServer::Outcome FakeCameraServer::Authenticate(const httplib::Request&
     record.authenticated = true;
     return {0, {}, {}};
   }
+  if (digest == DigestAuthenticator::Verdict::Stale) return DigestChallenge(true);
   // A refused HTTP answer, or no credentials at all on a camera that takes Digest: challenge again.
   if (httpAllowed && (!authorization.empty() || !wsseAllowed || wsse == WsSecurityVerifier::Result::NoToken))
     return DigestChallenge();
@@ -179,6 +213,10 @@ FakeCameraServer::Outcome FakeCameraServer::Serve(const httplib::Request& reques
   if (request.method == "GET") return ServePage(request, record);
   if (!KnownPath(request.path)) return {kStatusNotFound, "Not Found", {}};
   if (request.method != "POST") return {kStatusMethodNotAllowed, "Method Not Allowed", {{"Allow", "POST"}}};
+  if (request.body.empty() && camera_.GetScenario().closeOnBodilessPost) {
+    HangUp(request);
+    return {0, {}, {}};
+  }
   pugi::xml_document doc;
   if (!doc.load_buffer(request.body.data(), request.body.size())) {
     // HTTP authentication comes before the SOAP layer: clients send an empty body until challenged.

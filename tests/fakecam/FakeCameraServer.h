@@ -49,7 +49,7 @@ class FakeCameraServer {
   Outcome Serve(const httplib::Request& request, RequestRecord& record);
   // Empty outcome (status 0) when the request may proceed, else the refusal to send.
   Outcome Authenticate(const httplib::Request& request, pugi::xml_node envelope, RequestRecord& record);
-  Outcome DigestChallenge();
+  Outcome DigestChallenge(bool stale = false);
   // A scenario page of the maker's web interface (GET).
   Outcome ServePage(const httplib::Request& request, RequestRecord& record);
   // Waits until bound has passed (true) or the camera stops (false).

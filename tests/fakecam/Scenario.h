@@ -69,6 +69,10 @@ struct Scenario {
   int relayOutputs = 2;
   int digitalInputs = 2;
   bool basicAuth = false;          // also offer and accept HTTP Basic (few cameras still do)
+  // HTTP authentication the way some embedded camera servers do it.
+  bool closeOnBodilessPost = false;    // a POST without a body ends the connection without a reply
+  bool singleUseDigestNonces = false;  // a nonce takes one answer; a second right one gets 401 stale=true
+  bool refuseDigest = false;           // challenges with Digest, refuses every answer; a UsernameToken logs in
   // Operations served without credentials (GetSystemDateAndTime is pre-authentication on cameras).
   std::set<std::string> unauthenticated{"GetSystemDateAndTime"};
 
