@@ -239,12 +239,14 @@ bool ChooseDigestOffer(const std::string* values, std::size_t count, DigestOffer
 }
 
 std::string DigestAnswer(const DigestOffer& offer, std::string_view method, std::string_view uri,
-                         std::string_view user, std::string_view password, std::uint32_t nc) {
+                         std::string_view user, std::string_view password, std::uint32_t nc,
+                         std::string_view givenClientNonce) {
     const std::string ha1 = HashHex(offer.algorithm, Join({user, offer.realm, password}));
     const std::string ha2 = HashHex(offer.algorithm, Join({method, uri}));
     char ncText[kCounterTextBytes];
     std::snprintf(ncText, sizeof ncText, "%08x", nc);
-    const std::string cnonce = offer.qopAuth ? RandomClientNonce() : std::string();
+    const std::string cnonce =
+        !offer.qopAuth ? std::string() : givenClientNonce.empty() ? RandomClientNonce() : std::string(givenClientNonce);
     const std::string response = offer.qopAuth
                                      ? HashHex(offer.algorithm, Join({ha1, offer.nonce, ncText, cnonce, "auth", ha2}))
                                      : HashHex(offer.algorithm, Join({ha1, offer.nonce, ha2}));

@@ -70,8 +70,10 @@ bool ParseDigestOffer(std::string_view headerValue, DigestOffer& offer);
 // False when none can be answered.
 bool ChooseDigestOffer(const std::string* values, std::size_t count, DigestOffer& offer);
 // The Authorization header value (without "Authorization: ") answering offer for method and uri,
-// with nonce count nc (the caller counts per nonce, from 1) and a fresh random client nonce.
+// with nonce count nc (the caller counts per nonce, from 1) and the client nonce cnonce (empty: a
+// fresh random one, as every real answer takes; a given one reproduces published examples).
 std::string DigestAnswer(const DigestOffer& offer, std::string_view method, std::string_view uri,
-                         std::string_view user, std::string_view password, std::uint32_t nc);
+                         std::string_view user, std::string_view password, std::uint32_t nc,
+                         std::string_view cnonce = {});
 
 }  // namespace webapi

@@ -213,7 +213,9 @@ FakeCameraServer::Outcome FakeCameraServer::Serve(const httplib::Request& reques
   if (request.method == "GET") return ServePage(request, record);
   if (!KnownPath(request.path)) return {kStatusNotFound, "Not Found", {}};
   if (request.method != "POST") return {kStatusMethodNotAllowed, "Method Not Allowed", {{"Allow", "POST"}}};
-  if (request.body.empty() && camera_.GetScenario().closeOnBodilessPost) {
+  const bool digestAnswer = request.get_header_value("Authorization").rfind("Digest ", 0) == 0;
+  if ((request.body.empty() && camera_.GetScenario().closeOnBodilessPost) ||
+      (digestAnswer && camera_.GetScenario().hangUpOnDigest)) {
     HangUp(request);
     return {0, {}, {}};
   }
