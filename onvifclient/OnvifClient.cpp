@@ -350,6 +350,7 @@ bool UpgradeFirmware(OnvifDeviceContext& ctx, const std::string& filePath) {
             password = ctx.password;
             form = ctx.userName.empty() ? HttpAuth::None : ctx.httpAuth;
             request.canceller = ctx.canceller;
+            request.connections = ctx.connections;
         }
         constexpr long kHttpUnauthorized = 401;
         constexpr long kFirstSuccess = 200, kLastSuccess = 299;

@@ -15,6 +15,8 @@ namespace onvif {
 
 class RequestCanceller;
 std::shared_ptr<RequestCanceller> NewRequestCanceller();  // one per context
+class ConnectionPool;
+std::shared_ptr<ConnectionPool> NewConnectionPool();      // one per context
 
 // The HTTP authentication a request starts with; remembered from what the camera accepted so that
 // later requests need no challenge round trip.
@@ -66,6 +68,8 @@ struct OnvifDeviceContext {
 
     // Ends the requests in flight on this context (CancelPendingRequests). Copies of a context share it.
     std::shared_ptr<RequestCanceller> canceller = NewRequestCanceller();
+    // The camera's idle keep-alive connections, reused by its next requests. Copies of a context share it.
+    std::shared_ptr<ConnectionPool> connections = NewConnectionPool();
     // Guards the fields above while the library copies its inputs or stores a result (never held
     // across a request). Plug-in code reading lists that another thread may refresh takes it too
     // (LockContext). Copies of a context share it.

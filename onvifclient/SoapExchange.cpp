@@ -67,6 +67,7 @@ struct Inputs {
     HttpAuth httpAuth = HttpAuth::None;
     std::int64_t clockOffsetSeconds = 0;
     std::shared_ptr<RequestCanceller> canceller;
+    std::shared_ptr<ConnectionPool> connections;
 };
 
 // How the operation ended, stored into the context under its field lock at the end.
@@ -209,6 +210,7 @@ bool SoapExchange::Run(OnvifDeviceContext& ctx, const SoapOperation& op, std::st
         in.httpAuth = ctx.httpAuth;
         in.clockOffsetSeconds = ctx.clockOffsetSeconds;
         in.canceller = ctx.canceller;
+        in.connections = ctx.connections;
     }
     Outcome outcome;
     if (in.url.empty()) {
@@ -234,6 +236,7 @@ bool SoapExchange::Run(OnvifDeviceContext& ctx, const SoapOperation& op, std::st
         request.authorization = sent.value;
         request.timeoutMs = timeoutMs;
         request.canceller = in.canceller;
+        request.connections = in.connections;
         const SoapHttpResult result = SoapHttpClient::Post(request);
         outcome = Outcome{};
         outcome.httpStatus = static_cast<int>(result.status);

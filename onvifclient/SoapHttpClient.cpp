@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include "onvifclient/ClientSettings.h"
+#include "onvifclient/ConnectionPool.h"
 #include "onvifclient/OnvifRecords.h"
 #include "onvifclient/RequestCanceller.h"
 #include "platform/Settings.h"
@@ -79,8 +80,6 @@ int MapCurlError(CURLcode code, CURL* easy, bool oversized) {
     }
 }
 
-struct EasyDeleter { void operator()(CURL* easy) const { curl_easy_cleanup(easy); } };
-struct MultiDeleter { void operator()(CURLM* multi) const { curl_multi_cleanup(multi); } };
 struct ListDeleter { void operator()(curl_slist* list) const { curl_slist_free_all(list); } };
 
 }  // namespace
@@ -88,8 +87,12 @@ struct ListDeleter { void operator()(curl_slist* list) const { curl_slist_free_a
 SoapHttpResult SoapHttpClient::Post(const SoapHttpRequest& request) {
     SoapHttpResult result;
     TransferState state{&result};
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    TransferHandles handles =
+        request.connections ? request.connections->Take()
+                            : TransferHandles{std::unique_ptr<CURLM, MultiDeleter>(curl_multi_init()),
+                                              std::unique_ptr<CURL, EasyDeleter>(curl_easy_init())};
+    auto& easy = handles.easy;
+    auto& multi = handles.multi;
     if (!easy || !multi) {
         result.error = kErrSendFailed;
         return result;
@@ -164,6 +167,8 @@ SoapHttpResult SoapHttpClient::Post(const SoapHttpRequest& request) {
     curl_multi_remove_handle(multi.get(), h);
     result.error = MapCurlError(code, h, result.oversized);
     if (result.error == kErrNone) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
+    // A transfer that ended well leaves its connection open for the camera's next request.
+    if (code == CURLE_OK && request.connections) request.connections->Give(std::move(handles));
     return result;
 }
 

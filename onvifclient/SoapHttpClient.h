@@ -10,6 +10,7 @@
 
 namespace onvif {
 
+class ConnectionPool;
 class RequestCanceller;
 
 struct SoapHttpRequest {
@@ -20,6 +21,7 @@ struct SoapHttpRequest {
     std::string authorization;  // set: sent as the Authorization header (a Digest answer or Basic)
     long timeoutMs = 0;
     std::shared_ptr<RequestCanceller> canceller;
+    std::shared_ptr<ConnectionPool> connections;  // set: the connection is taken from and left in it
 };
 
 struct SoapHttpResult {

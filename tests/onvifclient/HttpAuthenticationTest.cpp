@@ -145,12 +145,18 @@ TEST_F(HttpAuthTest, ConnectionClosedRightAfterTheChallengeFallsBackToTheUsernam
     camera_->ClearRequestLog();
     ASSERT_TRUE(GetDeviceInformation(ctx_)) << "error " << ctx_.lastError;
     const auto log = camera_->RequestLog();  // the hung-up request was never read, so has no operation
-    ASSERT_EQ(log.size(), 3u) << "challenge, hung-up Digest answer, token";
-    EXPECT_EQ(log[0].status, kStatusUnauthorized);
-    EXPECT_EQ(log[1].authorizationScheme, "Digest");
-    EXPECT_EQ(log[1].status, 0) << "no reply";
-    EXPECT_TRUE(log[2].wsseSent);
-    EXPECT_TRUE(log[2].authenticated);
+    // Challenge, the hung-up Digest answer (sent once more on a fresh connection when the first went
+    // on the kept-alive one: a kept connection that dies unanswered is no verdict), then the token.
+    ASSERT_GE(log.size(), 3u);
+    ASSERT_LE(log.size(), 4u);
+    EXPECT_EQ(log.front().status, kStatusUnauthorized);
+    for (size_t i = 1; i + 1 < log.size(); ++i) {
+        EXPECT_EQ(log[i].authorizationScheme, "Digest") << i;
+        EXPECT_EQ(log[i].status, 0) << "no reply";
+    }
+    EXPECT_TRUE(log.back().wsseSent);
+    EXPECT_FALSE(log.back().authorizationSent);
+    EXPECT_TRUE(log.back().authenticated);
     camera_->ClearRequestLog();
     ASSERT_TRUE(GetCapabilities(ctx_));
     EXPECT_EQ(camera_->RequestLog().size(), 1u);
