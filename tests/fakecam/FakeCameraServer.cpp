@@ -20,6 +20,10 @@ namespace fakecam {
 
 namespace {
 constexpr time_t kKeepAliveSeconds = 1;            // idle keep-alive connections end quickly on Stop
+// Pending connections the listening socket queues, as a camera's web server asks of its kernel
+// (128, the classic SOMAXCONN). cpp-httplib asks for 5, too few for one simulator standing in for
+// many cameras: a burst of connects would wait out SYN retransmissions no real camera imposes.
+constexpr int kListenBacklog = 128;
 constexpr size_t kMaxRequestBytes = 1024 * 1024;   // larger requests are refused like a camera's SOAP stack
 constexpr std::chrono::milliseconds kStartBound{2000};   // longest wait for the accept loop to run
 constexpr std::chrono::milliseconds kStartStep{1};       // cpp-httplib has no readiness event
@@ -113,6 +117,11 @@ bool FakeCameraServer::Start() {
   http_.set_tcp_nodelay(true);
   http_.set_keep_alive_timeout(kKeepAliveSeconds);
   http_.set_payload_max_length(kMaxRequestBytes);
+  auto listenFd = std::make_shared<int>(-1);  // the options run on the listening socket only
+  http_.set_socket_options([listenFd](int sock) {
+    httplib::default_socket_options(sock);
+    *listenFd = sock;
+  });
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
   http_.Post(".*", handler);
   http_.Get(".*", handler);
@@ -124,6 +133,7 @@ bool FakeCameraServer::Start() {
     if (!http_.bind_to_port(options_.bindAddress, options_.port)) return false;
     port_ = options_.port;
   }
+  if (*listenFd >= 0) ::listen(*listenFd, kListenBacklog);  // listen again: only the queue length changes
   thread_ = std::thread([this] { http_.listen_after_bind(); });
   const auto deadline = std::chrono::steady_clock::now() + kStartBound;
   while (!http_.is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(kStartStep);
