@@ -31,8 +31,11 @@ SentAuthorization HttpAuthenticator::Next(OnvifDeviceContext& ctx, HttpAuth form
 ChallengeKind HttpAuthenticator::Learn(OnvifDeviceContext& ctx, const SoapHttpResult& result,
                                        const SentAuthorization& sent) {
     webapi::DigestOffer offer;
-    if (!webapi::ChooseDigestOffer(result.digestChallenges.data(), result.digestChallenges.size(), offer))
-        return result.challengeBasic ? ChallengeKind::BasicOnly : ChallengeKind::None;
+    if (!webapi::ChooseDigestOffer(result.digestChallenges.data(), result.digestChallenges.size(), offer)) {
+        // Basic sends the password readable: only for a camera that offered nothing else.
+        const bool basicAlone = result.challengeBasic && result.digestChallenges.empty();
+        return basicAlone ? ChallengeKind::BasicOnly : ChallengeKind::None;
+    }
     {
         std::lock_guard lock(*ctx.fieldsMutex);
         // Another request of this context may have stored this nonce already; its count goes on.

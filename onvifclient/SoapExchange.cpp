@@ -277,9 +277,10 @@ bool SoapExchange::Run(OnvifDeviceContext& ctx, const SoapOperation& op, std::st
             return Finish(ctx, op, in, outcome);
         }
         {
-            // Later operations start with what this camera accepted.
+            // Later operations start with what this camera accepted (an operation that changed
+            // nothing leaves what another one learnt meanwhile).
             std::lock_guard lock(*ctx.fieldsMutex);
-            ctx.httpAuth = sent.form;
+            if (sent.form != in.httpAuth) ctx.httpAuth = sent.form;
             if (retry.TokenWasAsked()) ctx.tokenRequired = true;
         }
         return Finish(ctx, op, in, outcome);
