@@ -608,10 +608,20 @@ bool PullMessages(OnvifDeviceContext& ctx, int timeoutSeconds, int messageLimit,
 }
 
 bool Unsubscribe(OnvifDeviceContext& ctx) {
-    if (!Command(ctx, ops::kUnsubscribe, {})) return false;
+    std::string address;
+    {
+        // The subscription counts as ended once the request leaves: a held pull that the camera ends
+        // for it must not take its fault for a lost subscription and subscribe afresh meanwhile.
+        std::lock_guard lock(*ctx.fieldsMutex);
+        address = ctx.events.address;
+        ctx.events.subscribed = false;
+    }
+    const bool ended = Command(ctx, ops::kUnsubscribe, {});
     std::lock_guard lock(*ctx.fieldsMutex);
-    ctx.events = SubscriptionState{};
-    return true;
+    if (ctx.events.address != address) return ended;  // a newer subscription took its place
+    if (ended) ctx.events = SubscriptionState{};
+    else ctx.events.subscribed = true;  // still to be ended (by the release of the context)
+    return ended;
 }
 
 }  // namespace onvif
