@@ -263,6 +263,20 @@ TEST(FakeCameraScenario, ScenarioWithAMemberOfTheWrongTypeIsRefused) {
   EXPECT_FALSE(fakecam::ParseScenario("{not json", scenario, error));
 }
 
+TEST(FakeCameraScenario, AuthenticationCuesAreReadFromJson) {
+  fakecam::Scenario scenario;
+  std::string error;
+  ASSERT_TRUE(fakecam::ParseScenario(R"({"close_on_bodiless_post":true,"single_use_digest_nonces":true,
+                                         "refuse_digest":true,"hang_up_on_digest":true})",
+                                     scenario, error))
+      << error;
+  EXPECT_TRUE(scenario.closeOnBodilessPost);
+  EXPECT_TRUE(scenario.singleUseDigestNonces);
+  EXPECT_TRUE(scenario.refuseDigest);
+  EXPECT_TRUE(scenario.hangUpOnDigest);
+  EXPECT_FALSE(fakecam::ParseScenario(R"({"refuse_digest":1})", scenario, error));
+}
+
 TEST(FakeCameraMedia, Media2GetProfilesHonoursTypeAndTokenFilters) {
   struct Case {
     const char* filter;
