@@ -2,7 +2,9 @@
 // the npm "onvif" client's connect plus device information, profiles and a stream URI, on the same
 // camera-sim in the same run: wall time and requests sent; then many cameras connected at once from
 // one process against as many Cams in one node process: total time, resident memory and threads
-// per camera. Prints "bench <name> ours=.. peer=.. ratio=.."; everything else goes to stderr.
+// per camera. The single-camera figures are taken against a camera that requires HTTP Digest and
+// against one that takes only WS-Security; the many-camera ones against the Digest camera.
+// Prints "bench <name> ours=.. peer=.. ratio=.."; everything else goes to stderr.
 //
 //   connect-bench --bin DIR --peer-script FILE --node-path DIR [--runs R] [--count N]
 #include <algorithm>
@@ -46,11 +48,15 @@ double Median(std::vector<double> values) {
 
 // The requests of a run: log entries after the first `from`, event-service traffic left out (the
 // plug-in's event pull runs beside its connect; the peer subscribes to nothing).
-int CountRequests(const std::vector<Json::Value>& log, size_t from, std::map<std::string, int>& byOperation) {
+// Also counts the operations among them (requests the camera answered with success).
+int CountRequests(const std::vector<Json::Value>& log, size_t from, std::map<std::string, int>& byOperation,
+                  int* operations = nullptr) {
+  constexpr int kHttpOk = 200;
   int count = 0;
   for (size_t i = from; i < log.size(); ++i) {
     if (log[i]["service"].asString() == "events") continue;
     ++count;
+    if (operations && log[i]["status"].asInt() == kHttpOk) ++*operations;
     const std::string operation = log[i]["operation"].asString();
     ++byOperation[operation.empty() ? "(challenged)" : operation];
   }
@@ -73,6 +79,7 @@ const Json::Value* FindLine(const std::vector<Json::Value>& lines, const std::st
 struct SideFigures {
   double wallMs = 0;
   double requests = 0;
+  double operations = 0;  // requests answered with success
   bool ok = true;
 };
 
@@ -81,10 +88,11 @@ std::vector<std::string> HostArgs(const Options& o, const SimChild& sim, const c
           "--user", kUser, "--password", kPassword};
 }
 
-SideFigures MeasureOurs(const Options& o, const SimChild& sim) {
+SideFigures MeasureOurs(const Options& o, const SimChild& sim, const char* side) {
   SideFigures f;
   std::vector<double> wall;
   std::vector<double> requests;
+  std::vector<double> operations;
   std::map<std::string, int> byOperation;
   for (int run = 0; run < o.runs; ++run) {
     const size_t before = sim.Requests().size();
@@ -94,15 +102,19 @@ SideFigures MeasureOurs(const Options& o, const SimChild& sim) {
     const bool ok = host.ok && status != nullptr && (*status)["status"].asInt() == 0;
     f.ok = f.ok && ok;
     if (ok) wall.push_back((*status)["connect_ms"].asDouble());
-    requests.push_back(CountRequests(sim.Requests(), before, byOperation));
+    int answered = 0;
+    requests.push_back(CountRequests(sim.Requests(), before, byOperation, &answered));
+    operations.push_back(answered);
   }
-  ReportOperations("ours", byOperation, o.runs);
+  ReportOperations(side, byOperation, o.runs);
   f.wallMs = Median(wall);
   f.requests = Median(requests);
+  f.operations = Median(operations);
+  std::fprintf(stderr, "connect: %s %.0f requests for %.0f operations\n", side, f.requests, f.operations);
   return f;
 }
 
-SideFigures MeasurePeer(const Options& o, const SimChild& sim) {
+SideFigures MeasurePeer(const Options& o, const SimChild& sim, const char* side) {
   SideFigures f;
   std::vector<double> wall;
   std::vector<double> requests;
@@ -118,7 +130,7 @@ SideFigures MeasurePeer(const Options& o, const SimChild& sim) {
     if (ok) wall.push_back(lines.front()["ms"].asDouble());
     requests.push_back(CountRequests(sim.Requests(), before, byOperation));
   }
-  ReportOperations("peer", byOperation, o.runs);
+  ReportOperations(side, byOperation, o.runs);
   f.wallMs = Median(wall);
   f.requests = Median(requests);
   return f;
@@ -186,25 +198,32 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: connect-bench --bin DIR --peer-script FILE --node-path DIR [--runs R] [--count N]\n");
     return 2;
   }
-  // One camera that takes HTTP Digest and WS-Security: each client logs in its own default way.
-  SimChild sim(o.bin + "/camera-sim", {"--auth", "any", "--user", kUser, "--password", kPassword});
-  if (!sim.Ready()) {
+  // A camera that requires HTTP Digest (each client logs in its own default way), then one that
+  // takes only WS-Security.
+  SimChild sim(o.bin + "/camera-sim", {"--auth", "digest", "--user", kUser, "--password", kPassword});
+  SimChild wsseSim(o.bin + "/camera-sim", {"--auth", "wsse", "--user", kUser, "--password", kPassword});
+  if (!sim.Ready() || !wsseSim.Ready()) {
     std::fprintf(stderr, "connect: camera-sim did not start\n");
     return 1;
   }
-  const SideFigures ours = MeasureOurs(o, sim);
-  const SideFigures peer = MeasurePeer(o, sim);
+  const SideFigures ours = MeasureOurs(o, sim, "ours (digest)");
+  const SideFigures peer = MeasurePeer(o, sim, "peer (digest)");
+  const SideFigures oursWsse = MeasureOurs(o, wsseSim, "ours (wsse)");
+  const SideFigures peerWsse = MeasurePeer(o, wsseSim, "peer (wsse)");
   const ManyFigures manyOurs = ManyOurs(o, sim);
   const ManyFigures manyPeer = ManyPeer(o, sim);
 
   const std::string many = std::to_string(o.count);
   PrintFigure("connect_wall_ms", ours.wallMs, peer.wallMs);
   PrintFigure("connect_requests", ours.requests, peer.requests);
+  PrintFigure("connect_wsse_wall_ms", oursWsse.wallMs, peerWsse.wallMs);
+  PrintFigure("connect_wsse_requests", oursWsse.requests, peerWsse.requests);
   PrintFigure("connect_" + many + "_cameras_total_ms", manyOurs.totalMs, manyPeer.totalMs);
   PrintFigure("connect_" + many + "_cameras_rss_kib_per_camera", manyOurs.rssKibPerCamera, manyPeer.rssKibPerCamera);
   PrintFigure("connect_" + many + "_cameras_threads_per_camera", manyOurs.threadsPerCamera, kThreadsPerCameraReference);
-  const bool ok = ours.ok && peer.ok && manyOurs.ok && manyPeer.ok;
-  if (!ok) std::fprintf(stderr, "connect: a run failed (ours %d, peer %d, many ours %d, many peer %d)\n", ours.ok,
-                        peer.ok, manyOurs.ok, manyPeer.ok);
+  const bool ok = ours.ok && peer.ok && oursWsse.ok && peerWsse.ok && manyOurs.ok && manyPeer.ok;
+  if (!ok)
+    std::fprintf(stderr, "connect: a run failed (ours %d, peer %d, ours wsse %d, peer wsse %d, many ours %d, "
+                 "many peer %d)\n", ours.ok, peer.ok, oursWsse.ok, peerWsse.ok, manyOurs.ok, manyPeer.ok);
   return ok ? 0 : 1;
 }

@@ -261,8 +261,12 @@ void DeviceController::ThreadGetDeviceInfo(DeviceRecordPtr record) {
       } else if (ctx.authorizationFailed) {
         ReportStatus(*record, VISTREL_INVALID_PASSWD, "VISTREL_INVALID_PASSWD2");
         platform::OutputDebugString("[ONVIF_64] Motion: early return 0\n");
-      } else {
+      } else if (AnsweredWithFault(ctx)) {
         ReportStatus(*record, VISTREL_INVALID_USER, "VISTREL_INVALID_USER");
+        platform::OutputDebugString("[ONVIF_64] Motion: early return 1\n");
+      } else {
+        // Silent, cut off, not SOAP or unreadable: the camera is broken, not the user name wrong.
+        ReportStatus(*record, VISTREL_CONNECT_FAIL, "VISTREL_CONNECT_FAIL");
         platform::OutputDebugString("[ONVIF_64] Motion: early return 1\n");
       }
       return;

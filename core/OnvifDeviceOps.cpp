@@ -34,6 +34,11 @@ bool CameraUnreachable(const onvif::OnvifDeviceContext& context) {
   return context.lastError == onvif::kErrNoConnection || context.lastError == onvif::kErrNoReply;
 }
 
+bool AnsweredWithFault(const onvif::OnvifDeviceContext& context) {
+  return context.lastError == onvif::kErrRefused &&
+         !(context.faultCode.empty() && context.faultSubcode.empty() && context.faultReason.empty());
+}
+
 bool GetMediaInfo(ONVIF_DEVICE_INDEX& record) {
   auto& ctx = record.context;
   // The clock query needs no login: when even it finds no camera that answers, every further

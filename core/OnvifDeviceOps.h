@@ -13,6 +13,8 @@
 
 // True when the last request found no camera: no connection, or no reply within the time limit.
 bool CameraUnreachable(const onvif::OnvifDeviceContext& context);
+// True when the last request was answered with a SOAP fault (code, subcode or reason given).
+bool AnsweredWithFault(const onvif::OnvifDeviceContext& context);
 
 // Media refresh: clock, capabilities, services, profiles and URIs, media2 when offered.
 // True when media2 profiles were fetched (the caller keeps it as the media2-in-use flag).

@@ -15,6 +15,7 @@
 #include "onvifclient/RequestBodies.h"
 #include "onvifclient/RequestCanceller.h"
 #include "onvifclient/SoapExchange.h"
+#include "onvifclient/HttpAuthenticator.h"
 #include "onvifclient/SoapHttpClient.h"
 #include "onvifclient/XmlNav.h"
 #include "platform/DebugOutput.h"
@@ -341,23 +342,30 @@ bool UpgradeFirmware(OnvifDeviceContext& ctx, const std::string& filePath) {
         request.contentType = "application/octet-stream";
         request.body = std::move(image);
         request.timeoutMs = kFirmwareUploadTimeoutMs;
+        std::string user, password;
+        HttpAuth form = HttpAuth::None;
         {
             std::lock_guard lock(*ctx.fieldsMutex);
-            request.userName = ctx.userName;
-            request.password = ctx.password;
-            request.auth = ctx.userName.empty() ? HttpAuth::None : ctx.httpAuth;
+            user = ctx.userName;
+            password = ctx.password;
+            form = ctx.userName.empty() ? HttpAuth::None : ctx.httpAuth;
             request.canceller = ctx.canceller;
+            request.connections = ctx.connections;
         }
         constexpr long kHttpUnauthorized = 401;
         constexpr long kFirstSuccess = 200, kLastSuccess = 299;
+        SentAuthorization sent = HttpAuthenticator::Next(ctx, form, "POST", request.url, user, password);
+        request.authorization = sent.value;
         SoapHttpResult result = SoapHttpClient::Post(request);
         // One answer to a challenge, in the form the camera asked for (Basic only when asked).
-        if (result.error == kErrNone && result.status == kHttpUnauthorized && !request.userName.empty()) {
-            const HttpAuth asked = result.challengeDigest ? HttpAuth::Digest
-                                   : result.challengeBasic ? HttpAuth::Basic
-                                                           : HttpAuth::None;
-            if (asked != HttpAuth::None && asked != request.auth) {
-                request.auth = asked;
+        if (result.error == kErrNone && result.status == kHttpUnauthorized && !user.empty()) {
+            const ChallengeKind kind = HttpAuthenticator::Learn(ctx, result, sent);
+            const HttpAuth asked = kind == ChallengeKind::NewNonce    ? HttpAuth::Digest
+                                   : kind == ChallengeKind::BasicOnly ? HttpAuth::Basic
+                                                                      : HttpAuth::None;
+            if (asked != HttpAuth::None) {
+                sent = HttpAuthenticator::Next(ctx, asked, "POST", request.url, user, password);
+                request.authorization = sent.value;
                 result = SoapHttpClient::Post(request);
             }
         }
@@ -606,12 +614,15 @@ bool PullMessages(OnvifDeviceContext& ctx, int timeoutSeconds, int messageLimit,
 bool Unsubscribe(OnvifDeviceContext& ctx, long timeoutMs) {
     SubscriptionState ending;
     {
+        // The subscription counts as ended once the request leaves: a held pull that the camera ends
+        // for it must not take its fault for a lost subscription and subscribe afresh meanwhile.
         std::lock_guard lock(*ctx.fieldsMutex);
         ending = ctx.events;
+        ctx.events.subscribed = false;
     }
     const bool done = SoapExchange::Run(ctx, ops::kUnsubscribe, {}, parse::AnyReply, timeoutMs);
-    // A camera that did not answer ends the subscription at its termination time; asking again
-    // (at the context's release) would only wait once more for the same silence.
+    // A camera that refused or did not answer ends the subscription at its termination time; asking
+    // again (at the context's release) would only wait once more for the same answer.
     std::lock_guard lock(*ctx.fieldsMutex);
     if (ctx.events.address == ending.address && ctx.events.referenceParameters == ending.referenceParameters)
         ctx.events = SubscriptionState{};

@@ -9,14 +9,22 @@
 #include <vector>
 
 #include "onvifclient/OnvifRecords.h"
+#include "webapi/DigestAuth.h"
 
 namespace onvif {
 
 class RequestCanceller;
 std::shared_ptr<RequestCanceller> NewRequestCanceller();  // one per context
+class ConnectionPool;
+std::shared_ptr<ConnectionPool> NewConnectionPool();      // one per context
 
-// How the camera last accepted HTTP authentication; remembered so later requests skip failed forms.
-enum class HttpAuth { None = 0, Digest = 1, Basic = 2 };
+// The HTTP authentication a request starts with; remembered from what the camera accepted so that
+// later requests need no challenge round trip.
+enum class HttpAuth {
+    None = 0,    // no Authorization header
+    Digest = 1,  // a Digest answer to the context's stored challenge (digestOffer)
+    Basic = 2,   // Basic, only for a camera whose challenge offered Basic alone
+};
 
 struct OnvifDeviceContext {
     // ---- written by the plug-in (see SetDeviceServiceAddress) ----
@@ -52,11 +60,16 @@ struct OnvifDeviceContext {
     std::string faultCode, faultSubcode, faultReason;  // texts of the last SOAP fault (empty otherwise)
     int lastHttpStatus = 0;          // HTTP status of the last reply (0 without one)
     HttpAuth httpAuth = HttpAuth::None;
+    webapi::DigestOffer digestOffer;      // the camera's last Digest challenge (empty nonce: none yet)
+    std::uint32_t digestNonceCount = 0;   // answers given to digestOffer's nonce; each request takes the next
+    bool tokenRequired = false;           // the camera refused a request for want of a UsernameToken
 
     SubscriptionState events;        // pull-point subscription state
 
     // Ends the requests in flight on this context (CancelPendingRequests). Copies of a context share it.
     std::shared_ptr<RequestCanceller> canceller = NewRequestCanceller();
+    // The camera's idle keep-alive connections, reused by its next requests. Copies of a context share it.
+    std::shared_ptr<ConnectionPool> connections = NewConnectionPool();
     // Guards the fields above while the library copies its inputs or stores a result (never held
     // across a request). Plug-in code reading lists that another thread may refresh takes it too
     // (LockContext). Copies of a context share it.

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/DebugOutput.h"
+#include "onvifclient/HttpAuthenticator.h"
 #include "onvifclient/SoapEnvelope.h"
 #include "onvifclient/SoapHttpClient.h"
 #include "onvifclient/RequestCanceller.h"
@@ -66,6 +67,7 @@ struct Inputs {
     HttpAuth httpAuth = HttpAuth::None;
     std::int64_t clockOffsetSeconds = 0;
     std::shared_ptr<RequestCanceller> canceller;
+    std::shared_ptr<ConnectionPool> connections;
 };
 
 // How the operation ended, stored into the context under its field lock at the end.
@@ -106,35 +108,9 @@ std::string SoapExchange::ServiceUrl(const OnvifDeviceContext& ctx, Service serv
     return ctx.deviceService.Url();
 }
 
-// Retry scheme, bounded by kMaxAuthRefusals. The first request carries no HTTP credentials (unless
-// this camera already asked for them in an earlier operation) and a UsernameToken only when the
-// context asks for WS-Security. Every reply that refuses (HTTP 401/403 or an authorization fault)
-// counts once and changes one thing for the next try: answer a Digest challenge with Digest; answer a
-// Basic-only challenge with Basic (never Basic unasked); else add a UsernameToken when none was
-// sent; else try again with a fresh nonce and Created time (a token whose clock window just closed).
-// The refusal after kMaxAuthRefusals ends the operation with kErrRefused and the
-// authorization-failed flag.
-bool SoapExchange::Run(OnvifDeviceContext& ctx, const SoapOperation& op, std::string_view content,
-                       const ResponseParser& parse, long timeoutMs) {
-    Inputs in;
-    {
-        std::lock_guard lock(*ctx.fieldsMutex);
-        in.url = ServiceUrl(ctx, op.service);
-        in.host = ctx.deviceService.host;
-        in.userName = ctx.userName;
-        in.password = ctx.password;
-        in.referenceParameters = ctx.events.referenceParameters;
-        in.wsSecurity = ctx.wsSecurity;
-        in.httpAuth = ctx.httpAuth;
-        in.clockOffsetSeconds = ctx.clockOffsetSeconds;
-        in.canceller = ctx.canceller;
-    }
-    Outcome outcome;
-    if (in.url.empty()) {
-        outcome.error = op.service == Service::PullPoint ? kErrSendFailed : kErrNoConnection;
-        return Finish(ctx, op, in, outcome);
-    }
-
+namespace {
+// The request element with its content.
+std::string RequestElement(const SoapOperation& op, std::string_view content) {
     std::string body = "<";
     body += op.element;
     if (content.empty()) {
@@ -146,30 +122,126 @@ bool SoapExchange::Run(OnvifDeviceContext& ctx, const SoapOperation& op, std::st
         body += op.element;
         body += ">";
     }
+    return body;
+}
+
+// The credentials of one operation's next try and how a refusal changes them.
+//
+// The first request answers the context's stored Digest challenge at once (or sends Basic, for a
+// camera that offered Basic alone) and carries a UsernameToken when the context asks for WS-Security
+// or the camera once refused a request without one; the SOAP body always goes in the same request,
+// never after a bodiless probe (embedded camera servers drop such a POST). Every refusal (HTTP
+// 401/403 or an authorization fault) counts once and changes one thing for the next try:
+//  - a Digest challenge with a new nonce (or stale=true) is answered with it, once more at most
+//    after an answer of this operation was refused;
+//  - a Basic-only challenge is answered with Basic (never Basic unasked);
+//  - else the UsernameToken goes in, without HTTP credentials when the camera refused those;
+//  - else the token goes again with a fresh nonce and Created time (its clock window just closed).
+// A connection closed without a reply right after a challenge also moves on to the UsernameToken.
+// The refusal after kMaxAuthRefusals ends the operation with kErrRefused and the
+// authorization-failed flag.
+class AuthRetry {
+public:
+    AuthRetry(bool haveCredentials, bool startWithToken, HttpAuth httpAuth)
+        : haveCredentials_(haveCredentials),
+          token_(haveCredentials && startWithToken),
+          http_(haveCredentials ? httpAuth : HttpAuth::None) {}
+
+    bool Token() const { return token_; }
+    HttpAuth Http() const { return http_; }
+    // The token went in because the camera asked for it (worth remembering on the context).
+    bool TokenWasAsked() const { return tokenAsked_; }
+
+    // A refusal of the try that carried sent; false when the operation ends refused.
+    bool Refused(ChallengeKind kind, const SentAuthorization& sent, bool challenged) {
+        afterChallenge_ = challenged;
+        if (++refusals_ > kMaxAuthRefusals || !haveCredentials_) return false;
+        if (kind == ChallengeKind::NewNonce && sent.form != HttpAuth::Digest && !httpRefused_) {
+            http_ = HttpAuth::Digest;
+        } else if (kind == ChallengeKind::NewNonce && sent.form == HttpAuth::Digest && !newNonceAnswered_) {
+            newNonceAnswered_ = true;
+        } else if (kind == ChallengeKind::BasicOnly && sent.form != HttpAuth::Basic && !httpRefused_) {
+            http_ = HttpAuth::Basic;
+        } else if (!token_) {
+            TokenInstead(sent.form != HttpAuth::None);
+        }
+        return true;
+    }
+
+    // A transfer that ended without a reply; true when the next try goes with the UsernameToken.
+    bool ClosedWithoutReply(int error) {
+        if (error != kErrNoReply || !afterChallenge_ || token_ || ++refusals_ > kMaxAuthRefusals) return false;
+        TokenInstead(true);
+        return true;
+    }
+
+private:
+    void TokenInstead(bool dropHttp) {
+        token_ = tokenAsked_ = true;
+        afterChallenge_ = false;
+        if (dropHttp) {
+            http_ = HttpAuth::None;
+            httpRefused_ = true;
+        }
+    }
+
+    bool haveCredentials_;
+    bool token_;
+    HttpAuth http_;
+    int refusals_ = 0;
+    bool newNonceAnswered_ = false;  // a second Digest answer of this operation was given
+    bool httpRefused_ = false;       // the camera refused (or hung up on) our HTTP credentials
+    bool tokenAsked_ = false;
+    bool afterChallenge_ = false;    // the last reply was a 401 challenge
+};
+}  // namespace
+
+bool SoapExchange::Run(OnvifDeviceContext& ctx, const SoapOperation& op, std::string_view content,
+                       const ResponseParser& parse, long timeoutMs) {
+    Inputs in;
+    {
+        std::lock_guard lock(*ctx.fieldsMutex);
+        in.url = ServiceUrl(ctx, op.service);
+        in.host = ctx.deviceService.host;
+        in.userName = ctx.userName;
+        in.password = ctx.password;
+        in.referenceParameters = ctx.events.referenceParameters;
+        in.wsSecurity = ctx.wsSecurity || ctx.tokenRequired;
+        in.httpAuth = ctx.httpAuth;
+        in.clockOffsetSeconds = ctx.clockOffsetSeconds;
+        in.canceller = ctx.canceller;
+        in.connections = ctx.connections;
+    }
+    Outcome outcome;
+    if (in.url.empty()) {
+        outcome.error = op.service == Service::PullPoint ? kErrSendFailed : kErrNoConnection;
+        return Finish(ctx, op, in, outcome);
+    }
+
+    const std::string body = RequestElement(op, content);
     const std::string action = ActionOf(op);
-    const bool haveCredentials = !in.userName.empty();
-    bool sendToken = in.wsSecurity && haveCredentials;
-    HttpAuth httpAuth = haveCredentials ? in.httpAuth : HttpAuth::None;
-    int refusals = 0;
+    AuthRetry retry(!in.userName.empty(), in.wsSecurity, in.httpAuth);
     for (;;) {
         std::string header;
-        if (sendToken) header = WsSecurity::HeaderBlock(in.userName, in.password, in.clockOffsetSeconds);
+        if (retry.Token()) header = WsSecurity::HeaderBlock(in.userName, in.password, in.clockOffsetSeconds);
         if (op.addressing)
             header += SoapEnvelope::AddressingHeaders(
                 action, in.url, op.service == Service::PullPoint ? in.referenceParameters : "");
+        const SentAuthorization sent =
+            HttpAuthenticator::Next(ctx, retry.Http(), "POST", in.url, in.userName, in.password);
         SoapHttpRequest request;
         request.url = in.url;
         request.action = action;
         request.body = SoapEnvelope::Build(header, body);
-        request.userName = in.userName;
-        request.password = in.password;
-        request.auth = httpAuth;
+        request.authorization = sent.value;
         request.timeoutMs = timeoutMs;
         request.canceller = in.canceller;
+        request.connections = in.connections;
         const SoapHttpResult result = SoapHttpClient::Post(request);
         outcome = Outcome{};
         outcome.httpStatus = static_cast<int>(result.status);
         if (result.error != kErrNone) {
+            if (retry.ClosedWithoutReply(result.error)) continue;
             outcome.error = result.error;
             return Finish(ctx, op, in, outcome);
         }
@@ -183,20 +255,12 @@ bool SoapExchange::Run(OnvifDeviceContext& ctx, const SoapOperation& op, std::st
         outcome.faultSubcode = reply.faultSubcode;
         outcome.faultReason = reply.faultReason;
         if (reply.authorizationFault) {
-            ++refusals;
-            if (refusals > kMaxAuthRefusals || !haveCredentials) {
-                outcome.authorizationFailed = true;
-                outcome.error = kErrRefused;
-                return Finish(ctx, op, in, outcome);
-            }
             const bool challenged = result.status == kHttpUnauthorized;
-            if (challenged && result.challengeDigest && httpAuth != HttpAuth::Digest)
-                httpAuth = HttpAuth::Digest;
-            else if (challenged && result.challengeBasic && !result.challengeDigest && httpAuth != HttpAuth::Basic)
-                httpAuth = HttpAuth::Basic;
-            else if (!sendToken)
-                sendToken = true;
-            continue;
+            const ChallengeKind kind = challenged ? HttpAuthenticator::Learn(ctx, result, sent) : ChallengeKind::None;
+            if (retry.Refused(kind, sent, challenged)) continue;
+            outcome.authorizationFailed = true;
+            outcome.error = kErrRefused;
+            return Finish(ctx, op, in, outcome);
         }
         if (reply.error != kErrNone) {
             outcome.error = reply.error;
@@ -213,8 +277,11 @@ bool SoapExchange::Run(OnvifDeviceContext& ctx, const SoapOperation& op, std::st
             return Finish(ctx, op, in, outcome);
         }
         {
+            // Later operations start with what this camera accepted (an operation that changed
+            // nothing leaves what another one learnt meanwhile).
             std::lock_guard lock(*ctx.fieldsMutex);
-            ctx.httpAuth = httpAuth;  // later operations start with what this camera accepted
+            if (sent.form != in.httpAuth) ctx.httpAuth = sent.form;
+            if (retry.TokenWasAsked()) ctx.tokenRequired = true;
         }
         return Finish(ctx, op, in, outcome);
     }

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include "onvifclient/ClientSettings.h"
+#include "onvifclient/ConnectionPool.h"
 #include "onvifclient/OnvifRecords.h"
 #include "onvifclient/RequestCanceller.h"
 #include "platform/Settings.h"
@@ -44,13 +45,14 @@ size_t OnHeader(char* line, size_t size, size_t count, void* user) {
     auto* result = static_cast<TransferState*>(user)->result;
     const size_t length = size * count;
     if (StartsWithNoCase(line, length, "HTTP/")) {
-        // A new reply (a Digest round trip gives two): only the last one's headers count.
-        result->challengeDigest = result->challengeBasic = false;
+        // A new reply (after an interim 1xx): only the last one's headers count.
+        result->digestChallenges.clear();
+        result->challengeBasic = false;
         result->location.clear();
         result->body.clear();
     } else if (StartsWithNoCase(line, length, "WWW-Authenticate:")) {
         const std::string value = HeaderValue(line, length, sizeof "WWW-Authenticate:" - 1);
-        if (StartsWithNoCase(value.c_str(), value.size(), "Digest")) result->challengeDigest = true;
+        if (StartsWithNoCase(value.c_str(), value.size(), "Digest")) result->digestChallenges.push_back(value);
         if (StartsWithNoCase(value.c_str(), value.size(), "Basic")) result->challengeBasic = true;
     } else if (StartsWithNoCase(line, length, "Location:")) {
         result->location = HeaderValue(line, length, sizeof "Location:" - 1);
@@ -78,8 +80,6 @@ int MapCurlError(CURLcode code, CURL* easy, bool oversized) {
     }
 }
 
-struct EasyDeleter { void operator()(CURL* easy) const { curl_easy_cleanup(easy); } };
-struct MultiDeleter { void operator()(CURLM* multi) const { curl_multi_cleanup(multi); } };
 struct ListDeleter { void operator()(curl_slist* list) const { curl_slist_free_all(list); } };
 
 }  // namespace
@@ -87,8 +87,12 @@ struct ListDeleter { void operator()(curl_slist* list) const { curl_slist_free_a
 SoapHttpResult SoapHttpClient::Post(const SoapHttpRequest& request) {
     SoapHttpResult result;
     TransferState state{&result};
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    TransferHandles handles =
+        request.connections ? request.connections->Take()
+                            : TransferHandles{std::unique_ptr<CURLM, MultiDeleter>(curl_multi_init()),
+                                              std::unique_ptr<CURL, EasyDeleter>(curl_easy_init())};
+    auto& easy = handles.easy;
+    auto& multi = handles.multi;
     if (!easy || !multi) {
         result.error = kErrSendFailed;
         return result;
@@ -100,6 +104,8 @@ SoapHttpResult SoapHttpClient::Post(const SoapHttpRequest& request) {
     curl_slist* headers = curl_slist_append(nullptr, contentType.c_str());
     // No "Expect: 100-continue" pause: cameras answer the POST directly.
     if (headers) headers = curl_slist_append(headers, "Expect:");
+    if (headers && !request.authorization.empty())
+        headers = curl_slist_append(headers, ("Authorization: " + request.authorization).c_str());
     std::unique_ptr<curl_slist, ListDeleter> headerList(headers);
     if (!headers) {
         result.error = kErrSendFailed;
@@ -125,12 +131,6 @@ SoapHttpResult SoapHttpClient::Post(const SoapHttpRequest& request) {
     const bool verify = platform::Settings().verifyCameraCertificates;
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
-    if (request.auth != HttpAuth::None) {
-        // Digest: libcurl sends a bodiless probe, reads the challenge and answers it in this transfer.
-        curl_easy_setopt(h, CURLOPT_HTTPAUTH, request.auth == HttpAuth::Digest ? CURLAUTH_DIGEST : CURLAUTH_BASIC);
-        curl_easy_setopt(h, CURLOPT_USERNAME, request.userName.c_str());
-        curl_easy_setopt(h, CURLOPT_PASSWORD, request.password.c_str());
-    }
 
     if (curl_multi_add_handle(multi.get(), h) != CURLM_OK) {
         result.error = kErrSendFailed;
@@ -167,6 +167,8 @@ SoapHttpResult SoapHttpClient::Post(const SoapHttpRequest& request) {
     curl_multi_remove_handle(multi.get(), h);
     result.error = MapCurlError(code, h, result.oversized);
     if (result.error == kErrNone) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
+    // A transfer that ended well leaves its connection open for the camera's next request.
+    if (code == CURLE_OK && request.connections) request.connections->Give(std::move(handles));
     return result;
 }
 

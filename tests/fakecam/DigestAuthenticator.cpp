@@ -21,7 +21,7 @@ bool StartsWithScheme(const std::string& value, const std::string& scheme) {
 }
 }  // namespace
 
-std::string DigestAuthenticator::DigestChallenge() {
+std::string DigestAuthenticator::DigestChallenge(bool stale) {
   const std::string nonce = crypto::RandomHex(kNonceBytes);
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -29,7 +29,7 @@ std::string DigestAuthenticator::DigestChallenge() {
     while (nonces_.size() > kRememberedNonces) nonces_.pop_front();
   }
   return std::string("Digest realm=\"") + kRealm + "\", qop=\"auth\", nonce=\"" + nonce +
-         "\", algorithm=MD5, stale=\"FALSE\"";
+         "\", algorithm=MD5, stale=\"" + (stale ? "TRUE" : "FALSE") + "\"";
 }
 
 std::string DigestAuthenticator::BasicChallenge() { return std::string("Basic realm=\"") + kRealm + "\""; }
@@ -37,6 +37,14 @@ std::string DigestAuthenticator::BasicChallenge() { return std::string("Basic re
 bool DigestAuthenticator::KnownNonce(const std::string& nonce) {
   std::lock_guard<std::mutex> lock(mutex_);
   return std::find(nonces_.begin(), nonces_.end(), nonce) != nonces_.end();
+}
+
+bool DigestAuthenticator::FirstUse(const std::string& nonce) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (std::find(usedNonces_.begin(), usedNonces_.end(), nonce) != usedNonces_.end()) return false;
+  usedNonces_.push_back(nonce);
+  while (usedNonces_.size() > kRememberedNonces) usedNonces_.pop_front();
+  return true;
 }
 
 std::map<std::string, std::string> DigestAuthenticator::ParseParameters(const std::string& authorization) {
@@ -92,6 +100,15 @@ bool DigestAuthenticator::VerifyDigest(const std::string& authorization, const s
     return false;  // auth-int was not offered
   }
   return crypto::ConstantTimeEquals(Lower(params["response"]), expected);
+}
+
+DigestAuthenticator::Verdict DigestAuthenticator::CheckDigest(const std::string& authorization,
+                                                             const std::string& method, const std::string& requestUri,
+                                                             const std::string& user, const std::string& password,
+                                                             bool singleUseNonces) {
+  if (!VerifyDigest(authorization, method, requestUri, user, password)) return Verdict::Refused;
+  if (!singleUseNonces || FirstUse(ParseParameters(authorization)["nonce"])) return Verdict::Accepted;
+  return Verdict::Stale;
 }
 
 bool DigestAuthenticator::VerifyBasic(const std::string& authorization, const std::string& user,

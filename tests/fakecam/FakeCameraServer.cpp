@@ -3,6 +3,7 @@
 #include "tests/fakecam/SnapshotPicture.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <json/json.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -23,6 +24,10 @@ namespace fakecam {
 
 namespace {
 constexpr time_t kKeepAliveSeconds = 1;            // idle keep-alive connections end quickly on Stop
+// Pending connections the listening socket queues, as a camera's web server asks of its kernel
+// (128, the classic SOMAXCONN). cpp-httplib asks for 5, too few for one simulator standing in for
+// many cameras: a burst of connects would wait out SYN retransmissions no real camera imposes.
+constexpr int kListenBacklog = 128;
 constexpr size_t kMaxRequestBytes = 1024 * 1024;   // larger requests are refused like a camera's SOAP stack
 constexpr std::chrono::milliseconds kStartBound{2000};   // longest wait for the accept loop to run
 constexpr std::chrono::milliseconds kStartStep{1};       // cpp-httplib has no readiness event
@@ -95,6 +100,30 @@ std::string RedactedBody(const std::string& body) {
   return std::regex_replace(body, secret, "$1***$4");
 }
 
+// Ends the connection that carries request without a reply, as camera servers do with a request
+// they will not read. cpp-httplib hands handlers no socket: the accepted one is found by its ports
+// (local = the server's, peer = the client's) and shut down; the server's late reply then fails.
+void HangUp(const httplib::Request& request) {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const int fd = std::atoi(entry->d_name);
+    if (fd <= 0 && std::string(entry->d_name) != "0") continue;
+    sockaddr_in local{};
+    sockaddr_in peer{};
+    socklen_t localLength = sizeof local;
+    socklen_t peerLength = sizeof peer;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 || local.sin_family != AF_INET)
+      continue;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) continue;
+    if (ntohs(local.sin_port) == request.local_port && ntohs(peer.sin_port) == request.remote_port) {
+      ::shutdown(fd, SHUT_RDWR);
+      break;
+    }
+  }
+  ::closedir(dir);
+}
+
 bool ReservePort(const std::string& address, int requested, int& port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return false;
@@ -125,6 +154,11 @@ bool FakeCameraServer::Start() {
   http_.set_tcp_nodelay(true);
   http_.set_keep_alive_timeout(kKeepAliveSeconds);
   http_.set_payload_max_length(kMaxRequestBytes);
+  auto listenFd = std::make_shared<int>(-1);  // the options run on the listening socket only
+  http_.set_socket_options([listenFd](int sock) {
+    httplib::default_socket_options(sock);
+    *listenFd = sock;
+  });
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
   http_.Post(".*", handler);
   http_.Get(".*", handler);
@@ -136,6 +170,7 @@ bool FakeCameraServer::Start() {
     if (!http_.bind_to_port(options_.bindAddress, options_.port)) return false;
     port_ = options_.port;
   }
+  if (*listenFd >= 0) ::listen(*listenFd, kListenBacklog);  // listen again: only the queue length changes
   thread_ = std::thread([this] { http_.listen_after_bind(); });
   const auto deadline = std::chrono::steady_clock::now() + kStartBound;
   while (!http_.is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(kStartStep);
@@ -172,10 +207,10 @@ bool FakeCameraServer::Listed(const std::set<std::string>& set, const std::strin
   return set.count(service + "/" + operation) > 0 || set.count(operation) > 0;
 }
 
-FakeCameraServer::Outcome FakeCameraServer::DigestChallenge() {
+FakeCameraServer::Outcome FakeCameraServer::DigestChallenge(bool stale) {
   Outcome out;
   out.status = kStatusUnauthorized;
-  out.headers.emplace_back("WWW-Authenticate", digest_.DigestChallenge());
+  out.headers.emplace_back("WWW-Authenticate", digest_.DigestChallenge(stale));
   if (camera_.GetScenario().basicAuth) out.headers.emplace_back("WWW-Authenticate", DigestAuthenticator::BasicChallenge());
   FaultSpec fault;
   fault.code = "env:Sender";
@@ -191,9 +226,16 @@ FakeCameraServer::Outcome FakeCameraServer::Authenticate(const httplib::Request&
   const std::string password = camera_.Password();
   const std::string authorization = request.get_header_value("Authorization");
   const AuthMode mode = options_.auth;
+  const Scenario& scenario = camera_.GetScenario();
   const bool httpAllowed = mode == AuthMode::Digest || mode == AuthMode::Any;
-  const bool wsseAllowed = mode == AuthMode::Wsse || mode == AuthMode::Any;
-  const bool digestOk = httpAllowed && digest_.VerifyDigest(authorization, request.method, request.target, user, password);
+  // A camera that refuses Digest answers still challenges with Digest; only the token logs in.
+  const bool wsseAllowed = mode == AuthMode::Wsse || mode == AuthMode::Any || (httpAllowed && scenario.refuseDigest);
+  const DigestAuthenticator::Verdict digest =
+      httpAllowed && !scenario.refuseDigest
+          ? digest_.CheckDigest(authorization, request.method, request.target, user, password,
+                                scenario.singleUseDigestNonces)
+          : DigestAuthenticator::Verdict::Refused;
+  const bool digestOk = digest == DigestAuthenticator::Verdict::Accepted;
   const bool basicOk = httpAllowed && camera_.GetScenario().basicAuth &&
                        DigestAuthenticator::VerifyBasic(authorization, user, password);
   const auto wsse = WsSecurityVerifier::Check(envelope, user, password, camera_.Now(),
@@ -203,6 +245,7 @@ FakeCameraServer::Outcome FakeCameraServer::Authenticate(const httplib::Request&
     record.authenticated = true;
     return {0, {}, {}};
   }
+  if (digest == DigestAuthenticator::Verdict::Stale) return DigestChallenge(true);
   // A refused HTTP answer, or no credentials at all on a camera that takes Digest: challenge again.
   if (httpAllowed && (!authorization.empty() || !wsseAllowed || wsse == WsSecurityVerifier::Result::NoToken))
     return DigestChallenge();
@@ -220,6 +263,12 @@ FakeCameraServer::Outcome FakeCameraServer::Serve(const httplib::Request& reques
   if (request.method == "GET") return ServePage(request, record);
   if (!KnownPath(request.path)) return {kStatusNotFound, "Not Found", {}};
   if (request.method != "POST") return {kStatusMethodNotAllowed, "Method Not Allowed", {{"Allow", "POST"}}};
+  const bool digestAnswer = request.get_header_value("Authorization").rfind("Digest ", 0) == 0;
+  if ((request.body.empty() && camera_.GetScenario().closeOnBodilessPost) ||
+      (digestAnswer && camera_.GetScenario().hangUpOnDigest)) {
+    HangUp(request);
+    return {0, {}, {}};
+  }
   pugi::xml_document doc;
   if (!doc.load_buffer(request.body.data(), request.body.size())) {
     // HTTP authentication comes before the SOAP layer: clients send an empty body until challenged.

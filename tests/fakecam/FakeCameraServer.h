@@ -52,7 +52,7 @@ class FakeCameraServer {
   Outcome Serve(const httplib::Request& request, RequestRecord& record);
   // Empty outcome (status 0) when the request may proceed, else the refusal to send.
   Outcome Authenticate(const httplib::Request& request, pugi::xml_node envelope, RequestRecord& record);
-  Outcome DigestChallenge();
+  Outcome DigestChallenge(bool stale = false);
   // A scenario page of the maker's web interface (GET).
   // The fish-eye parameter list of the scenario's lens for its URL, else empty.
   std::string FishEyePage(const httplib::Request& request) const;

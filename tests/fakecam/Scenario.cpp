@@ -215,6 +215,10 @@ bool ParseScenario(const std::string& jsonText, Scenario& scenario, std::string&
     r.Integer(fishEye, "center_y", scenario.fishEye.centerY);
     r.Integer(fishEye, "diameter", scenario.fishEye.diameter);
   }
+  r.Bool(root, "close_on_bodiless_post", scenario.closeOnBodilessPost);
+  r.Bool(root, "single_use_digest_nonces", scenario.singleUseDigestNonces);
+  r.Bool(root, "refuse_digest", scenario.refuseDigest);
+  r.Bool(root, "hang_up_on_digest", scenario.hangUpOnDigest);
   r.TextSet(root, "unauthenticated", scenario.unauthenticated);
   if (root.isMember("faults")) ReadFaults(r, root["faults"], scenario.faults);
   if (root.isMember("delays_ms")) ReadDelays(r, root["delays_ms"], scenario.delaysMs);

@@ -80,6 +80,11 @@ struct Scenario {
     std::string view = "Panorama";
     int width = 0, height = 0, centerX = 0, centerY = 0, diameter = 0;
   } fishEye;
+  // HTTP authentication the way some embedded camera servers do it.
+  bool closeOnBodilessPost = false;    // a POST without a body ends the connection without a reply
+  bool singleUseDigestNonces = false;  // a nonce takes one answer; a second right one gets 401 stale=true
+  bool refuseDigest = false;           // challenges with Digest, refuses every answer; a UsernameToken logs in
+  bool hangUpOnDigest = false;         // a request with a Digest answer ends the connection without a reply
   // Operations served without credentials (GetSystemDateAndTime is pre-authentication on cameras).
   std::set<std::string> unauthenticated{"GetSystemDateAndTime"};
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/fakecam/CryptoText.h"
+#include "tests/fakecam/DigestAuthenticator.h"
 #include "tests/fakecam/FakeCamera.h"
 #include "tests/fakecam/SoapText.h"
 #include "tests/fakecam/WsSecurityVerifier.h"
@@ -113,6 +114,40 @@ TEST(FakeCameraAuth, DigestChallengeIsAnsweredOnlyWithTheRightPassword) {
   ASSERT_FALSE(log.empty());
   EXPECT_FALSE(log.front().authorizationSent);
   EXPECT_EQ(log.back().authorizationScheme, "Digest");
+}
+
+TEST(FakeCameraAuth, BodilessPostEndsTheConnectionWithoutAReplyWhenTheScenarioSaysSo) {
+  fakecam::Options options = Camera(fakecam::AuthMode::Digest);
+  options.scenario.closeOnBodilessPost = true;
+  fakecam::FakeCamera camera(options);
+  ASSERT_TRUE(camera.Start());
+  EXPECT_EQ(Post(camera.OnvifPort(), "/onvif/device_service", "").status, 0) << "no reply at all";
+  EXPECT_EQ(Post(camera.OnvifPort(), "/onvif/device_service", Envelope(Op("GetDeviceInformation", kDeviceNs))).status,
+            401);
+}
+
+TEST(FakeCameraAuth, SingleUseNonceTakesOneAnswerThenIsStale) {
+  fakecam::DigestAuthenticator digest;
+  const auto challenge = fakecam::DigestAuthenticator::ParseParameters(digest.DigestChallenge());
+  const std::string nonce = challenge.at("nonce");
+  const std::string ha1 = fakecam::crypto::Md5Hex(std::string("admin:") + fakecam::DigestAuthenticator::kRealm + ":pw");
+  const std::string ha2 = fakecam::crypto::Md5Hex("POST:/onvif/device_service");
+  auto answer = [&](const std::string& nc, const std::string& password) {
+    const std::string response = fakecam::crypto::Md5Hex(ha1 + ":" + nonce + ":" + nc + ":cn:auth:" + ha2);
+    return "Digest username=\"admin\", realm=\"" + std::string(fakecam::DigestAuthenticator::kRealm) +
+           "\", nonce=\"" + nonce + "\", uri=\"/onvif/device_service\", response=\"" +
+           (password == "pw" ? response : std::string(32, '0')) + "\", qop=auth, nc=" + nc + ", cnonce=\"cn\"";
+  };
+  using Verdict = fakecam::DigestAuthenticator::Verdict;
+  const auto check = [&](const std::string& value, bool singleUse) {
+    return digest.CheckDigest(value, "POST", "/onvif/device_service", "admin", "pw", singleUse);
+  };
+  EXPECT_EQ(check(answer("00000001", "pw"), false), Verdict::Accepted);
+  EXPECT_EQ(check(answer("00000002", "pw"), false), Verdict::Accepted) << "nonces are reusable by default";
+  EXPECT_EQ(check(answer("00000003", "pw"), true), Verdict::Accepted);
+  EXPECT_EQ(check(answer("00000004", "pw"), true), Verdict::Stale);
+  EXPECT_EQ(check(answer("00000005", "wrong"), true), Verdict::Refused) << "stale only for right credentials";
+  EXPECT_NE(digest.DigestChallenge(true).find("stale=\"TRUE\""), std::string::npos);
 }
 
 // Created relative to the camera clock (host + 1 h), and whether the token must pass.
@@ -226,6 +261,20 @@ TEST(FakeCameraScenario, ScenarioWithAMemberOfTheWrongTypeIsRefused) {
   EXPECT_FALSE(fakecam::ParseScenario(R"({"media2":"yes"})", scenario, error));
   EXPECT_NE(error.find("media2"), std::string::npos);
   EXPECT_FALSE(fakecam::ParseScenario("{not json", scenario, error));
+}
+
+TEST(FakeCameraScenario, AuthenticationCuesAreReadFromJson) {
+  fakecam::Scenario scenario;
+  std::string error;
+  ASSERT_TRUE(fakecam::ParseScenario(R"({"close_on_bodiless_post":true,"single_use_digest_nonces":true,
+                                         "refuse_digest":true,"hang_up_on_digest":true})",
+                                     scenario, error))
+      << error;
+  EXPECT_TRUE(scenario.closeOnBodilessPost);
+  EXPECT_TRUE(scenario.singleUseDigestNonces);
+  EXPECT_TRUE(scenario.refuseDigest);
+  EXPECT_TRUE(scenario.hangUpOnDigest);
+  EXPECT_FALSE(fakecam::ParseScenario(R"({"refuse_digest":1})", scenario, error));
 }
 
 TEST(FakeCameraMedia, Media2GetProfilesHonoursTypeAndTokenFilters) {

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs the independent "onvif" npm client against camera-sim, with HTTP Digest, with WS-Security,
-# and with HTTP Digest on a camera without media2.
+# with HTTP Digest on a camera without media2, and with HTTP Digest on a camera that hangs up on a
+# POST without a body and takes each nonce once (as strict embedded camera servers do).
 # Usage: run.sh <camera-sim binary> <work dir>. The npm packages go into the work dir.
 set -eu
 
@@ -58,3 +59,5 @@ run_mode digest "$HERE/scenario.json" digest
 run_mode wsse "$HERE/scenario.json" wsse
 # A camera without media2: the client must find its profiles and stream through media1.
 run_mode digest "$HERE/scenario-media1.json" digest-media1
+# Strict Digest: the independent client must log in on it too, or the camera is the one at fault.
+run_mode digest "$HERE/scenario-strict-digest.json" digest-strict

@@ -281,9 +281,11 @@ TEST_F(ClientTest, BlockedContextSendsNothingUntilUnblockedAndReleaseStillUnsubs
 }
 
 // Points the context's subscription at another address of 127.0.0.1.
+// Stands for a subscription granted at the address (what CreatePullPointSubscription stores).
 void MoveSubscription(OnvifDeviceContext& ctx, int port, const std::string& path) {
     auto lock = LockContext(ctx);
     ctx.events.address = "http://127.0.0.1:" + std::to_string(port) + path;
+    ctx.events.subscribed = true;
 }
 
 TEST_F(ClientTest, UnsubscribeOfASilentCameraEndsWithinItsOwnBoundAndIsNotSentAgainAtRelease) {

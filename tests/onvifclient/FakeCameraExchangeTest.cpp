@@ -148,6 +148,40 @@ TEST_F(FakeCameraTest, PulledNotificationArrivesParsed) {
     EXPECT_EQ(camera->LiveSubscriptions(), 0);
 }
 
+TEST_F(FakeCameraTest, APullEndedByAnUnsubscribeFindsTheSubscriptionAlreadyEnded) {
+    auto camera = StartCamera(fakecam::AuthMode::Digest);
+    auto ctx = ContextFor(*camera);
+    ASSERT_TRUE(GetCapabilities(ctx));
+    ASSERT_TRUE(CreatePullPointSubscription(ctx, 60));
+    auto pull = std::async(std::launch::async, [&ctx] {
+        PullMessagesResponse response;
+        const bool pulled = PullMessages(ctx, 10, 10, response);
+        auto lock = LockContext(ctx);
+        return std::make_pair(pulled, ctx.events.subscribed);  // what a pull loop sees on its failure
+    });
+    ASSERT_TRUE(camera->WaitForRequests("PullMessages", 1, std::chrono::seconds(2)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // held by the camera now
+    EXPECT_TRUE(Unsubscribe(ctx));
+    const auto [pulled, subscribed] = pull.get();
+    EXPECT_FALSE(pulled);
+    EXPECT_FALSE(subscribed) << "the loop would subscribe afresh while its camera is being removed";
+    EXPECT_EQ(camera->LiveSubscriptions(), 0);
+}
+
+TEST_F(FakeCameraTest, ARefusedUnsubscribeIsNotSentAgainAtTheRelease) {
+    fakecam::Scenario scenario;
+    scenario.faults["Unsubscribe"] = fakecam::FaultSpec{"env:Receiver", "ter:Action", "busy", 0, 1, {}};
+    auto camera = StartCamera(fakecam::AuthMode::Digest, scenario);
+    auto ctx = ContextFor(*camera);
+    ASSERT_TRUE(GetCapabilities(ctx));
+    ASSERT_TRUE(CreatePullPointSubscription(ctx, 60));
+    EXPECT_FALSE(Unsubscribe(ctx));
+    EXPECT_FALSE(ctx.events.subscribed);
+    ReleaseContext(ctx);
+    // One Unsubscribe per subscription: the camera ends the refused one at its termination time.
+    EXPECT_EQ(camera->RequestsFor("Unsubscribe").size(), 1u);
+}
+
 TEST_F(FakeCameraTest, CancelEndsAHeldPullWithinASecond) {
     auto camera = StartCamera(fakecam::AuthMode::Digest);
     auto ctx = ContextFor(*camera);

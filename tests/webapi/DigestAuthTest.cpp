@@ -128,3 +128,143 @@ TEST(Basic, AuthorizationLineCarriesBase64OfUserColonPassword) {
     EXPECT_EQ(BuildBasicAuthorization("Aladdin", "open sesame"), "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
     EXPECT_EQ(BuildBasicAuthorization("admin", ""), "Authorization: Basic YWRtaW46");
 }
+
+namespace {
+
+// RFC 7616 section 3.9.1: one challenge, answered with MD5 and with SHA-256.
+constexpr const char* kRfc7616Nonce = "7ypf/xlj9XXwfDPEoM4URrv/xwf94BcCAzFZH4GiTo0v";
+constexpr const char* kRfc7616Opaque = "FQhe/qaU925kfnzjCev0ciny7QMkPqMAFRtzCUYo5tdS";
+constexpr const char* kRfc7616ClientNonce = "f2/wE4q74E6zIJEtWaHKaf5wv/H5QzzpXusqGemxURZJ";
+
+DigestOffer Rfc7616Offer(DigestAlgorithm algorithm) {
+    DigestOffer offer;
+    offer.realm = "http-auth@example.org";
+    offer.nonce = kRfc7616Nonce;
+    offer.opaque = kRfc7616Opaque;
+    offer.hasOpaque = true;
+    offer.algorithm = algorithm;
+    offer.qopAuth = true;
+    return offer;
+}
+
+}  // namespace
+
+TEST(DigestAnswer, ReproducesTheRfc7616ExamplesForMd5AndSha256) {
+    struct Case {
+        const char* name;
+        DigestAlgorithm algorithm;
+        const char* algorithmText;
+        const char* response;
+    };
+    const Case cases[] = {
+        {"MD5", DigestAlgorithm::Md5, "MD5", "8ca523f5e9506fed4657c9700eebdbec"},
+        {"SHA-256", DigestAlgorithm::Sha256, "SHA-256",
+         "753927fa0e85d155564e2e272a28d1802ca10daf4496794697cf8db5856cb6c1"},
+    };
+    for (const Case& c : cases) {
+        const std::string value = DigestAnswer(Rfc7616Offer(c.algorithm), "GET", "/dir/index.html", "Mufasa",
+                                               "Circle of Life", 1, kRfc7616ClientNonce);
+        EXPECT_EQ(value.rfind("Digest username=\"Mufasa\", realm=\"http-auth@example.org\"", 0), 0u) << c.name;
+        EXPECT_EQ(Member(value, "response"), c.response) << c.name;
+        EXPECT_EQ(Member(value, "algorithm"), c.algorithmText) << c.name;
+        EXPECT_EQ(Member(value, "opaque"), kRfc7616Opaque) << c.name;
+        EXPECT_EQ(Member(value, "nc"), "00000001") << c.name;
+        EXPECT_EQ(Member(value, "qop"), "auth") << c.name;
+        EXPECT_EQ(Member(value, "uri"), "/dir/index.html") << c.name;
+    }
+}
+
+TEST(DigestAnswer, CountsInHexAndDrawsAFreshClientNonceEachTime) {
+    DigestOffer offer = Rfc7616Offer(DigestAlgorithm::Md5);
+    const std::string first = DigestAnswer(offer, "POST", "/onvif/device_service", "admin", "pw", 255);
+    const std::string second = DigestAnswer(offer, "POST", "/onvif/device_service", "admin", "pw", 255);
+    EXPECT_EQ(Member(first, "nc"), "000000ff");
+    EXPECT_NE(Member(first, "cnonce"), Member(second, "cnonce"));
+    const std::string ha1 = ReferenceMd5Hex("admin:http-auth@example.org:pw");
+    const std::string ha2 = ReferenceMd5Hex("POST:/onvif/device_service");
+    EXPECT_EQ(Member(first, "response"), ReferenceMd5Hex(ha1 + ":" + kRfc7616Nonce + ":000000ff:" +
+                                                         Member(first, "cnonce") + ":auth:" + ha2));
+}
+
+TEST(DigestAnswer, WithoutQopTakesTheRfc2069FormAndLeavesOpaqueOut) {
+    DigestOffer offer;
+    offer.realm = "r";
+    offer.nonce = "n";
+    const std::string value = DigestAnswer(offer, "POST", "/a", "u", "p", 1);
+    EXPECT_EQ(value.find("nc="), std::string::npos);
+    EXPECT_EQ(value.find("cnonce"), std::string::npos);
+    EXPECT_EQ(value.find("opaque"), std::string::npos);
+    const std::string ha1 = ReferenceMd5Hex("u:r:p");
+    const std::string ha2 = ReferenceMd5Hex("POST:/a");
+    EXPECT_EQ(Member(value, "response"), ReferenceMd5Hex(ha1 + ":n:" + ha2));
+}
+
+TEST(DigestOffer, ParsesChallengesAsCamerasSendThem) {
+    struct Case {
+        const char* name;
+        const char* value;
+        bool answerable;
+        const char* realm;
+        const char* nonce;
+        DigestAlgorithm algorithm;
+        bool qopAuth;
+        bool stale;
+        const char* opaque;  // nullptr: none given
+    };
+    const Case cases[] = {
+        {"typical camera", "Digest realm=\"IP Camera\", qop=\"auth\", nonce=\"abc\", algorithm=MD5, stale=\"FALSE\"",
+         true, "IP Camera", "abc", DigestAlgorithm::Md5, true, false, nullptr},
+        {"stale token value", "Digest realm=\"r\",nonce=\"n2\",qop=\"auth\",stale=true", true, "r", "n2",
+         DigestAlgorithm::Md5, true, true, nullptr},
+        {"stale quoted upper case", "digest REALM=\"r\", NONCE=\"n\", qop=\"auth,auth-int\", STALE=\"TRUE\"", true,
+         "r", "n", DigestAlgorithm::Md5, true, true, nullptr},
+        {"opaque and SHA-256", "Digest realm=\"r\", nonce=\"n\", opaque=\"o\", algorithm=SHA-256, qop=\"auth\"", true,
+         "r", "n", DigestAlgorithm::Sha256, true, false, "o"},
+        {"empty opaque still returned", "Digest realm=\"r\", nonce=\"n\", opaque=\"\"", true, "r", "n",
+         DigestAlgorithm::Md5, false, false, ""},
+        {"comma and escaped quote in realm", "Digest realm=\"a, \\\"b\\\"\", nonce=\"n\"", true, "a, \"b\"", "n",
+         DigestAlgorithm::Md5, false, false, nullptr},
+        {"no qop: RFC 2069", "Digest realm=\"r\", nonce=\"n\"", true, "r", "n", DigestAlgorithm::Md5, false, false,
+         nullptr},
+        {"only auth-int", "Digest realm=\"r\", nonce=\"n\", qop=\"auth-int\"", false, "", "", DigestAlgorithm::Md5,
+         false, false, nullptr},
+        {"session algorithm", "Digest realm=\"r\", nonce=\"n\", algorithm=MD5-sess", false, "", "",
+         DigestAlgorithm::Md5, false, false, nullptr},
+        {"no nonce", "Digest realm=\"r\", qop=\"auth\"", false, "", "", DigestAlgorithm::Md5, false, false, nullptr},
+        {"unterminated quote", "Digest realm=\"r, nonce=\"n", false, "", "", DigestAlgorithm::Md5, false, false,
+         nullptr},
+        {"Basic", "Basic realm=\"r\"", false, "", "", DigestAlgorithm::Md5, false, false, nullptr},
+        {"scheme alone", "Digest", false, "", "", DigestAlgorithm::Md5, false, false, nullptr},
+        {"empty", "", false, "", "", DigestAlgorithm::Md5, false, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        DigestOffer offer;
+        const bool answerable = ParseDigestOffer(c.value, offer);
+        EXPECT_EQ(answerable, c.answerable) << c.name;
+        if (!answerable || !c.answerable) continue;
+        EXPECT_EQ(offer.realm, c.realm) << c.name;
+        EXPECT_EQ(offer.nonce, c.nonce) << c.name;
+        EXPECT_EQ(offer.algorithm, c.algorithm) << c.name;
+        EXPECT_EQ(offer.qopAuth, c.qopAuth) << c.name;
+        EXPECT_EQ(offer.stale, c.stale) << c.name;
+        EXPECT_EQ(offer.hasOpaque, c.opaque != nullptr) << c.name;
+        if (c.opaque) {
+            EXPECT_EQ(offer.opaque, c.opaque) << c.name;
+        }
+    }
+}
+
+TEST(DigestOffer, OfSeveralChallengesSha256ComesFirstAndUnanswerableOnesAreSkipped) {
+    const std::string values[] = {
+        "Digest realm=\"r\", nonce=\"int\", qop=\"auth-int\"",
+        "Digest realm=\"r\", nonce=\"md5\", qop=\"auth\", algorithm=MD5",
+        "Digest realm=\"r\", nonce=\"sha\", qop=\"auth\", algorithm=SHA-256",
+    };
+    DigestOffer offer;
+    ASSERT_TRUE(ChooseDigestOffer(values, 3, offer));
+    EXPECT_EQ(offer.nonce, "sha");
+    ASSERT_TRUE(ChooseDigestOffer(values, 2, offer));
+    EXPECT_EQ(offer.nonce, "md5");
+    EXPECT_FALSE(ChooseDigestOffer(values, 1, offer));
+    EXPECT_FALSE(ChooseDigestOffer(values, 0, offer));
+}
