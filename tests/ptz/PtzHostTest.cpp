@@ -118,6 +118,12 @@ TEST(PtzHost, AbsoluteMoveAndPresetsByPacketAndCode) {
   EXPECT_TRUE(Holds(moves[0], "<tt:PanTilt x=\"0\" y=\"-0.5\"/>"));
 }
 
+// camera-sim's arguments for a Digest camera playing one of this folder's scenarios.
+std::vector<std::string> ScenarioArguments(const std::string& file) {
+  return {"--user", "admin", "--password", kPassword, "--auth", "digest", "--scenario",
+          std::string(PTZ_TEST_SOURCE_DIR) + "/" + file};
+}
+
 // The requests the camera took on this path, with their status.
 std::vector<Json::Value> OnPath(const CameraSim& sim, const std::string& path) {
   std::vector<Json::Value> found;
@@ -127,8 +133,7 @@ std::vector<Json::Value> OnPath(const CameraSim& sim, const std::string& path) {
 }
 
 TEST(PtzHost, LapiDomeTakesVendorCgiPatrolsAndAutoTracking) {
-  CameraSim sim({"--user", "admin", "--password", kPassword, "--auth", "digest", "--scenario",
-                 std::string(PTZ_TEST_SOURCE_DIR) + "/lapi-dome.json"});
+  CameraSim sim(ScenarioArguments("lapi-dome.json"));
   ASSERT_TRUE(sim.Ready());
   const HostRun run = RunPtz(sim.Port(),
                              "info; packet kind=2 bytes=00,1a; packet kind=2 bytes=00,31; action code=40 speed=3;"
@@ -162,8 +167,7 @@ TEST(PtzHost, LapiDomeTakesVendorCgiPatrolsAndAutoTracking) {
 TEST(PtzHost, ConnectedDomeTakesTheHttpClientWhateverItsFirmware) {
   // The PTZ object takes its firmware number before the connect reads the device information, so
   // a connected dome counts as one of unknown firmware. It offers Basic too, and gets Digest.
-  CameraSim sim({"--user", "admin", "--password", kPassword, "--auth", "digest", "--scenario",
-                 std::string(PTZ_TEST_SOURCE_DIR) + "/old-firmware-dome.json"});
+  CameraSim sim(ScenarioArguments("old-firmware-dome.json"));
   ASSERT_TRUE(sim.Ready());
   const HostRun run = RunPtz(sim.Port(), "packet kind=2 bytes=00,0e; packet kind=2 bytes=00,0f");
   ASSERT_EQ(run.exitCode, 0) << run.stderrText;
@@ -178,8 +182,7 @@ TEST(PtzHost, ConnectedDomeTakesTheHttpClientWhateverItsFirmware) {
 }
 
 TEST(PtzHost, CameraWithoutPtzServiceAnswersFalse) {
-  CameraSim sim({"--user", "admin", "--password", kPassword, "--auth", "digest", "--scenario",
-                 std::string(PTZ_TEST_SOURCE_DIR) + "/no-ptz.json"});
+  CameraSim sim(ScenarioArguments("no-ptz.json"));
   ASSERT_TRUE(sim.Ready());
   const HostRun run = RunPtz(sim.Port(), "info; action code=0 speed=12; action code=0 speed=0; action code=10");
   ASSERT_EQ(run.exitCode, 0) << run.stderrText;
