@@ -70,6 +70,17 @@ constexpr CgiRow kCgiRows[] = {
     {48, 48, "/cgi-bin/autotracking_ui.cgi?active=0&checkbutton=0&checkkey=", false, 0, ""},
 };
 
+// The rows follow each other without a gap from index 1 to the last request.
+constexpr bool CgiRowsCoverEveryIndex() {
+  uint16_t next = 1;
+  for (const CgiRow& row : kCgiRows) {
+    if (row.first != next || row.last < row.first) return false;
+    next = static_cast<uint16_t>(row.last + 1);
+  }
+  return next == IPCamPTZ::kCgiCommandCount + 1;
+}
+static_assert(CgiRowsCoverEveryIndex());
+
 struct DirectionAxes {
   AxisBound pan, tilt, zoom;
 };
