@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "core/BrandTags.h"
+#include "core/LapiDeviceRequest.h"
 #include "onvifclient/OnvifClient.h"
 #include "platform/DebugOutput.h"
 #include "platform/Paths.h"
@@ -15,6 +17,7 @@
 #include "ptz/IPCamPTZController.h"
 #include "ptz/IPTZInfoParser.h"
 #include "ptz/PTZMoveBase.h"
+#include "webapi/UniviewHttpHandler.h"
 
 namespace {
 
@@ -43,6 +46,40 @@ constexpr int32_t kKindCgi = 2, kKindCodeSomeData = 3, kKindCode = 4, kKindDirec
 constexpr uint8_t kDataCodes[] = {51, 100};
 // The smallest pan or tilt velocity the TN-DX5233-IR moves at when it moves diagonally.
 constexpr float kDiagonalMinimum = 0.125F;
+
+// The vendor CGI requests: rows of consecutive indexes. A numbered row writes index - offset after
+// its prefix and then its suffix; an unnumbered row is one fixed path.
+struct CgiRow {
+  uint16_t first, last;
+  const char* prefix;
+  bool numbered;
+  int offset;
+  const char* suffix;
+};
+constexpr CgiRow kCgiRows[] = {
+    {1, 4, "/cgi-bin/com/ptz.cgi?gotoserverautopanno=", true, 0, ""},
+    {5, 12, "/cgi-bin/com/ptz.cgi?gotoserversequenceno=", true, 4, ""},
+    {13, 20, "/cgi-bin/com/ptz.cgi?gotoservercruiseno=", true, 12, ""},
+    {21, 21, "/cgi-bin/com/ptz.cgi?continuouszoommove=0", false, 0, ""},
+    {22, 25, "/cgi-bin/com/ptzconfig.cgi?setserverautopan=", true, 21, ",start"},
+    {26, 33, "/cgi-bin/setcruise.cgi?startcruise=", true, 26, ""},
+    {34, 37, "/cgi-bin/com/ptzconfig.cgi?setserverautopan=", true, 33, ",end"},
+    {38, 45, "/cgi-bin/setcruise.cgi?endcruise=", true, 38, ""},
+    {46, 46, "/cgi-bin/camctrl.cgi?maxshuttergain=8&aemode=piris&aepiris_num=7&Submit=Set", false, 0, ""},
+    {47, 47, "/cgi-bin/autotracking_ui.cgi?active=1&range_setting=1&checkbutton=0&checkkey=", false, 0, ""},
+    {48, 48, "/cgi-bin/autotracking_ui.cgi?active=0&checkbutton=0&checkkey=", false, 0, ""},
+};
+
+// The rows follow each other without a gap from index 1 to the last request.
+constexpr bool CgiRowsCoverEveryIndex() {
+  uint16_t next = 1;
+  for (const CgiRow& row : kCgiRows) {
+    if (row.first != next || row.last < row.first) return false;
+    next = static_cast<uint16_t>(row.last + 1);
+  }
+  return next == IPCamPTZ::kCgiCommandCount + 1;
+}
+static_assert(CgiRowsCoverEveryIndex());
 
 struct DirectionAxes {
   AxisBound pan, tilt, zoom;
@@ -105,6 +142,8 @@ void CopyName(char (&field)[kDomeProtocolNameSize], std::string_view name) {
 
 std::string PtzSetupFolder() { return platform::JoinPath(platform::GetHostProgramDirectory(), "PTZSetup_new"); }
 
+bool AutoTrackingMarkerPresent() { return FileReadable(platform::JoinPath(PtzSetupFolder(), kAutoTrackingIniName)); }
+
 IPCamPTZ::IPCamPTZ(IRTSPClient*, IPCamCallback* relay, ONVIF_DEVICE_INDEX* record)
     : record_(record),
       relay_(relay),
@@ -115,7 +154,7 @@ IPCamPTZ::IPCamPTZ(IRTSPClient*, IPCamCallback* relay, ONVIF_DEVICE_INDEX* recor
   else firmwareNumber_ = FirmwareVersionNumber({});
 }
 
-IPCamPTZ::~IPCamPTZ() = default;
+IPCamPTZ::~IPCamPTZ() { rawHttp_.Close(&socket_); }
 
 int32_t IPCamPTZ::FirmwareVersionNumber(std::string_view text) {
   std::array<int64_t, kFirmwareFields> field{};
@@ -250,12 +289,75 @@ bool IPCamPTZ::SetPTZAction(int32_t channel, const uint8_t* packet, int32_t kind
   }
 }
 
-bool IPCamPTZ::SendCGICommand(uint16_t index, std::string& reply) {
-  (void)reply;
-  if (index == 0 || index > kCgiCommandCount) return false;
-  // The vendor CGI transport joins with the makers' HTTP interfaces; until then nothing is sent.
+std::string IPCamPTZ::CgiCommandPath(uint16_t index) {
+  for (const CgiRow& row : kCgiRows) {
+    if (index < row.first || index > row.last) continue;
+    if (!row.numbered) return row.prefix;
+    return row.prefix + std::to_string(static_cast<int>(index) - row.offset) + row.suffix;
+  }
+  return {};
+}
+
+bool IPCamPTZ::CgiUsesHttpClient(int32_t firmwareNumber) {
+  return firmwareNumber != 0 && static_cast<uint32_t>(firmwareNumber) > kPlainCgiLastFirmware;
+}
+
+void IPCamPTZ::SetCgiSettings(const webapi::HttpSettings& settings) {
   std::lock_guard<std::mutex> lock(cgiMutex_);
-  return false;
+  cgiSettings_ = settings;
+  rawHttp_ = webapi::RawHttpClient(cgiSettings_);
+}
+
+bool IPCamPTZ::SendCGICommand(uint16_t index, std::string& reply) {
+  try {
+    const std::string path = CgiCommandPath(index);
+    if (path.empty() || connectInfo_ == nullptr) return false;
+    std::lock_guard<std::mutex> lock(cgiMutex_);
+    return CgiUsesHttpClient(firmwareNumber_) ? SendCgiOverHttpClient(index, path) : SendCgiPlain(index, path, reply);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool IPCamPTZ::SendCgiOverHttpClient(uint16_t index, const std::string& path) {
+  const std::string host(connectInfo_->host, strnlen(connectInfo_->host, sizeof connectInfo_->host));
+  // The path starts with "/" already: the URL has two slashes before "cgi-bin", as these cameras take it.
+  const std::string url = "http://" + host + ":" + std::to_string(connectInfo_->onvifPort) + "/" + path;
+  UniviewHttpHandler handler(cgiSettings_);
+  LapiRequest request;
+  InitLapiRequestFromDevice(request, record_);
+  // Digest first; a camera that refuses it may still take Basic, which goes out only when it asks for Basic.
+  bool ok = handler.SendHttpRequestUseDigest(kLapiGet, url, request);
+  if (!ok) ok = handler.SendHttpRequestUseBasic(kLapiGet, url, request);
+  platform::DebugPrintf("[ONVIF_64] <PTZ> Send digest PTZ(%d)  cmd  ret(%d) version(%d)\n", index, ok ? 1 : 0,
+                        firmwareNumber_);
+  return ok;
+}
+
+bool IPCamPTZ::SendCgiPlain(uint16_t index, const std::string& path, std::string& reply) {
+  const ConnectInfo& info = *connectInfo_;
+  const std::string host(info.host, strnlen(info.host, sizeof info.host));
+  const std::string user(info.user, strnlen(info.user, sizeof info.user));
+  const std::string password(info.password, strnlen(info.password, sizeof info.password));
+  const std::string credentials = webapi::Base64Encode(user + ":" + password, base64Alphabet_);
+  const std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + host + ":" + std::to_string(info.onvifPort) +
+                              "\r\nConnection: Close\r\nCache-Control: no-cache\r\nAuthorization: Basic " +
+                              credentials + "\r\n\r\n";
+  // The connect record's word at 416 serves as the socket time-out; the client puts its own default in
+  // place of a value of 0 or less, which would mean no time-out at all.
+  bool ok = false;
+  if (rawHttp_.Connect(&socket_, host.c_str(), info.onvifPort, info.initialSubscriptionTime)) {
+    std::vector<char> buffer(kCgiReplyBytes);
+    int32_t received = 0;
+    if (rawHttp_.SendRequest(&socket_, request.c_str(), buffer.data(), static_cast<int32_t>(buffer.size()),
+                             &received)) {
+      reply.assign(buffer.data(), static_cast<size_t>(received));
+      ok = true;
+    }
+  }
+  platform::DebugPrintf("[ONVIF_64] <PTZ> Send  PTZ(%d)  cmd  ret(%d) version(%d)\n", index, ok ? 1 : 0,
+                        firmwareNumber_);
+  return ok;
 }
 
 std::string IPCamPTZ::ChooseProtocolName() {
@@ -272,7 +374,7 @@ std::string IPCamPTZ::ChooseProtocolName() {
     PTZInfoQuery query = MakePTZInfoQuery(*record_);
     name = GetPTZInfoParser().Parse(&query) ? "ONVIF" : "ONVIF_AUTO";
   } else {
-    name = FileReadable(platform::JoinPath(PtzSetupFolder(), kAutoTrackingIniName)) ? "ONVIF_ATRACKING" : "ONVIF";
+    name = AutoTrackingMarkerPresent() ? "ONVIF_ATRACKING" : "ONVIF";
   }
   platform::DebugPrintf("[ONVIF_64] Get DomeInfo Name(%s) \n", name.c_str());
   return name;

@@ -14,6 +14,9 @@
 #include "core/host/PtzRecords.h"
 #include "onvifclient/OnvifRecords.h"
 #include "ptz/PtzContextReads.h"
+#include "webapi/HttpEncoding.h"
+#include "webapi/HttpSettings.h"
+#include "webapi/RawHttpClient.h"
 
 class IRTSPClient;
 class IPCamCallback;
@@ -24,6 +27,10 @@ class IPCamPTZ final : public IVistrelPTZ {
   static constexpr int32_t kDirectionStop = 24;      // MoveByDirection code that stops pan and tilt
   static constexpr int32_t kDirectionSteps = 24;     // MoveByDirection speeds run up to 24 (full velocity)
   static constexpr uint16_t kCgiCommandCount = 48;   // vendor CGI requests, index 1 to 48
+  // Firmware numbers above this one (read unsigned, so an unknown firmware counts as above) take the
+  // vendor CGI through the HTTP client; the rest as a plain request over a socket.
+  static constexpr uint32_t kPlainCgiLastFirmware = 105220100;
+  static constexpr size_t kCgiReplyBytes = 4096;     // reply buffer of the plain request
 
   IPCamPTZ(IRTSPClient* client, IPCamCallback* relay, ONVIF_DEVICE_INDEX* record);
   ~IPCamPTZ() override;
@@ -37,8 +44,17 @@ class IPCamPTZ final : public IVistrelPTZ {
   bool MoveByDirection(int32_t code, int32_t pan, int32_t tilt, int32_t zoom);
   // The firmware number taken when this object was made.
   int32_t GetFirmwareVersionNumber() const { return firmwareNumber_; }
-  // One of the 48 vendor CGI requests; false while the vendor transport is not part of the plug-in.
+  // One of the 48 vendor CGI requests (index 1 to 48) over the transport the firmware number selects;
+  // true when the camera accepted it. The plain request's reply goes into reply.
   bool SendCGICommand(uint16_t index, std::string& reply);
+  // Limits of the vendor CGI requests (socket time-out when the connect record gives none, the HTTP
+  // client's connect and total time-outs).
+  void SetCgiSettings(const webapi::HttpSettings& settings);
+
+  // The path of a vendor CGI request; empty for an index outside 1 to 48.
+  static std::string CgiCommandPath(uint16_t index);
+  // True when this firmware number sends the vendor CGI through the HTTP client.
+  static bool CgiUsesHttpClient(int32_t firmwareNumber);
 
   // "V%d_%d_%d_%d" of a FirmwareVersion text as a·1000000 + (b-2000)·10000 + c·100 + d (32-bit).
   static int32_t FirmwareVersionNumber(std::string_view firmwareVersion);
@@ -53,13 +69,23 @@ class IPCamPTZ final : public IVistrelPTZ {
   std::string ChooseProtocolName();
 
  private:
+  bool SendCgiOverHttpClient(uint16_t index, const std::string& path);
+  bool SendCgiPlain(uint16_t index, const std::string& path, std::string& reply);
+
+  webapi::HttpSettings cgiSettings_;
+  webapi::RawHttpClient rawHttp_{cgiSettings_};
+  int socket_ = webapi::kNoSocket;  // the plain request's socket, open until the next request or the end
+  // Alphabet of the Basic credentials of the plain request.
+  std::string_view base64Alphabet_ = webapi::kBase64StandardAlphabet;
   ONVIF_DEVICE_INDEX* record_;
   IPCamCallback* relay_;
   const ConnectInfo* connectInfo_;
   std::unique_ptr<IPCamPTZController> controller_;
-  std::mutex cgiMutex_;  // one vendor CGI request at a time
+  std::mutex cgiMutex_;  // one vendor CGI request at a time; guards the socket
   int32_t firmwareNumber_ = 0;
 };
 
 // The folder of the PTZ settings files: "PTZSetup_new" in the host program's folder.
 std::string PtzSetupFolder();
+// True when the marker file "ONVIF_ATRACKING.ini" of that folder can be opened for reading.
+bool AutoTrackingMarkerPresent();

@@ -5,6 +5,8 @@
 #include "platform/DebugOutput.h"
 #include "ptz/PTZAbsoluteMove.h"
 #include "ptz/PTZAutoFocusBase.h"
+#include "ptz/PTZtoLAPI.h"
+#include "ptz/Patrol.h"
 #include "ptz/PTZMoveBase.h"
 #include "ptz/PTZfocusBase.h"
 #include "ptz/PTZfocusStop.h"
@@ -27,9 +29,9 @@ struct CommandEntry {
   CommandFactory make;
 };
 
-// The ONVIF commands. Patrols (40 to 45) and auto-tracking (47, 48) speak the makers' own
-// interfaces and register when those are available; until then their codes have no command.
-constexpr CommandEntry kOnvifCommands[] = {
+// The commands, one object per code: the ONVIF ones, then the patrols (40 to 45) and auto-tracking
+// (47, 48), which speak the makers' own interfaces.
+constexpr CommandEntry kCommands[] = {
     {PTZ_ACTION_UP, Make<PTZup>},
     {PTZ_ACTION_DOWN, Make<PTZdown>},
     {PTZ_ACTION_LEFT, Make<PTZleft>},
@@ -49,6 +51,14 @@ constexpr CommandEntry kOnvifCommands[] = {
     {PTZ_ACTION_AUTO_FOCUS_OFF, Make<PTZAutoFocusOff>},
     {PTZ_ACTION_FOCUS_STOP, Make<PTZfocusStop>},
     {PTZ_ACTION_ABSOLUTE_MOVE, Make<PTZAbsoluteMove>},
+    {PTZ_ACTION_PATROL_START, Make<Patrol>},
+    {PTZ_ACTION_PATROL_STOP, Make<Patrol>},
+    {PTZ_ACTION_RECORD_PATROL_START, Make<Patrol>},
+    {PTZ_ACTION_RECORD_PATROL_STOP, Make<Patrol>},
+    {PTZ_ACTION_START_PATROL_RECORD, Make<Patrol>},
+    {PTZ_ACTION_STOP_PATROL_RECORD, Make<Patrol>},
+    {PTZ_ACTION_ENABLE_AUTO_TRACKING, Make<PTZtoLAPI>},
+    {PTZ_ACTION_DISABLE_AUTO_TRACKING, Make<PTZtoLAPI>},
 };
 
 }  // namespace
@@ -77,7 +87,7 @@ void IPCamPTZController::Register(int32_t code, std::unique_ptr<IIPCamPTZ_API> c
 }
 
 void IPCamPTZController::RegisterCommands() {
-  for (const auto& entry : kOnvifCommands) Register(entry.code, entry.make());
+  for (const auto& entry : kCommands) Register(entry.code, entry.make());
 }
 
 bool IPCamPTZController::HasCommand(int32_t code) const {

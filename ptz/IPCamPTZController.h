@@ -18,9 +18,9 @@ class IPCamPTZController final : public IIPCamPTZController {
   static constexpr std::chrono::seconds kCommandWait{60};
 
   bool Execute(const PTZActionInfo* action) override;
-  // Registers (or replaces) the command of a code; the later command sets (patrols, LAPI) come in here.
+  // Registers (or replaces) the command of a code.
   void Register(int32_t code, std::unique_ptr<IIPCamPTZ_API> command);
-  // The ONVIF commands of this camera.
+  // Every command of this camera: ONVIF moves, presets and focus, patrols and auto-tracking.
   void RegisterCommands();
   bool HasCommand(int32_t code) const;
 
@@ -29,5 +29,5 @@ class IPCamPTZController final : public IIPCamPTZController {
   mutable std::timed_mutex mutex_;
 };
 
-// A controller with every ONVIF command registered.
+// A controller with every command registered.
 std::unique_ptr<IPCamPTZController> CreatePTZController();

@@ -6,8 +6,9 @@
 #include "ptz/IPCamPTZ.h"
 
 void IPTZInfoAcquier::CopyName(PTZInfoQuery* query) const {
-  std::memset(query->model, 0, sizeof query->model);
-  std::memcpy(query->model, name_, strnlen(name_, std::min<size_t>(sizeof name_, sizeof query->model - 1)));
+  std::memset(query->protocolName, 0, sizeof query->protocolName);
+  std::memcpy(query->protocolName, name_,
+              strnlen(name_, std::min<size_t>(sizeof name_, sizeof query->protocolName - 1)));
 }
 
 bool IPTZInfoAcquier::ReadExtraIniName(const std::string& model, std::string& name) {

@@ -12,10 +12,10 @@ class IPTZInfoAcquier {
   static constexpr int32_t kNameCapacity = 100;  // characters of the name field
 
   virtual ~IPTZInfoAcquier() = default;
-  // chooses the protocol name for the query's model and writes it into the query
+  // chooses the protocol name for the query's model and writes it into the query's protocol name
   virtual bool Acquire(PTZInfoQuery* query) = 0;
 
-  // Copies the name (up to 100 characters) into the query's model text.
+  // Copies the name (up to 100 characters) into the query's protocol name.
   void CopyName(PTZInfoQuery* query) const;
   // The "ONVIF_Extra.ini" name of a model; false when the file has none.
   static bool ReadExtraIniName(const std::string& model, std::string& name);

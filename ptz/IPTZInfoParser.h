@@ -11,7 +11,10 @@ constexpr size_t kPtzInfoTextSize = 100;  // brand and model fields of a query
 struct PTZInfoQuery {
   ONVIF_DEVICE_INDEX* deviceRecord = nullptr;
   char brand[kPtzInfoTextSize] = {};  // filled by the parser: the Manufacturer text
-  char model[kPtzInfoTextSize] = {};  // read by the acquirers as the model, then their protocol name
+  char model[kPtzInfoTextSize] = {};  // the camera's Model text, read by the acquirers and the preset rules
+  // The protocol name the acquirer chose. Kept apart from the model, so that the preset rules that
+  // match on the model still see it after the parser ran.
+  char protocolName[kPtzInfoTextSize] = {};
 };
 
 class IPTZInfoParser {

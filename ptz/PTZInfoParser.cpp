@@ -60,7 +60,9 @@ bool PTZInfoParser::Parse(PTZInfoQuery* query) {
   }
 }
 
-void PTZInfoParser::SetPtzCapabilityQuery(PtzCapabilityQuery query) { CapabilityQuery().store(query); }
+PTZInfoParser::PtzCapabilityQuery PTZInfoParser::SetPtzCapabilityQuery(PtzCapabilityQuery query) {
+  return CapabilityQuery().exchange(query);
+}
 
 bool PTZInfoParser::AskPtzCapability(ONVIF_DEVICE_INDEX& record) {
   const PtzCapabilityQuery query = CapabilityQuery().load();

@@ -21,8 +21,9 @@ class PTZInfoParser final : public IPTZInfoParser {
   // Fills the maps: brand text to acquirer number, acquirer number to acquirer.
   void RegisterAcquirers();
 
-  // Replaces the capability query (by default LAPI command 46 on the camera; null: none).
-  static void SetPtzCapabilityQuery(PtzCapabilityQuery query);
+  // Replaces the capability query (by default LAPI command 46 on the camera; null: none) and
+  // returns the one it replaced.
+  static PtzCapabilityQuery SetPtzCapabilityQuery(PtzCapabilityQuery query);
   // The query's answer; false when none is installed or the camera refuses it.
   static bool AskPtzCapability(ONVIF_DEVICE_INDEX& record);
 

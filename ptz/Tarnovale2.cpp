@@ -1,10 +1,7 @@
 #include "ptz/Tarnovale2.h"
 
-#include "platform/Paths.h"
 #include "ptz/IPCamPTZ.h"
 #include "ptz/PTZInfoParser.h"
-
-#include <cstdio>
 
 bool Tarnovale2::IsAutoTrackingModel(const std::string& model) {
   return model == "TN-DX6347-IR" || model == "TN-DX7272-IR";
@@ -13,10 +10,7 @@ bool Tarnovale2::IsAutoTrackingModel(const std::string& model) {
 bool Tarnovale2::Acquire(PTZInfoQuery* query) {
   const std::string model = ModelOf(query);
   if (IsAutoTrackingModel(model)) {
-    const std::string marker = platform::JoinPath(PtzSetupFolder(), "ONVIF_ATRACKING.ini");
-    std::FILE* file = std::fopen(marker.c_str(), "r");
-    if (file != nullptr) std::fclose(file);
-    SetName(file != nullptr ? "ONVIF_ATRACKING" : "ONVIF");
+    SetName(AutoTrackingMarkerPresent() ? "ONVIF_ATRACKING" : "ONVIF");
     CopyName(query);
     return true;
   }
@@ -26,6 +20,6 @@ bool Tarnovale2::Acquire(PTZInfoQuery* query) {
     CopyName(query);
     return true;
   }
-  // The camera's own answer; the query's model stays as it was.
+  // The camera's own answer; the query gets no protocol name.
   return PTZInfoParser::AskPtzCapability(*query->deviceRecord);
 }

@@ -3,8 +3,8 @@
 namespace webapi {
 namespace {
 
-// RFC 4648 section 4: the standard Base64 alphabet.
-constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+// Characters of a Base64 alphabet: one per six bits.
+constexpr std::size_t kBase64AlphabetSize = 64;
 // Fills a Base64 group whose input ran short.
 constexpr char kBase64Pad = '=';
 constexpr char kLowerHex[] = "0123456789abcdef";
@@ -22,10 +22,8 @@ bool IsUnreserved(unsigned char c) {
            c == '.' || c == '~';
 }
 
-}  // namespace
-
-std::string Base64Encode(const void* bytes, std::size_t length) {
-    if (bytes == nullptr) return {};
+std::string Base64Over(const void* bytes, std::size_t length, std::string_view alphabet) {
+    if (bytes == nullptr || alphabet.size() != kBase64AlphabetSize) return {};
     const auto* in = static_cast<const std::uint8_t*>(bytes);
     std::string out;
     out.reserve((length + 2) / 3 * 4);
@@ -33,12 +31,22 @@ std::string Base64Encode(const void* bytes, std::size_t length) {
         const std::size_t left = length - i;
         const std::uint32_t group = std::uint32_t(in[i]) << 16 | (left > 1 ? std::uint32_t(in[i + 1]) << 8 : 0) |
                                     (left > 2 ? std::uint32_t(in[i + 2]) : 0);
-        out += kBase64Alphabet[(group >> 18) & 0x3F];
-        out += kBase64Alphabet[(group >> 12) & 0x3F];
-        out += left > 1 ? kBase64Alphabet[(group >> 6) & 0x3F] : kBase64Pad;
-        out += left > 2 ? kBase64Alphabet[group & 0x3F] : kBase64Pad;
+        out += alphabet[(group >> 18) & 0x3F];
+        out += alphabet[(group >> 12) & 0x3F];
+        out += left > 1 ? alphabet[(group >> 6) & 0x3F] : kBase64Pad;
+        out += left > 2 ? alphabet[group & 0x3F] : kBase64Pad;
     }
     return out;
+}
+
+}  // namespace
+
+std::string Base64Encode(const void* bytes, std::size_t length) {
+    return Base64Over(bytes, length, kBase64StandardAlphabet);
+}
+
+std::string Base64Encode(std::string_view text, std::string_view alphabet) {
+    return Base64Over(text.data() != nullptr ? text.data() : "", text.size(), alphabet);
 }
 
 void BytesToHex(const std::uint8_t* bytes, std::size_t n, char* out) {

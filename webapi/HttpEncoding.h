@@ -9,8 +9,14 @@
 
 namespace webapi {
 
+// RFC 4648 section 4: the standard Base64 alphabet.
+inline constexpr std::string_view kBase64StandardAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
 // Base64 (RFC 4648 standard alphabet, "=" padding, no line breaks); a null pointer gives "".
 std::string Base64Encode(const void* bytes, std::size_t length);
+// Base64 of a text's bytes over a caller's 64-character alphabet, "=" padding; another length gives "".
+std::string Base64Encode(std::string_view text, std::string_view alphabet);
 // Base64 of a text's bytes.
 inline std::string Base64Encode(std::string_view text) { return Base64Encode(text.data(), text.size()); }
 // Writes 2n lowercase hexadecimal digits, high nibble first, then a zero; out holds 2n + 1 characters.

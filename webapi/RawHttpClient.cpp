@@ -62,6 +62,10 @@ bool RawHttpClient::Connect(int* socket, const char* host, std::int32_t port, st
     return ok;
 }
 
+void RawHttpClient::Close(int* socket) const {
+    if (socket != nullptr) CloseSocket(socket);
+}
+
 bool RawHttpClient::SendAll(const int* socket, const char* bytes, std::int32_t length) const {
     if (socket == nullptr || *socket == kNoSocket || (bytes == nullptr && length > 0)) return false;
     std::int32_t sent = 0;

@@ -28,6 +28,8 @@ public:
                      std::int32_t* received) const;
     // Sends all length bytes; false at once for kNoSocket or on a send error.
     bool SendAll(const int* socket, const char* bytes, std::int32_t length) const;
+    // Closes *socket when open and sets it to kNoSocket (for the socket's owner at its end).
+    void Close(int* socket) const;
     // Receives until the peer closes, an error, or capacity - 1 bytes; always ends the bytes with a zero.
     bool ReceiveAll(const int* socket, char* buffer, std::int32_t capacity, std::int32_t* count) const;
 

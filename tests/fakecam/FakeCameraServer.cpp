@@ -138,6 +138,16 @@ bool ReservePort(const std::string& address, int requested, int& port) {
   if (ok) port = ntohs(addr.sin_port);
   return ok;
 }
+// A request target with every run of slashes in its path (before any "?") made one slash.
+std::string MergeSlashes(const std::string& target) {
+  std::string merged;
+  const size_t query = target.find('?');
+  for (size_t i = 0; i < target.size(); ++i) {
+    if (i < query && target[i] == '/' && !merged.empty() && merged.back() == '/') continue;
+    merged += target[i];
+  }
+  return merged;
+}
 }  // namespace
 
 FakeCameraServer::FakeCameraServer(const Options& options)
@@ -355,8 +365,9 @@ std::string FakeCameraServer::FishEyePage(const httplib::Request& request) const
 
 FakeCameraServer::Outcome FakeCameraServer::ServePage(const httplib::Request& request, RequestRecord& record) {
   const auto& pages = camera_.GetScenario().httpPages;
-  auto page = pages.find(request.target);
-  if (page == pages.end()) page = pages.find(request.path);
+  // Like most embedded web servers, the camera takes "//cgi-bin/x" for "/cgi-bin/x".
+  auto page = pages.find(MergeSlashes(request.target));
+  if (page == pages.end()) page = pages.find(MergeSlashes(request.path));
   const std::string fishEye = FishEyePage(request);
   if (page == pages.end() && fishEye.empty()) return {kStatusNotFound, "Not Found", {}};
   if (!WebAuthenticated(request)) return DigestChallenge();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "core/DeviceRecord.h"
 #include "onvifclient/OnvifClient.h"
 #include "ptz/IPCamPTZ.h"
+#include "ptz/PTZInfoParser.h"
+#include "ptz/Patrol.h"
 #include "tests/fakecam/FakeCamera.h"
 
 namespace {
@@ -34,6 +37,10 @@ class PtzCamera : public testing::Test {
     camera_ = std::make_unique<fakecam::FakeCamera>(options);
     ASSERT_TRUE(camera_->Start());
     record_ = std::make_unique<ONVIF_DEVICE_INDEX>();
+    std::strcpy(record_->connectInfo.host, "127.0.0.1");
+    record_->connectInfo.onvifPort = camera_->OnvifPort();
+    std::strcpy(record_->connectInfo.user, "admin");
+    std::strcpy(record_->connectInfo.password, kPassword);
     onvif::SetDeviceServiceAddress(record_->context, "127.0.0.1", camera_->OnvifPort(), "admin", kPassword);
     ASSERT_TRUE(onvif::GetCapabilities(record_->context));
     ASSERT_TRUE(onvif::GetDeviceInformation(record_->context));
@@ -48,6 +55,23 @@ class PtzCamera : public testing::Test {
       if (r.authenticated && (r.service == "ptz" || r.service == "imaging")) sent.push_back(r);
     camera_->ClearRequestLog();
     return sent;
+  }
+  // "METHOD path" of the LAPI requests the camera answered since the last call.
+  std::vector<std::string> LapiSent() {
+    std::vector<std::string> sent;
+    for (auto& r : camera_->RequestLog())
+      if (r.authenticated && r.service == "lapi") sent.push_back(r.method + " " + r.path);
+    camera_->ClearRequestLog();
+    return sent;
+  }
+  // A scenario of this maker and model with these LAPI documents.
+  static fakecam::Scenario Maker(const std::string& manufacturer, const std::string& model,
+                                 std::map<std::string, std::string> lapi = {}) {
+    fakecam::Scenario scenario;
+    scenario.device.manufacturer = manufacturer;
+    scenario.device.model = model;
+    scenario.lapiDocuments = std::move(lapi);
+    return scenario;
   }
   static bool Has(const fakecam::RequestRecord& r, const std::string& text) {
     return r.body.find(text) != std::string::npos;
@@ -204,6 +228,194 @@ TEST_F(PtzCamera, PresetGoTokenIsCutToItsField) {
   EXPECT_TRUE(Has(sent[0], "<tptz:PresetToken>" + std::string(99, 'A') + "</tptz:PresetToken>"));
 }
 
+// ---- preset rules: brand and model of the camera decide the preset token, name and profile ----
+
+struct PresetRuleCase {
+  const char* name;
+  const char* maker;
+  const char* model;
+  std::vector<const char*> contains;
+  std::vector<const char*> absent;
+};
+
+class PresetRuleTable : public PtzCamera, public testing::WithParamInterface<PresetRuleCase> {};
+
+TEST_P(PresetRuleTable, SetPresetCarriesWhatTheRulesChose) {
+  const PresetRuleCase& c = GetParam();
+  Start(Maker(c.maker, c.model));
+  record_->profileToken = "Profile_2";  // the streamed profile, unless a rule names another
+  EXPECT_TRUE(ptz_->SetPTZAction(0, PTZ_ACTION_PRESET_SET, 3, nullptr));
+  const auto sent = Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].operation, "SetPreset");
+  for (const char* text : c.contains) EXPECT_TRUE(Has(sent[0], text)) << text << " in " << sent[0].body;
+  for (const char* text : c.absent) EXPECT_FALSE(Has(sent[0], text)) << text << " in " << sent[0].body;
+}
+
+constexpr const char* kName3 = "<tptz:PresetName>3</tptz:PresetName>";
+constexpr const char* kToken3 = "<tptz:PresetToken>3</tptz:PresetToken>";
+// The TN-DX models number their presets one lower than the host (the speed rule of SetPTZAction).
+constexpr const char* kToken2 = "<tptz:PresetToken>2</tptz:PresetToken>";
+constexpr const char* kAnyToken = "<tptz:PresetToken>";
+constexpr const char* kAnyName = "<tptz:PresetName>";
+constexpr const char* kStreamed = "<tptz:ProfileToken>Profile_2</tptz:ProfileToken>";
+constexpr const char* kFirst = "<tptz:ProfileToken>Profile_1</tptz:ProfileToken>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, PresetRuleTable,
+    testing::Values(
+        PresetRuleCase{"Dx410TokenOnly", "Acme", "TN-DX410", {kToken2, kStreamed}, {kAnyName}},
+        PresetRuleCase{"Dx410LowerCaseTokenOnly", "Acme", "tn-dx410", {kToken2}, {kAnyName}},
+        PresetRuleCase{"NumberingBrandTokenAndName", "HIKVISION", "DS-2DE", {kToken3, kName3, kStreamed}, {}},
+        PresetRuleCase{"FourthBrandTokenAndName", "Tarnovale_4", "SD-9", {kToken3, kName3}, {}},
+        PresetRuleCase{"Hnp313TokenAndName", "Acme", "HNP313-IR/30X", {kToken3, kName3, kStreamed}, {}},
+        PresetRuleCase{"IsisOnTheFirstProfile", "Acme", "ISIS-2", {kFirst, kName3}, {kAnyToken}},
+        PresetRuleCase{"MsDomeOnTheFirstProfile", "Acme", "MS-C2963-PB", {kFirst, kName3}, {kAnyToken}},
+        PresetRuleCase{"MsRuleCountsLetterCase", "Acme", "ms-c2963-pb", {kStreamed, kName3}, {kAnyToken}},
+        PresetRuleCase{"OtherCameraNameOnly", "Acme", "FC-200", {kStreamed, kName3}, {kAnyToken}},
+        // The parser answers false (no INI name, no LAPI answer): the rules are skipped.
+        PresetRuleCase{"FirstBrandWithoutAnswerSkipsTheRules", "Tarnovale_2", "IPC-100", {kStreamed},
+                       {kAnyToken, kAnyName}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- patrols and auto-tracking through the makers' interfaces ----
+
+constexpr const char* kRecordedPatrols = "/LAPI/V1.0/Channels/0/PTZ/RecordedPatrols";
+constexpr const char* kWorkingStatus = "/LAPI/V1.0/Channels/0/Smart/WorkingStatus";
+constexpr const char* kTrackRule = "/LAPI/V1.0/Channels/0/Smart/ObjTrack/Rule";
+constexpr const char* kPtzCapabilities = "/LAPI/V1.0/Channels/0/PTZ/Capabilities";
+
+std::map<std::string, std::string> LapiDome() {
+  return {{kRecordedPatrols, R"({"Num":1,"RecordedPatrolInfos":[{"ID":3}]})"},
+          {kWorkingStatus, R"({"EnableIDs":[3]})"},
+          {kTrackRule, R"({"EnableIDs":[]})"},
+          {kPtzCapabilities, R"({"IsSupportPTZ":true,"IsSupportRecordPatro":1})"}};
+}
+
+struct PatrolCase {
+  const char* name;
+  int32_t code;
+  int32_t speed;
+  std::string put;  // the path of the PUT after the recorded-patrol list
+};
+
+class UniviewPatrolTable : public PtzCamera, public testing::WithParamInterface<PatrolCase> {};
+
+TEST_P(UniviewPatrolTable, PatrolReachesTheLapi) {
+  Start(Maker("Tarnovale_2", "IPC-D", LapiDome()));
+  EXPECT_TRUE(ptz_->SetPTZAction(0, GetParam().code, GetParam().speed, nullptr));
+  EXPECT_EQ(LapiSent(), (std::vector<std::string>{std::string("GET ") + kRecordedPatrols, "PUT " + GetParam().put}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, UniviewPatrolTable,
+    testing::Values(PatrolCase{"StartRecordedPatrol", 40, 3, std::string(kRecordedPatrols) + "/3/Start"},
+                    PatrolCase{"StartPlainPatrol", 40, 2, "/LAPI/V1.0/Channels/0/PTZ/Patrols/2/Start"},
+                    PatrolCase{"StopRecordedPatrol", 41, 3, std::string(kRecordedPatrols) + "/3/Stop"},
+                    PatrolCase{"StopPlainPatrol", 41, 5, "/LAPI/V1.0/Channels/0/PTZ/Patrols/5/Stop"},
+                    PatrolCase{"RecordPatrolStart", 42, 4, std::string(kRecordedPatrols) + "/4/Start"},
+                    PatrolCase{"RecordPatrolStop", 43, 4, std::string(kRecordedPatrols) + "/4/Stop"},
+                    PatrolCase{"StartPatrolRecord", 44, 6, std::string(kRecordedPatrols) + "/6/StartRecord"},
+                    PatrolCase{"StopPatrolRecord", 45, 6, std::string(kRecordedPatrols) + "/6/StopRecord"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PtzCamera, UniviewPatrolAnswersFalseWhenThePatrolListIsRefused) {
+  Start(Maker("tarnovale_2", "IPC-D"));  // no LAPI resources: the list is not found
+  EXPECT_FALSE(ptz_->SetPTZAction(0, PTZ_ACTION_PATROL_START, 1, nullptr));
+  EXPECT_TRUE(LapiSent().empty());
+}
+
+TEST_F(PtzCamera, AutoTrackingOnAndOffReachTheLapiWhateverTheBrand) {
+  Start(Maker("FakeCam", "FC-200", LapiDome()));
+  EXPECT_TRUE(ptz_->SetPTZAction(0, PTZ_ACTION_ENABLE_AUTO_TRACKING, 1, nullptr));
+  EXPECT_EQ(camera_->RequestLog().back().body.rfind("{\"EnableNum\":1,", 0), 0u);
+  EXPECT_TRUE(ptz_->SetPTZAction(0, PTZ_ACTION_DISABLE_AUTO_TRACKING, 1, nullptr));
+  EXPECT_EQ(camera_->RequestLog().back().body.rfind("{\"EnableNum\":0,", 0), 0u);
+  EXPECT_EQ(LapiSent(), (std::vector<std::string>{std::string("GET ") + kWorkingStatus,
+                                                  std::string("PUT ") + kWorkingStatus,
+                                                  std::string("GET ") + kTrackRule, std::string("PUT ") + kTrackRule}));
+}
+
+TEST_F(PtzCamera, AutoTrackingOnACameraWithoutTheLapiAnswersFalse) {
+  Start();
+  EXPECT_FALSE(ptz_->SetPTZAction(0, PTZ_ACTION_ENABLE_AUTO_TRACKING, 1, nullptr));
+  EXPECT_FALSE(ptz_->SetPTZAction(0, PTZ_ACTION_DISABLE_AUTO_TRACKING, 1, nullptr));
+}
+
+// What a TVT cruise operation was asked to do.
+struct CruiseCall {
+  std::string host, user, password;
+  int32_t port = 0;
+  uint32_t index = 0;
+  bool start = false;
+  int calls = 0;
+};
+CruiseCall g_cruise;
+bool g_cruiseAnswer = true;
+
+bool RecordCruise(const std::string& host, int32_t port, const std::string& user, const std::string& password,
+                  uint32_t index, bool start) {
+  g_cruise = {host, user, password, port, index, start, g_cruise.calls + 1};
+  return g_cruiseAnswer;
+}
+
+class TvtPatrol : public PtzCamera {
+ protected:
+  void SetUp() override {
+    g_cruise = {};
+    g_cruiseAnswer = true;
+    Patrol::SetTvtCruiseRunner(&RecordCruise);
+  }
+  void TearDown() override { Patrol::SetTvtCruiseRunner(nullptr); }
+};
+
+TEST_F(TvtPatrol, StartAndStopRunTheCruiseOfTheSpeedLessOne) {
+  Start(Maker("Tarnovale_6", "TD-1"));
+  EXPECT_TRUE(ptz_->SetPTZAction(0, PTZ_ACTION_PATROL_START, 0, nullptr));
+  EXPECT_EQ(g_cruise.index, 0u);  // speed 0 counts as cruise 0
+  EXPECT_TRUE(g_cruise.start);
+  EXPECT_EQ(g_cruise.host, "127.0.0.1");
+  EXPECT_EQ(g_cruise.port, camera_->OnvifPort());
+  EXPECT_EQ(g_cruise.user, "admin");
+  EXPECT_EQ(g_cruise.password, kPassword);
+  EXPECT_TRUE(ptz_->SetPTZAction(0, PTZ_ACTION_PATROL_STOP, 4, nullptr));
+  EXPECT_EQ(g_cruise.index, 3u);
+  EXPECT_FALSE(g_cruise.start);
+  EXPECT_TRUE(ptz_->SetPTZAction(0, PTZ_ACTION_START_PATROL_RECORD, 2, nullptr));  // every other code stops
+  EXPECT_FALSE(g_cruise.start);
+  g_cruiseAnswer = false;
+  EXPECT_FALSE(ptz_->SetPTZAction(0, PTZ_ACTION_PATROL_START, 1, nullptr));
+  EXPECT_EQ(g_cruise.calls, 4);
+  EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(TvtPatrol, WithoutTheCruiseOperationATvtPatrolAnswersFalse) {
+  Patrol::SetTvtCruiseRunner(nullptr);
+  Start(Maker("tarnovale_10", "TD-2"));
+  EXPECT_FALSE(ptz_->SetPTZAction(0, PTZ_ACTION_PATROL_START, 1, nullptr));
+  EXPECT_EQ(g_cruise.calls, 0);
+}
+
+TEST_F(TvtPatrol, OtherBrandsReachNeitherInterface) {
+  Start(Maker("UNIVIEW", "IPC-D", LapiDome()));  // the maker's own tag is no OEM tag of the table
+  EXPECT_FALSE(ptz_->SetPTZAction(0, PTZ_ACTION_PATROL_START, 1, nullptr));
+  EXPECT_EQ(g_cruise.calls, 0);
+  EXPECT_TRUE(LapiSent().empty());
+}
+
+TEST_F(PtzCamera, FirstBrandDomeIsNamedByItsLapiPtzAnswer) {
+  Start(Maker("Tarnovale_2", "IPC-D", LapiDome()));
+  DomeInfo dome{};
+  EXPECT_TRUE(ptz_->GetPTZInfo(&dome));
+  EXPECT_STREQ(dome.protocolName, "ONVIF");
+  EXPECT_EQ(LapiSent(), std::vector<std::string>{std::string("GET ") + kPtzCapabilities});
+  camera_->ClearRequestLog();
+  PtzCamera::Start(Maker("Tarnovale_2", "IPC-D"));  // no LAPI: the parser answers false
+  DomeInfo automatic{};
+  EXPECT_TRUE(ptz_->GetPTZInfo(&automatic));
+  EXPECT_STREQ(automatic.protocolName, "ONVIF_AUTO");
+}
+
 struct SilentCase {
   const char* name;
   int32_t code;
@@ -224,8 +436,8 @@ INSTANTIATE_TEST_SUITE_P(
     Codes, SilentTable,
     testing::Values(SilentCase{"Code15", 15, 1, false}, SilentCase{"Code16", 16, 1, false},
                     SilentCase{"Code46", 46, 1, false}, SilentCase{"Code51", 51, 1, true},
-                    SilentCase{"PatrolStartHasNoCommandYet", 40, 1, false},
-                    SilentCase{"AutoTrackingHasNoCommandYet", 47, 1, false}, SilentCase{"Negative", -1, 1, false},
+                    SilentCase{"PatrolStartOnAnotherBrand", 40, 1, false},
+                    SilentCase{"RecordedPatrolStopOnAnotherBrand", 45, 1, false}, SilentCase{"Negative", -1, 1, false},
                     SilentCase{"Code1000", 1000, 1, false}, SilentCase{"PresetGoWithoutToken", 9, 1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -246,8 +458,7 @@ TEST_P(SilentPacketTable, AnswersFalseWithoutTraffic) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SilentPacketTable,
                          testing::Values(PacketCase{"Kind9NotAbsolute", 9, 51}, PacketCase{"Kind7", 7, 0},
-                                         PacketCase{"CgiIndex0", 2, 0}, PacketCase{"CgiIndex49", 2, 49},
-                                         PacketCase{"CgiNotBuiltYet", 2, 26}),
+                                         PacketCase{"CgiIndex0", 2, 0}, PacketCase{"CgiIndex49", 2, 49}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PtzCamera, MissingPacketAnswersFalse) {

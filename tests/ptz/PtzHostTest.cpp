@@ -118,9 +118,71 @@ TEST(PtzHost, AbsoluteMoveAndPresetsByPacketAndCode) {
   EXPECT_TRUE(Holds(moves[0], "<tt:PanTilt x=\"0\" y=\"-0.5\"/>"));
 }
 
+// camera-sim's arguments for a Digest camera playing one of this folder's scenarios.
+std::vector<std::string> ScenarioArguments(const std::string& file) {
+  return {"--user", "admin", "--password", kPassword, "--auth", "digest", "--scenario",
+          std::string(PTZ_TEST_SOURCE_DIR) + "/" + file};
+}
+
+// The requests the camera took on this path, with their status.
+std::vector<Json::Value> OnPath(const CameraSim& sim, const std::string& path) {
+  std::vector<Json::Value> found;
+  for (const auto& line : sim.RequestLog())
+    if (line["path"].asString() == path && line["authenticated"].asBool()) found.push_back(line);
+  return found;
+}
+
+TEST(PtzHost, LapiDomeTakesVendorCgiPatrolsAndAutoTracking) {
+  CameraSim sim(ScenarioArguments("lapi-dome.json"));
+  ASSERT_TRUE(sim.Ready());
+  const HostRun run = RunPtz(sim.Port(),
+                             "info; packet kind=2 bytes=00,1a; packet kind=2 bytes=00,31; action code=40 speed=3;"
+                             "action code=41 speed=2; action code=47 speed=1; action code=48 speed=1");
+  ASSERT_EQ(run.exitCode, 0) << run.stderrText;
+  const auto info = run.Of("result", "GetPTZInfo");
+  ASSERT_EQ(info.size(), 1u);
+  EXPECT_EQ(info[0]["name"].asString(), "ONVIF");  // the camera's LAPI says it has PTZ
+  const auto packets = run.Of("result", "SetPTZAction(packet)");
+  ASSERT_EQ(packets.size(), 2u);
+  EXPECT_EQ(packets[0]["result"].asInt(), 1);  // index 26: start cruise 0
+  EXPECT_EQ(packets[1]["result"].asInt(), 0);  // index 49: no such request
+  for (const auto& r : run.Of("result", "SetPTZAction")) EXPECT_EQ(r["result"].asInt(), 1) << r["code"];
+
+  // Unknown firmware takes the HTTP client: Digest, and the path after one more slash.
+  const auto cgi = OnPath(sim, "//cgi-bin/setcruise.cgi");
+  ASSERT_EQ(cgi.size(), 1u);
+  EXPECT_EQ(cgi[0]["status"].asInt(), 200);
+  EXPECT_EQ(cgi[0]["authorization_scheme"].asString(), "Digest");
+  EXPECT_EQ(OnPath(sim, "/LAPI/V1.0/Channels/0/PTZ/RecordedPatrols").size(), 2u);
+  EXPECT_EQ(OnPath(sim, "/LAPI/V1.0/Channels/0/PTZ/RecordedPatrols/3/Start").size(), 1u);
+  EXPECT_EQ(OnPath(sim, "/LAPI/V1.0/Channels/0/PTZ/Patrols/2/Stop").size(), 1u);
+  const auto working = OnPath(sim, "/LAPI/V1.0/Channels/0/Smart/WorkingStatus");
+  ASSERT_EQ(working.size(), 2u);
+  EXPECT_EQ(working[1]["method"].asString(), "PUT");
+  const auto rule = OnPath(sim, "/LAPI/V1.0/Channels/0/Smart/ObjTrack/Rule");
+  ASSERT_EQ(rule.size(), 2u);
+  EXPECT_EQ(rule[1]["method"].asString(), "PUT");
+}
+
+TEST(PtzHost, ConnectedDomeTakesTheHttpClientWhateverItsFirmware) {
+  // The PTZ object takes its firmware number before the connect reads the device information, so
+  // a connected dome counts as one of unknown firmware. It offers Basic too, and gets Digest.
+  CameraSim sim(ScenarioArguments("old-firmware-dome.json"));
+  ASSERT_TRUE(sim.Ready());
+  const HostRun run = RunPtz(sim.Port(), "packet kind=2 bytes=00,0e; packet kind=2 bytes=00,0f");
+  ASSERT_EQ(run.exitCode, 0) << run.stderrText;
+  const auto packets = run.Of("result", "SetPTZAction(packet)");
+  ASSERT_EQ(packets.size(), 2u);
+  EXPECT_EQ(packets[0]["result"].asInt(), 1);  // index 14: cruise 2, a page the camera has
+  EXPECT_EQ(packets[1]["result"].asInt(), 0);  // index 15: cruise 3, not found
+  const auto cgi = OnPath(sim, "//cgi-bin/com/ptz.cgi");
+  ASSERT_EQ(cgi.size(), 1u);
+  EXPECT_EQ(cgi[0]["authorization_scheme"].asString(), "Digest");
+  EXPECT_EQ(cgi[0]["status"].asInt(), 200);
+}
+
 TEST(PtzHost, CameraWithoutPtzServiceAnswersFalse) {
-  CameraSim sim({"--user", "admin", "--password", kPassword, "--auth", "digest", "--scenario",
-                 std::string(PTZ_TEST_SOURCE_DIR) + "/no-ptz.json"});
+  CameraSim sim(ScenarioArguments("no-ptz.json"));
   ASSERT_TRUE(sim.Ready());
   const HostRun run = RunPtz(sim.Port(), "info; action code=0 speed=12; action code=0 speed=0; action code=10");
   ASSERT_EQ(run.exitCode, 0) << run.stderrText;

@@ -117,6 +117,35 @@ INSTANTIATE_TEST_SUITE_P(
                     FirmwareCase{"FieldBeyond32BitsEndsTheRead", "V99999999999_2023_1_1", -20000000}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct TransportCase {
+  const char* name;
+  int32_t firmwareNumber;
+  bool httpClient;
+};
+
+class CgiTransportTable : public testing::TestWithParam<TransportCase> {};
+
+TEST_P(CgiTransportTable, FirmwareNumberSelectsTheTransport) {
+  EXPECT_EQ(IPCamPTZ::CgiUsesHttpClient(GetParam().firmwareNumber), GetParam().httpClient);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, CgiTransportTable,
+    testing::Values(TransportCase{"ZeroIsPlain", 0, false}, TransportCase{"ThresholdIsPlain", 105220100, false},
+                    TransportCase{"OneAboveTakesTheClient", 105220101, true},
+                    TransportCase{"SmallNumberIsPlain", 1230512, false},
+                    TransportCase{"UnknownFirmwareTakesTheClient", -20000000, true},
+                    TransportCase{"MinusOneTakesTheClient", -1, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CgiCommandPath, OnlyIndexes1To48HaveAPath) {
+  EXPECT_EQ(IPCamPTZ::CgiCommandPath(1), "/cgi-bin/com/ptz.cgi?gotoserverautopanno=1");
+  EXPECT_EQ(IPCamPTZ::CgiCommandPath(25), "/cgi-bin/com/ptzconfig.cgi?setserverautopan=4,start");
+  EXPECT_EQ(IPCamPTZ::CgiCommandPath(33), "/cgi-bin/setcruise.cgi?startcruise=7");
+  EXPECT_EQ(IPCamPTZ::CgiCommandPath(48), "/cgi-bin/autotracking_ui.cgi?active=0&checkbutton=0&checkkey=");
+  for (uint16_t index : {0, 49, 65535}) EXPECT_EQ(IPCamPTZ::CgiCommandPath(index), "") << index;
+}
+
 struct PositionCase {
   const char* name;
   uint32_t value;
@@ -170,30 +199,72 @@ class ProtocolNames : public testing::Test {
   ONVIF_DEVICE_INDEX record_;
 };
 
-TEST_F(ProtocolNames, OtherMakerGetsTheIniNameOfItsModelElseOnvif) {
-  EXPECT_EQ(DomeName("Bosch", "AUTODOME"), "ONVIF");
-  WriteExtraIni("[AUTODOME]\nName=BOSCH_DOME_WITH_A_NAME_LONGER_THAN_31_CHARACTERS\n[OTHER]\nName=NONE\n");
-  EXPECT_EQ(DomeName("Bosch", "AUTODOME"), "BOSCH_DOME_WITH_A_NAME_LONGER_T");
-  EXPECT_EQ(DomeName("Bosch", "OTHER"), "ONVIF");  // "NONE" counts as no name
+bool CameraHasPtz(ONVIF_DEVICE_INDEX&) { return true; }
+
+// The settings files every case may read: names for some models, "NONE" for one.
+constexpr const char* kExtraIni =
+    "[AUTODOME]\nName=BOSCH_DOME_WITH_A_NAME_LONGER_THAN_31_CHARACTERS\n[OTHER]\nName=NONE\n"
+    "[X1]\nName=DOME7\n[TN-DX8000]\nName=DX_NAMED\n";
+
+struct DomeNameCase {
+  const char* name;
+  const char* maker;
+  const char* model;
+  bool extraIni;      // "ONVIF_Extra.ini" present
+  bool marker;        // "ONVIF_ATRACKING.ini" present
+  bool answersPtz;    // the camera's own capability query answers that it has PTZ
+  const char* want;
+};
+
+class DomeNameTable : public ProtocolNames, public testing::WithParamInterface<DomeNameCase> {
+ protected:
+  void SetUp() override {
+    ProtocolNames::SetUp();
+    previous_ = PTZInfoParser::SetPtzCapabilityQuery(GetParam().answersPtz ? &CameraHasPtz : nullptr);
+  }
+  void TearDown() override {
+    PTZInfoParser::SetPtzCapabilityQuery(previous_);
+    ProtocolNames::TearDown();
+  }
+  PTZInfoParser::PtzCapabilityQuery previous_ = nullptr;
+};
+
+TEST_P(DomeNameTable, ReportsTheProtocolName) {
+  const DomeNameCase& c = GetParam();
+  if (c.extraIni) WriteExtraIni(kExtraIni);
+  if (c.marker) WriteTrackingMarker();
+  EXPECT_EQ(DomeName(c.maker, c.model), c.want);
 }
 
-TEST_F(ProtocolNames, Dx410IsNamedWhateverItsMaker) {
-  EXPECT_EQ(DomeName("Bosch", "TN-DX410"), "TN_DX410");
-  EXPECT_EQ(DomeName("Tarnovale_2", "tn-dx410"), "TN_DX410");
-}
-
-TEST_F(ProtocolNames, AutoTrackingDomesFollowTheMarkerFile) {
-  EXPECT_EQ(DomeName("Tarnovale_2", "TN-DX7272-IR"), "ONVIF");
-  WriteTrackingMarker();
-  EXPECT_EQ(DomeName("Tarnovale_2", "TN-DX7272-IR"), "ONVIF_ATRACKING");
-  EXPECT_EQ(DomeName("uniview", "TN-DX9999"), "ONVIF_ATRACKING");
-}
-
-TEST_F(ProtocolNames, FirstBrandWithoutCapabilityAnswerIsAuto) {
-  // No maker command set answers the capability query yet: the parser answers false.
-  EXPECT_EQ(DomeName("Tarnovale_2", "IPC-100"), "ONVIF_AUTO");
-  EXPECT_EQ(DomeName("uniview", "IPC6253SR-X33"), "ONVIF");  // "uniview" goes to the ungrouped acquirer
-}
+INSTANTIATE_TEST_SUITE_P(
+    BrandModelAndFiles, DomeNameTable,
+    testing::Values(
+        // Makers other than the first OEM brand and Uniview: the INI name of the model, else "ONVIF".
+        DomeNameCase{"OtherMakerWithoutIni", "Bosch", "AUTODOME", false, false, false, "ONVIF"},
+        DomeNameCase{"OtherMakerIniNameCutTo31", "Bosch", "AUTODOME", true, false, false,
+                     "BOSCH_DOME_WITH_A_NAME_LONGER_T"},
+        DomeNameCase{"OtherMakerNoneIsNoName", "Bosch", "OTHER", true, false, false, "ONVIF"},
+        DomeNameCase{"OtherMakerIgnoresTheMarker", "Bosch", "TN-DX7272-IR", false, true, false, "ONVIF"},
+        // TN-DX410 whatever its maker.
+        DomeNameCase{"Dx410OfAnyMaker", "Bosch", "TN-DX410", true, false, false, "TN_DX410"},
+        DomeNameCase{"Dx410LowerCaseOfFirstBrand", "Tarnovale_2", "tn-dx410", false, false, false, "TN_DX410"},
+        // First brand and Uniview, models without "TN-DX": INI name, else the parser's answer.
+        DomeNameCase{"FirstBrandIniName", "Tarnovale_2", "X1", true, false, false, "DOME7"},
+        DomeNameCase{"FirstBrandWithoutCapabilityAnswerIsAuto", "Tarnovale_2", "IPC-100", false, false, false,
+                     "ONVIF_AUTO"},
+        DomeNameCase{"FirstBrandAnsweringPtzIsOnvif", "Tarnovale_2", "IPC-100", false, false, true, "ONVIF"},
+        DomeNameCase{"UpperFirstBrandGoesToTheUngroupedAcquirer", "TARNOVALE_2", "IPC-100", false, false, false,
+                     "ONVIF"},
+        DomeNameCase{"LowerUniviewIsUngroupedAndOnvif", "uniview", "IPC6253SR-X33", false, false, false, "ONVIF"},
+        DomeNameCase{"UpperUniviewAcquirerAnswersTrue", "UNIVIEW", "IPC6253SR-X33", false, false, false, "ONVIF"},
+        // First brand and Uniview, "TN-DX" models: INI name, else the marker file decides.
+        DomeNameCase{"AutoTrackingDomeWithoutMarker", "Tarnovale_2", "TN-DX7272-IR", false, false, false, "ONVIF"},
+        DomeNameCase{"AutoTrackingDomeWithMarker", "Tarnovale_2", "TN-DX7272-IR", false, true, false,
+                     "ONVIF_ATRACKING"},
+        DomeNameCase{"UniviewDxWithMarker", "uniview", "TN-DX9999", false, true, false, "ONVIF_ATRACKING"},
+        DomeNameCase{"LowerDxModelCounts", "uniview", "tn-dx9999", false, true, false, "ONVIF_ATRACKING"},
+        DomeNameCase{"DxIniNameBeforeTheMarker", "Tarnovale_2", "TN-DX8000", true, true, false, "DX_NAMED"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProtocolNames, NoPtzServiceAnswersFalseWithHasPtzZero) {
   record_.context.capabilities.hasPtz = false;
@@ -210,7 +281,7 @@ struct ParserCase {
   const char* brand;
   const char* model;
   bool want;
-  const char* wantModelField;
+  const char* wantProtocolName;
 };
 
 class ParserTable : public ProtocolNames, public testing::WithParamInterface<ParserCase> {};
@@ -223,7 +294,8 @@ TEST_P(ParserTable, ChoosesTheAcquirersName) {
   PTZInfoQuery query = MakePTZInfoQuery(record_);
   EXPECT_EQ(GetPTZInfoParser().Parse(&query), c.want);
   EXPECT_STREQ(query.brand, c.brand);
-  EXPECT_STREQ(query.model, c.wantModelField);
+  EXPECT_STREQ(query.protocolName, c.wantProtocolName);
+  EXPECT_STREQ(query.model, c.model);  // the preset rules read the model after the parser ran
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -233,8 +305,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ParserCase{"FourthBrandIniName", "Tarnovale_4", "X1", true, "DOME7"},
                     ParserCase{"FourthBrandWithoutIniName", "Tarnovale_4", "X2", true, "ONVIF"},
                     ParserCase{"FirstBrandIniName", "Tarnovale_2", "X1", true, "DOME7"},
-                    ParserCase{"FirstBrandWithoutAnswerKeepsModel", "Tarnovale_2", "X2", false, "X2"},
-                    ParserCase{"UngroupedDx410", "Acme", "TN-DX410", true, "TN_DX410"}),
+                    ParserCase{"FirstBrandWithoutAnswerNamesNoProtocol", "Tarnovale_2", "X2", false, ""},
+                    ParserCase{"UngroupedDx410", "Acme", "TN-DX410", true, "TN_DX410"},
+                    ParserCase{"FirstBrandAutoTrackingDome", "Tarnovale_2", "TN-DX6347-IR", true, "ONVIF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PtzInfoParser, QueryWithoutRecordAnswersFalseAndStaysUnchanged) {

@@ -27,6 +27,15 @@ TEST(Base64Encode, MatchesRfc4648Vectors) {
 
 TEST(Base64Encode, NullBytesGiveTheEmptyText) { EXPECT_EQ(Base64Encode(nullptr, 5), ""); }
 
+TEST(Base64Encode, CallersAlphabetServesEachSixBitsAndShortAlphabetsGiveNothing) {
+    EXPECT_EQ(Base64Encode(std::string_view("admin:"), kBase64StandardAlphabet), "YWRtaW46");
+    EXPECT_EQ(Base64Encode(std::string_view("fo"), kBase64StandardAlphabet), "Zm8=");
+    // URL-safe alphabet: the two last characters differ, "=" still fills.
+    const std::string_view urlSafe = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    EXPECT_EQ(Base64Encode(std::string_view("\xfb\xff", 2), urlSafe), "-_8=");
+    EXPECT_EQ(Base64Encode(std::string_view("abc"), urlSafe.substr(1)), "");
+}
+
 TEST(Base64Encode, AgreesWithOpenSslOnRandomBytes) {
     std::mt19937 random(4648);
     std::uniform_int_distribution<int> byte(0, 255);
