@@ -11,13 +11,20 @@ for preset in default asan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   echo "== ${preset}: tests"
-  ctest --preset "$preset"
+  if [ "$preset" = asan ]; then
+    # LeakSanitizer's tracer now and then crashes at the exit of a process whose GStreamer threads are
+    # still winding down ("Tracer caught signal 11"): a failed test gets one more run.
+    ctest --preset "$preset" --repeat until-pass:2
+  else
+    ctest --preset "$preset"
+  fi
 done
-# The connect and disconnect roads once more under ThreadSanitizer
-# (only what they need is built).
-echo "== tsan: configure and build the connect road"
+# The connect and disconnect roads, the pull loop, the cameras' threads and the audio FIFO, capture and encoder once more
+# under ThreadSanitizer (only what they need is built).
+echo "== tsan: configure and build the threaded roads"
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan --target e2e_tests ONVIF_64 vistrel-host camera-sim TnvRTSP_Client
+cmake --build --preset tsan --target e2e_tests events_unit_tests core_unit_tests audio_unit_tests \
+  ONVIF_64 vistrel-host camera-sim TnvRTSP_Client
 echo "== tsan: tests"
 ctest --preset tsan
 echo "== all tests passed"
