@@ -1,0 +1,97 @@
+// Stream settings of the camera makers' cameras end to end: vistrel-host drives the real plug-in
+// against camera-sim (the ONVIF side, with the maker's brand tag) and a fake of the maker's web
+// interface on the connect record's web port; the test checks what the host read and what the web
+// interface was sent.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/Processes.h"
+#include "tests/webapi/MakerFake.h"
+
+using webapi_test::MakerFake;
+using webapi_test::RecordedRequest;
+
+namespace {
+
+// The set step: the main stream to H.265 1280x720, GOP 40, constant bitrate 2048 kbit/s at 20 fps.
+constexpr const char* kSetStep =
+    "extend id=327 selector=0 codec=28 width=1280 height=720 gop=40 rc=2 rc2_bitrate=2048 rc2_fps=20";
+
+struct MakerCase {
+  const char* name;
+  const char* brand;
+  // Gives the fake the maker's recorded-shape replies.
+  std::function<void(MakerFake&)> answer;
+  // The main stream the host reads: width, GOP, rate control, bitrate and frame rate of that mode.
+  int width;
+  int gop;
+  int rateControl;
+  int bitrate;
+  int frameRate;
+  // Checks the write the set step made the web interface receive.
+  std::function<void(const MakerFake&)> checkWrite;
+};
+
+const char* kTvtConfig =
+    R"(<?xml version="1.0" encoding="UTF-8"?><config version="1.0"><streams type="list" count="1">)"
+    R"(<stream><encodeType>h264</encodeType><resolution>1920x1080</resolution><GOP>50</GOP><frameRate>25</frameRate>)"
+    R"(<quality>medium</quality><maxBitRate>4096</maxBitRate><bitRateType>VBR</bitRateType></stream></streams></config>)";
+
+std::vector<MakerCase> Cases() {
+  return {
+      {"TVT", "tarnovale_6",
+       [](MakerFake& fake) {
+         fake.Answer("POST /GetVideoStreamConfig/1", kTvtConfig);
+         fake.Answer("POST /SetVideoStreamConfig/1", R"(<config status="success"/>)");
+       },
+       1920, 50, 1, 4096, 25,
+       [](const MakerFake& fake) {
+         const auto writes = fake.RequestsTo("POST /SetVideoStreamConfig/1");
+         ASSERT_EQ(1u, writes.size());
+         EXPECT_TRUE(webapi_test::CheckBasic(writes[0], "admin", "admin123"));
+         EXPECT_EQ("application/xml; charset=utf-8", writes[0].Header("Content-Type"));
+         EXPECT_NE(std::string::npos,
+                   writes[0].body.find("<encodeType>h265</encodeType><resolution>1280x720</resolution><GOP>40</GOP>"
+                                       "<frameRate>20</frameRate><quality>medium</quality><maxBitRate>2048</maxBitRate>"
+                                       "<bitRateType>CBR</bitRateType>"))
+             << writes[0].body;
+       }},
+  };
+}
+
+class MakerSettings : public ::testing::TestWithParam<MakerCase> {};
+
+TEST_P(MakerSettings, ReadAndWriteThroughTheMakersWebInterface) {
+  const MakerCase& c = GetParam();
+  TempScenario scenario(std::string(R"({"device":{"manufacturer":")") + c.brand + R"("}})");
+  CameraSim sim({"--auth", "any", "--scenario", scenario.Path()});
+  ASSERT_TRUE(sim.Ready());
+  MakerFake fake;
+  c.answer(fake);
+  HostRun run = RunHost({"video", "--host", "127.0.0.1", "--port", std::to_string(sim.Port()), "--web-port",
+                         std::to_string(fake.Port()), "--user", "admin", "--password", "admin123", "--steps",
+                         std::string("extend id=328 selector=0;") + kSetStep});
+  const auto lines = run.Of("video");
+  ASSERT_EQ(2u, lines.size()) << run.stderrText;
+  const Json::Value& read = lines[0];
+  EXPECT_EQ(1, read["result"].asInt()) << run.stderrText;
+  ASSERT_GE(read["count"].asInt(), 1);
+  const Json::Value& main = read["streams"][0];
+  EXPECT_EQ(c.width, main["width"].asInt());
+  EXPECT_EQ(c.gop, main["gop"].asInt());
+  EXPECT_EQ(c.rateControl, main["rate_control"].asInt());
+  const char* bitrate = c.rateControl == 1 ? "rc1_bitrate" : "rc2_bitrate";
+  const char* frameRate = c.rateControl == 1 ? "rc1_fps" : "rc2_fps";
+  EXPECT_EQ(c.bitrate, main[bitrate].asInt());
+  EXPECT_EQ(c.frameRate, main[frameRate].asInt());
+  EXPECT_EQ(1, lines[1]["result"].asInt()) << run.stderrText;
+  c.checkWrite(fake);
+}
+
+INSTANTIATE_TEST_SUITE_P(Makers, MakerSettings, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

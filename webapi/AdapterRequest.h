@@ -1,0 +1,45 @@
+#pragma once
+// What every camera-maker adapter does around its HTTP request: one request to a path on the
+// camera's web port with the reply as text, and the hand-over of a capability text to the host.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/host/VideoRecords.h"
+#include "webapi/AdapterConnection.h"
+#include "webapi/AdapterHttpClient.h"
+
+namespace webapi {
+
+// First capacity of every adapter's reply buffer; the request grows it for a longer reply.
+inline constexpr std::uint32_t kAdapterReplyBytes = 4096;
+
+struct AdapterReply {
+    bool ok = false;      // the camera answered 200
+    std::string body;     // the reply body (an error page for other statuses)
+    std::string headers;  // the raw reply header block, when the request hands it back
+};
+
+// How a request authenticates.
+enum class Credentials {
+    Adapter,  // the adapter's user name and password (Basic or a Digest answer, by the maker's profile)
+    None,     // empty user name and password: no authorization at all
+};
+
+// Sends verb to "http://host:port" + path with the body and the extra header lines; never throws.
+AdapterReply SendAdapterRequest(AdapterHttpClient& client, const AdapterConnection& target, std::string_view verb,
+                                std::string_view path, std::string_view body = {},
+                                Credentials credentials = Credentials::Adapter, const std::string& extraHeaders = {});
+
+// Writes the needed size (length + 1) into the record; the text with its zero goes into the host's
+// buffer only when the needed size is smaller than the buffer's size. False for a null record.
+bool HandOverCapabilityText(const std::string& text, ProfileInfoBuffer* info);
+
+// The items joined by commas.
+std::string JoinComma(const std::vector<std::string>& items);
+
+// printf-style formatting into a string.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace webapi
