@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/BrandTags.h"
+#include "webapi/MilesightCGI.h"
 #include "webapi/TVTCGI.h"
 
 namespace {
@@ -23,7 +24,7 @@ struct MakerEntry {
 constexpr std::array<MakerEntry, 7> kMakers = {{
     {CGIMaker::None, "none", nullptr, false, false},
     {CGIMaker::TVT, "TVT", &MakeCGIAdapter<TVTCGI>, true, false},
-    {CGIMaker::Milesight, "Milesight", nullptr, true, false},
+    {CGIMaker::Milesight, "Milesight", &MakeCGIAdapter<MilesightCGI>, true, false},
     {CGIMaker::Ability, "Ability", nullptr, true, true},
     {CGIMaker::RaySharp, "RaySharp", nullptr, true, false},
     {CGIMaker::Uniview, "Uniview", nullptr, false, false},

@@ -132,7 +132,7 @@ TEST_P(AdapterChoice, BrandTagNamesItsMaker) {
 INSTANTIATE_TEST_SUITE_P(Brands, AdapterChoice,
                          ::testing::Values(BrandCase{"Tvt6", "tarnovale_6", CGIMaker::TVT, true},
                                            BrandCase{"Tvt10AnyCase", "TARNOVALE_10", CGIMaker::TVT, true},
-                                           BrandCase{"Milesight", "tarnovale_7", CGIMaker::Milesight, false},
+                                           BrandCase{"Milesight", "tarnovale_7", CGIMaker::Milesight, true},
                                            BrandCase{"Ability", "Tarnovale_8", CGIMaker::Ability, false},
                                            BrandCase{"RaySharp", "tarnovale_9", CGIMaker::RaySharp, false},
                                            BrandCase{"Uniview2", "tarnovale_2", CGIMaker::Uniview, false},

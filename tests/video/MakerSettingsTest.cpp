@@ -40,6 +40,20 @@ const char* kTvtConfig =
     R"(<stream><encodeType>h264</encodeType><resolution>1920x1080</resolution><GOP>50</GOP><frameRate>25</frameRate>)"
     R"(<quality>medium</quality><maxBitRate>4096</maxBitRate><bitRateType>VBR</bitRateType></stream></streams></config>)";
 
+const char* kMilesightConfig = R"({"config_par":[{"maincodec":"0","pristreamw":"1920","pristreamh":"1080",
+ "ipratio1":"50","framerate1":"24","bitrate1":"4096","smartstreamswitch":"0","ratecontrol1":"1","vbrpriquality":"1",
+ "enablesubstream":"0"}]})";
+const char* kMilesightConfigPath =
+    "POST /ipc_config?JSON&maincodec&maincodecres&framerate1&bitrate1&ratecontrol1&smartstreamswitch&smartstreamlevel"
+    "&ipratio1&h264priprofile&jpegpriquality&pristreamh&pristreamw&vbrpriquality&enablesubstream&subcodec&subcodecres"
+    "&framerate2&bitrate2&ratecontrol2&subsmartstream&subsmartlevel&ipratio2&h264secprofile&jpegsecquality"
+    "&substreamh&substreamw&vbrsecquality";
+const char* kMilesightWrite =
+    "GET /cgi-bin/operator/operator.cgi?action=set.video.general&media_profile_codec_0=3"
+    "&media_profile_resolution_width_0=1280&media_profile_resolution_height_0=720&media_profile_framerate_0=20"
+    "&media_profile_gop_0=40&media_profile_ratecontrol_mode_0=0&media_profile_smart_stream_enable_0=0"
+    "&media_profile_ratecontrol_targetbitrate_0=2048";
+
 std::vector<MakerCase> Cases() {
   return {
       {"TVT", "tarnovale_6",
@@ -58,6 +72,17 @@ std::vector<MakerCase> Cases() {
                                        "<frameRate>20</frameRate><quality>medium</quality><maxBitRate>2048</maxBitRate>"
                                        "<bitRateType>CBR</bitRateType>"))
              << writes[0].body;
+       }},
+      {"Milesight", "tarnovale_7",
+       [](MakerFake& fake) {
+         fake.Answer(kMilesightConfigPath, kMilesightConfig);
+         fake.Answer(kMilesightWrite, "ok");
+       },
+       1920, 50, 1, 4096, 25,
+       [](const MakerFake& fake) {
+         const auto writes = fake.RequestsTo(kMilesightWrite);
+         ASSERT_EQ(1u, writes.size());
+         EXPECT_TRUE(webapi_test::CheckBasic(writes[0], "admin", "admin123"));
        }},
   };
 }
