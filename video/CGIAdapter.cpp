@@ -4,6 +4,7 @@
 
 #include "core/BrandTags.h"
 #include "webapi/MilesightCGI.h"
+#include "webapi/RaySharpCGI.h"
 #include "webapi/TVTCGI.h"
 
 namespace {
@@ -26,7 +27,7 @@ constexpr std::array<MakerEntry, 7> kMakers = {{
     {CGIMaker::TVT, "TVT", &MakeCGIAdapter<TVTCGI>, true, false},
     {CGIMaker::Milesight, "Milesight", &MakeCGIAdapter<MilesightCGI>, true, false},
     {CGIMaker::Ability, "Ability", nullptr, true, true},
-    {CGIMaker::RaySharp, "RaySharp", nullptr, true, false},
+    {CGIMaker::RaySharp, "RaySharp", &MakeCGIAdapter<RaySharpCGI>, true, false},
     {CGIMaker::Uniview, "Uniview", nullptr, false, false},
     {CGIMaker::Lilin, "Lilin", nullptr, true, false},
 }};

@@ -54,6 +54,10 @@ const char* kMilesightWrite =
     "&media_profile_gop_0=40&media_profile_ratecontrol_mode_0=0&media_profile_smart_stream_enable_0=0"
     "&media_profile_ratecontrol_targetbitrate_0=2048";
 
+const char* kRaySharpMain = R"({"result":"success","data":{"channel_info":{"CH1":{
+  "video_encode_type":"H.264","resolution":"1920 x 1080","i_frame_interval":50,"bitrate_mode":"UserDefined",
+  "custom_bitrate":3072,"bitrate":4096,"bitrate_control":"VBR","fps":25,"video_quality":"Medium"}}}})";
+
 std::vector<MakerCase> Cases() {
   return {
       {"TVT", "tarnovale_6",
@@ -83,6 +87,34 @@ std::vector<MakerCase> Cases() {
          const auto writes = fake.RequestsTo(kMilesightWrite);
          ASSERT_EQ(1u, writes.size());
          EXPECT_TRUE(webapi_test::CheckBasic(writes[0], "admin", "admin123"));
+       }},
+      {"RaySharp", "tarnovale_9",
+       [](MakerFake& fake) {
+         fake.RequireDigest("POST /API/Web/Login", "admin123");
+         fake.Answer("POST /API/Web/Login", R"({"result":"success"})",
+                     {"X-csrftoken: 4f1e2d", "Set-Cookie: session=77aa; path=/"});
+         fake.Answer("POST /API/Login/DeviceInfo/Get", R"({"result":"success"})");
+         fake.Answer("POST /API/StreamConfig/MainStream/Get", kRaySharpMain);
+         fake.Answer("POST /API/StreamConfig/MainStream/Set", R"({"result":"success"})");
+       },
+       1920, 50, 1, 3072, 25,
+       [](const MakerFake& fake) {
+         const auto writes = fake.RequestsTo("POST /API/StreamConfig/MainStream/Set");
+         ASSERT_EQ(1u, writes.size());
+         EXPECT_EQ("4f1e2d", writes[0].Header("X-csrftoken"));
+         EXPECT_EQ("session=77aa", writes[0].Header("Cookie"));
+         EXPECT_EQ("application/json", writes[0].Header("Content-Type"));
+         EXPECT_EQ(R"({"data":{"channel_info":{"CH1":{"bitrate":4096,"bitrate_control":"CBR",)"
+                   R"("bitrate_mode":"UserDefined","chn_index":"CH1","custom_bitrate":2048,"fps":20,)"
+                   R"("i_frame_interval":40,"resolution":"1280 x 720","video_encode_type":"H.265",)"
+                   R"("video_quality":"Medium"}}},"result":"success","version":"1.0"})"
+                   "\n",
+                   writes[0].body);
+         for (const auto& login : fake.RequestsTo("POST /API/Web/Login")) {
+           if (login.Header("Authorization") != "<absent>") {
+             EXPECT_TRUE(webapi_test::CheckDigest(login, webapi_test::kFakeRealm, webapi_test::kFakeNonce, "admin123").valid);
+           }
+         }
        }},
   };
 }

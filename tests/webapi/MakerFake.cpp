@@ -14,6 +14,10 @@ std::string VerbAndPath(const RecordedRequest& request) {
 MakerFake::MakerFake()
     : server_([this](const RecordedRequest& request, int) {
           std::lock_guard lock(mutex_);
+          const auto digest = digestPasswords_.find(VerbAndPath(request));
+          if (digest != digestPasswords_.end() &&
+              !CheckDigest(request, kFakeRealm, kFakeNonce, digest->second).valid)
+              return MakeReply(401, "Unauthorized", {DigestChallengeLine(kFakeRealm, kFakeNonce)}, "");
           const auto found = replies_.find(VerbAndPath(request));
           if (found == replies_.end()) return MakeReply(404, "Not Found", {}, "no such page");
           return found->second;
@@ -26,6 +30,11 @@ void MakerFake::Answer(const std::string& verbAndPath, const std::string& body, 
 void MakerFake::AnswerWith(const std::string& verbAndPath, ScriptedReply reply) {
     std::lock_guard lock(mutex_);
     replies_[verbAndPath] = std::move(reply);
+}
+
+void MakerFake::RequireDigest(const std::string& verbAndPath, const std::string& password) {
+    std::lock_guard lock(mutex_);
+    digestPasswords_[verbAndPath] = password;
 }
 
 std::vector<RecordedRequest> MakerFake::RequestsTo(const std::string& verbAndPath) const {

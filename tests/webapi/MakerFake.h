@@ -20,6 +20,10 @@ public:
     // Answers with a scripted reply of any status.
     void AnswerWith(const std::string& verbAndPath, ScriptedReply reply);
 
+    // Requests to this path must answer a Digest challenge (realm, nonce) with the password; a request
+    // without a valid answer gets 401 with the challenge.
+    void RequireDigest(const std::string& verbAndPath, const std::string& password);
+
     int Port() const { return server_.Port(); }
     // The requests received so far, in order.
     std::vector<RecordedRequest> Requests() const { return server_.Requests(); }
@@ -31,8 +35,13 @@ public:
 private:
     mutable std::mutex mutex_;
     std::map<std::string, ScriptedReply> replies_;
+    std::map<std::string, std::string> digestPasswords_;
     RecordingHttpServer server_;
 };
+
+// The challenge a Digest-protected path of the fake issues.
+inline constexpr const char* kFakeRealm = "IPC Realm";
+inline constexpr const char* kFakeNonce = "a1b2c3d4e5f60718";
 
 // "VERB /path?query" of a request line.
 std::string VerbAndPath(const RecordedRequest& request);
