@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/BrandTags.h"
+#include "webapi/LilinCGI.h"
 #include "webapi/MilesightCGI.h"
 #include "webapi/RaySharpCGI.h"
 #include "webapi/TVTCGI.h"
@@ -29,7 +30,7 @@ constexpr std::array<MakerEntry, 7> kMakers = {{
     {CGIMaker::Ability, "Ability", nullptr, true, true},
     {CGIMaker::RaySharp, "RaySharp", &MakeCGIAdapter<RaySharpCGI>, true, false},
     {CGIMaker::Uniview, "Uniview", nullptr, false, false},
-    {CGIMaker::Lilin, "Lilin", nullptr, true, false},
+    {CGIMaker::Lilin, "Lilin", &MakeCGIAdapter<LilinCGI_ForTemplate>, true, false},
 }};
 
 struct BrandEntry {

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Brands, AdapterChoice,
                                            BrandCase{"RaySharp", "tarnovale_9", CGIMaker::RaySharp, true},
                                            BrandCase{"Uniview2", "tarnovale_2", CGIMaker::Uniview, false},
                                            BrandCase{"Uniview", "UNIVIEW", CGIMaker::Uniview, false},
-                                           BrandCase{"Lilin", "tarnovale_11", CGIMaker::Lilin, false},
+                                           BrandCase{"Lilin", "tarnovale_11", CGIMaker::Lilin, true},
                                            BrandCase{"Bosch", "Bosch", CGIMaker::None, false},
                                            BrandCase{"UniviewSubstring", "uniview-x", CGIMaker::None, false}),
                          [](const auto& info) { return std::string(info.param.name); });

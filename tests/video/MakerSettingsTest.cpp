@@ -58,6 +58,14 @@ const char* kRaySharpMain = R"({"result":"success","data":{"channel_info":{"CH1"
   "video_encode_type":"H.264","resolution":"1920 x 1080","i_frame_interval":50,"bitrate_mode":"UserDefined",
   "custom_bitrate":3072,"bitrate":4096,"bitrate_control":"VBR","fps":25,"video_quality":"Medium"}}}})";
 
+const char* kLilinInfo =
+    R"(<?xml version="1.0"?><stream_info><stream><encode_etype>1</encode_etype><width>1920</width><height>1080</height>)"
+    R"(<fps>25</fps><h264_gop>50</h264_gop><h264_bcontrol>0</h264_bcontrol><bitrate_kbps>4096</bitrate_kbps></stream>)"
+    R"(</stream_info>)";
+const char* kLilinWrite =
+    "GET /set_sencode_info?stream1_etype=3&stream1_width=1280&stream1_height=720&stream1_hgop=40&stream1_hcbr=1"
+    "&stream1_fps=20&stream1_hbrate=2048";
+
 std::vector<MakerCase> Cases() {
   return {
       {"TVT", "tarnovale_6",
@@ -115,6 +123,17 @@ std::vector<MakerCase> Cases() {
              EXPECT_TRUE(webapi_test::CheckDigest(login, webapi_test::kFakeRealm, webapi_test::kFakeNonce, "admin123").valid);
            }
          }
+       }},
+      {"Lilin", "tarnovale_11",
+       [](MakerFake& fake) {
+         fake.Answer("GET /get_sencode_info", kLilinInfo);
+         fake.Answer(kLilinWrite, "OK");
+       },
+       1920, 50, 1, 4096, 25,
+       [](const MakerFake& fake) {
+         const auto writes = fake.RequestsTo(kLilinWrite);
+         ASSERT_EQ(1u, writes.size());
+         EXPECT_TRUE(webapi_test::CheckBasic(writes[0], "admin", "admin123"));
        }},
   };
 }
