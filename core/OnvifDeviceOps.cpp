@@ -7,6 +7,7 @@
 #include "core/DeviceTexts.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
+#include "webapi/RaySharpCGI.h"
 
 namespace {
 
@@ -20,6 +21,10 @@ bool WithOneRetry(const ONVIF_DEVICE_INDEX& record, const char* name, const char
   platform::DebugPrintf("[ONVIF_64] %s second: %d%s", name, record.index.load(), lineEnd);
   return step();
 }
+
+// The scheme ports of a device service address that names none.
+constexpr int kHttpPort = 80;
+constexpr int kHttpsPort = 443;
 
 onvif::DateTimeUtc UtcNow() {
   const platform::SystemTime now = platform::GetSystemTimeUtc();
@@ -59,8 +64,8 @@ int32_t SetCameraDateTime(ONVIF_DEVICE_INDEX* record, const TimeSyncInfo& info) 
   request.daylightSavings = platform::GetTimeZoneInformation().daylightInForce;
   request.timeZone = CameraTimeZoneText(record->BrandTag(), info.offsetMinutes).substr(0, 127);
   const std::string& tag = record->BrandTag();
-  if (EqualsAnyNoCase(tag, {"tarnovale_2", "uniview"}) || EqualsAnyNoCase(tag, {"tarnovale_9", "raysharp"}) ||
-      IsBrand(tag, "ability")) {
+  if (EqualsAnyNoCase(tag, {"tarnovale_9", "raysharp"})) return RaySharpSetTime(*record, info.offsetMinutes) ? 1 : 0;
+  if (EqualsAnyNoCase(tag, {"tarnovale_2", "uniview"}) || IsBrand(tag, "ability")) {
     // These makers' clocks are set through their own web interfaces, which this build does not speak.
     platform::DebugPrintf("[ONVIF_64] SetCameraDateTime: web interface of %s not available\n", tag.c_str());
     return 0;
@@ -240,6 +245,16 @@ bool OnvifGetPTZConfigurationOptions(ONVIF_DEVICE_INDEX& record, onvif::PtzConfi
   auto& ctx = record.context;
   if (ctx.profiles.empty() || !ctx.profiles.front().ptz) return false;
   return onvif::GetConfigurationOptions(ctx, ctx.profiles.front().ptz->token, out);
+}
+
+bool RaySharpSetTime(ONVIF_DEVICE_INDEX& record, int32_t offsetMinutes) {
+  const auto& ctx = record.context;
+  const int scheme = ctx.deviceService.secure ? kHttpsPort : kHttpPort;
+  RaySharpCGI adapter;
+  adapter.SetConnection(ctx.deviceService.host, ctx.deviceService.port != 0 ? ctx.deviceService.port : scheme,
+                        ctx.userName, ctx.password);
+  // The camera's clock runs in its own local time: UTC moved by the offset.
+  return adapter.SetDateTime(AddMinutesToSystemTime(platform::GetSystemTimeUtc(), offsetMinutes), offsetMinutes);
 }
 
 HostSystemTime AddMinutesToSystemTime(const HostSystemTime& time, int64_t minutes) {
