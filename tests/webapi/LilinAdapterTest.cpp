@@ -32,14 +32,11 @@ struct LilinFixture : ::testing::Test {
 
 TEST_F(LilinFixture, CapabilityTextMatchesTheGoldenFile) {
     fake.Answer("GET /get_sresolution_list", kResolutions);
-    std::vector<char> text(16384, 'x');
-    ProfileInfoBuffer info{};
-    info.buffer = text.data();
-    info.bufferSize = static_cast<uint32_t>(text.size());
-    ASSERT_TRUE(adapter.GetProfileInfo(&info));
+    HostTextBuffer host(16384);
+    ASSERT_TRUE(adapter.GetProfileInfo(&host.info));
     const std::string golden = GoldenText("lilin_capability.txt");
-    EXPECT_EQ(golden, std::string(text.data()));
-    EXPECT_EQ(golden.size() + 1, info.neededSize);
+    EXPECT_EQ(golden, host.Text());
+    EXPECT_EQ(golden.size() + 1, host.info.neededSize);
     const auto requests = fake.RequestsTo("GET /get_sresolution_list");
     ASSERT_EQ(1u, requests.size());
     EXPECT_TRUE(CheckBasic(requests[0], "admin", "secret"));
@@ -99,22 +96,16 @@ TEST_F(LilinFixture, ReplyThatIsNoXmlFails) {
     s.streamCount = 4;
     EXPECT_FALSE(adapter.GetVideoSetting(&s));
     EXPECT_EQ(4, s.streamCount);
-    std::vector<char> text(64, 'x');
-    ProfileInfoBuffer info{};
-    info.buffer = text.data();
-    info.bufferSize = 64;
-    EXPECT_FALSE(adapter.GetProfileInfo(&info));
-    EXPECT_EQ('x', text[0]);
+    HostTextBuffer host(64);
+    EXPECT_FALSE(adapter.GetProfileInfo(&host.info));
+    EXPECT_TRUE(host.Untouched());
 }
 
 TEST_F(LilinFixture, AFailedRequestLeavesTheBuffer) {
-    std::vector<char> text(64, 'x');
-    ProfileInfoBuffer info{};
-    info.buffer = text.data();
-    info.bufferSize = 64;
-    EXPECT_FALSE(adapter.GetProfileInfo(&info));
-    EXPECT_EQ('x', text[0]);
-    EXPECT_EQ(0u, info.neededSize);
+    HostTextBuffer host(64);
+    EXPECT_FALSE(adapter.GetProfileInfo(&host.info));
+    EXPECT_TRUE(host.Untouched());
+    EXPECT_EQ(0u, host.info.neededSize);
 }
 
 TEST(LilinWrapper, ActivationAnswersTrueWithoutARequest) {

@@ -2,10 +2,13 @@
 // A camera maker's web interface for the adapter tests: a recording server that answers each
 // request by its verb and path (query included) with a recorded-shape reply, and 404 elsewhere.
 
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "core/host/VideoRecords.h"
 
 #include "tests/webapi/RecordingHttpServer.h"
 
@@ -42,6 +45,20 @@ private:
 // The challenge a Digest-protected path of the fake issues.
 inline constexpr const char* kFakeRealm = "IPC Realm";
 inline constexpr const char* kFakeNonce = "a1b2c3d4e5f60718";
+
+// A host's text buffer for the capability text, filled with 'x' so that an untouched buffer shows.
+struct HostTextBuffer {
+    explicit HostTextBuffer(std::size_t size) : bytes(size, 'x') {
+        info.buffer = bytes.data();
+        info.bufferSize = static_cast<std::uint32_t>(size);
+    }
+    bool Untouched() const { return bytes.front() == 'x'; }
+    // The text up to its zero (the whole buffer when it holds none).
+    std::string Text() const { return std::string(bytes.data(), strnlen(bytes.data(), bytes.size())); }
+
+    std::vector<char> bytes;
+    ProfileInfoBuffer info{};
+};
 
 // "VERB /path?query" of a request line.
 std::string VerbAndPath(const RecordedRequest& request);

@@ -42,14 +42,11 @@ struct MilesightFixture : ::testing::Test {
 
 TEST_F(MilesightFixture, CapabilityTextMatchesTheGoldenFile) {
     fake.Answer(kFrameRatePath, kFrameRates);
-    std::vector<char> text(16384, 'x');
-    ProfileInfoBuffer info{};
-    info.buffer = text.data();
-    info.bufferSize = static_cast<uint32_t>(text.size());
-    ASSERT_TRUE(adapter.GetProfileInfo(&info));
+    HostTextBuffer host(16384);
+    ASSERT_TRUE(adapter.GetProfileInfo(&host.info));
     const std::string golden = GoldenText("milesight_capability.txt");
-    EXPECT_EQ(golden, std::string(text.data()));
-    EXPECT_EQ(golden.size() + 1, info.neededSize);
+    EXPECT_EQ(golden, host.Text());
+    EXPECT_EQ(golden.size() + 1, host.info.neededSize);
     const auto requests = fake.RequestsTo(kFrameRatePath);
     ASSERT_EQ(1u, requests.size());
     EXPECT_TRUE(CheckBasic(requests[0], "admin", "secret"));
@@ -153,11 +150,8 @@ TEST_P(MilesightBadReply, FailsAndLeavesTheBlock) {
     if (!read) {
         EXPECT_EQ(5, s.streamCount);
     }
-    std::vector<char> text(16384, 'x');
-    ProfileInfoBuffer info{};
-    info.buffer = text.data();
-    info.bufferSize = static_cast<uint32_t>(text.size());
-    adapter.GetProfileInfo(&info);  // must not throw, whatever it answers
+    HostTextBuffer host(16384);
+    adapter.GetProfileInfo(&host.info);  // must not throw, whatever it answers
 }
 
 INSTANTIATE_TEST_SUITE_P(

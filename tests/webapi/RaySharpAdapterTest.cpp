@@ -74,39 +74,30 @@ struct RaySharpFixture : ::testing::Test {
 TEST_F(RaySharpFixture, CapabilityTextMatchesTheGoldenFile) {
     fake.Answer("POST /API/StreamConfig/MainStream/Range", kMainRange);
     fake.Answer("POST /API/StreamConfig/SubStream/Range", kSubRange);
-    std::vector<char> text(16384, 'x');
-    ProfileInfoBuffer info{};
-    info.buffer = text.data();
-    info.bufferSize = static_cast<uint32_t>(text.size());
-    ASSERT_TRUE(adapter.GetProfileInfo(&info));
+    HostTextBuffer host(16384);
+    ASSERT_TRUE(adapter.GetProfileInfo(&host.info));
     const std::string golden = GoldenText("raysharp_capability.txt");
-    EXPECT_EQ(golden, std::string(text.data()));
-    EXPECT_EQ(golden.size() + 1, info.neededSize);
+    EXPECT_EQ(golden, host.Text());
+    EXPECT_EQ(golden.size() + 1, host.info.neededSize);
     ExpectSessionHeaders();
 }
 
 TEST_F(RaySharpFixture, WithoutASubStreamEntryTheTextHasOneStream) {
     fake.Answer("POST /API/StreamConfig/MainStream/Range", kMainRange);
     fake.Answer("POST /API/StreamConfig/SubStream/Range", R"({"result":"success","data":{}})");
-    std::vector<char> text(16384, 'x');
-    ProfileInfoBuffer info{};
-    info.buffer = text.data();
-    info.bufferSize = static_cast<uint32_t>(text.size());
-    ASSERT_TRUE(adapter.GetProfileInfo(&info));
-    const std::string result(text.data());
+    HostTextBuffer host(16384);
+    ASSERT_TRUE(adapter.GetProfileInfo(&host.info));
+    const std::string result = host.Text();
     EXPECT_NE(std::string::npos, result.find("StreamTotal=1\n"));
     EXPECT_EQ(std::string::npos, result.find("Stream01."));
 }
 
 TEST_F(RaySharpFixture, CapabilityFailuresLeaveTheBuffer) {
     fake.Answer("POST /API/StreamConfig/MainStream/Range", R"({"result":"success","data":{"channel_info":{}}})");
-    std::vector<char> text(64, 'x');
-    ProfileInfoBuffer info{};
-    info.buffer = text.data();
-    info.bufferSize = 64;
-    EXPECT_FALSE(adapter.GetProfileInfo(&info));
-    EXPECT_EQ(0u, info.neededSize);
-    EXPECT_EQ('x', text[0]);
+    HostTextBuffer host(64);
+    EXPECT_FALSE(adapter.GetProfileInfo(&host.info));
+    EXPECT_EQ(0u, host.info.neededSize);
+    EXPECT_TRUE(host.Untouched());
 }
 
 TEST_F(RaySharpFixture, ReadMapsBothStreams) {
@@ -297,12 +288,9 @@ TEST_P(RaySharpBadReply, FailsWithoutWriting) {
     EXPECT_FALSE(adapter.SetImageOrientation(4, 0));
     // A daylight-saving reply of the wrong shape only skips that step.
     EXPECT_TRUE(adapter.SetDateTime(platform::SystemTime{2026, 1, 4, 1, 0, 0, 0, 0}, 0));
-    std::vector<char> text(64, 'x');
-    ProfileInfoBuffer info{};
-    info.buffer = text.data();
-    info.bufferSize = 64;
-    EXPECT_FALSE(adapter.GetProfileInfo(&info));
-    EXPECT_EQ('x', text[0]);
+    HostTextBuffer host(64);
+    EXPECT_FALSE(adapter.GetProfileInfo(&host.info));
+    EXPECT_TRUE(host.Untouched());
     for (const auto& line : fake.Lines()) {
         if (line != "POST /API/SystemConfig/DateTime/Set") {
             EXPECT_EQ(std::string::npos, line.find("/Set")) << line;
@@ -327,12 +315,9 @@ TEST(RaySharpRanges, MistypedMembersReadAsEmpty) {
     fake.Answer("POST /API/StreamConfig/SubStream/Range", "[]");
     RaySharpCGI adapter;
     adapter.SetConnection("127.0.0.1", fake.Port(), "admin", "secret");
-    std::vector<char> text(4096, 'x');
-    ProfileInfoBuffer info{};
-    info.buffer = text.data();
-    info.bufferSize = 4096;
-    ASSERT_TRUE(adapter.GetProfileInfo(&info));
-    const std::string result(text.data());
+    HostTextBuffer host(4096);
+    ASSERT_TRUE(adapter.GetProfileInfo(&host.info));
+    const std::string result = host.Text();
     EXPECT_NE(std::string::npos, result.find("StreamTotal=1\nStream00.CodecType=,H264,\n")) << result;
     EXPECT_EQ(std::string::npos, result.find("GOP=")) << result;
 }

@@ -41,14 +41,11 @@ struct TvtFixture : ::testing::Test {
 
 TEST_F(TvtFixture, CapabilityTextMatchesTheGoldenFile) {
     fake.Answer("POST /GetStreamCaps", kStreamCaps);
-    std::vector<char> text(8192, 'x');
-    ProfileInfoBuffer info{};
-    info.buffer = text.data();
-    info.bufferSize = static_cast<uint32_t>(text.size());
-    ASSERT_TRUE(adapter.GetProfileInfo(&info));
+    HostTextBuffer host(8192);
+    ASSERT_TRUE(adapter.GetProfileInfo(&host.info));
     const std::string golden = GoldenText("tvt_capability.txt");
-    EXPECT_EQ(golden, std::string(text.data()));
-    EXPECT_EQ(golden.size() + 1, info.neededSize);
+    EXPECT_EQ(golden, host.Text());
+    EXPECT_EQ(golden.size() + 1, host.info.neededSize);
     const auto requests = fake.RequestsTo("POST /GetStreamCaps");
     ASSERT_EQ(1u, requests.size());
     EXPECT_TRUE(CheckBasic(requests[0], "admin", "secret"));
@@ -57,13 +54,10 @@ TEST_F(TvtFixture, CapabilityTextMatchesTheGoldenFile) {
 TEST_F(TvtFixture, CapabilityTextTooLargeForTheBufferOnlySetsTheNeededSize) {
     fake.Answer("POST /GetStreamCaps", kStreamCaps);
     const std::string golden = GoldenText("tvt_capability.txt");
-    std::vector<char> text(golden.size() + 1, 'x');
-    ProfileInfoBuffer info{};
-    info.buffer = text.data();
-    info.bufferSize = static_cast<uint32_t>(golden.size() + 1);
-    ASSERT_TRUE(adapter.GetProfileInfo(&info));
-    EXPECT_EQ(golden.size() + 1, info.neededSize);
-    EXPECT_EQ('x', text[0]);
+    HostTextBuffer host(golden.size() + 1);
+    ASSERT_TRUE(adapter.GetProfileInfo(&host.info));
+    EXPECT_EQ(golden.size() + 1, host.info.neededSize);
+    EXPECT_TRUE(host.Untouched());
 }
 
 TEST_F(TvtFixture, ReadMapsTheCameraWords) {
@@ -142,12 +136,9 @@ TEST_P(TvtBadReply, FailsWithoutWriting) {
     EXPECT_EQ(7, s.streamCount) << "the block is left as it was";
     EXPECT_FALSE(adapter.SetVideoSetting(&s));
     EXPECT_TRUE(fake.RequestsTo("POST /SetVideoStreamConfig/1").empty());
-    std::vector<char> text(64, 'x');
-    ProfileInfoBuffer info{};
-    info.buffer = text.data();
-    info.bufferSize = 64;
-    EXPECT_FALSE(adapter.GetProfileInfo(&info));
-    EXPECT_EQ(0u, info.neededSize);
+    HostTextBuffer host(64);
+    EXPECT_FALSE(adapter.GetProfileInfo(&host.info));
+    EXPECT_EQ(0u, host.info.neededSize);
     EXPECT_FALSE(adapter.RunCruise(0, true));
 }
 
