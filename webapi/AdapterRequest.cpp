@@ -1,6 +1,9 @@
 #include "webapi/AdapterRequest.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -34,6 +37,20 @@ bool HandOverCapabilityText(const std::string& text, ProfileInfoBuffer* info) {
     if (info->buffer != nullptr && info->neededSize < info->bufferSize)
         std::memcpy(info->buffer, text.c_str(), text.size() + 1);
     return true;
+}
+
+std::string FrameRatesDownFrom(int highest) {
+    std::string list;
+    for (int rate = std::min(highest, kMaxListedFrameRate); rate >= 1; --rate) {
+        if (!list.empty()) list += ',';
+        list += std::to_string(rate);
+    }
+    return list;
+}
+
+int ReplyNumber(const std::string& text) {
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
 std::string JoinComma(const std::vector<std::string>& items) {

@@ -36,6 +36,16 @@ AdapterReply SendAdapterRequest(AdapterHttpClient& client, const AdapterConnecti
 // buffer only when the needed size is smaller than the buffer's size. False for a null record.
 bool HandOverCapabilityText(const std::string& text, ProfileInfoBuffer* info);
 
+// The highest frame rate a frame-rate list counts down from: no camera streams faster, and a larger
+// value in a reply is no frame rate (it would only make the list huge).
+inline constexpr int kMaxListedFrameRate = 1000;
+
+// "F,F-1,...,1" for a highest frame rate F (at most kMaxListedFrameRate); empty for F below 1.
+std::string FrameRatesDownFrom(int highest);
+
+// The decimal number a reply's text begins with, clamped to 32 bits; 0 for a text without one.
+int ReplyNumber(const std::string& text);
+
 // The items joined by commas.
 std::string JoinComma(const std::vector<std::string>& items);
 

@@ -1,6 +1,7 @@
 #include "webapi/LilinCGI.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -30,10 +31,10 @@ constexpr int kCameraH264 = 1;
 constexpr int kCameraMjpeg = 2;
 constexpr int kCameraH265 = 3;
 
-int Number(const XmlNode& node) { return static_cast<int>(std::strtol(node.Text().c_str(), nullptr, 10)); }
+int Number(const XmlNode& node) { return webapi::ReplyNumber(node.Text()); }
 
-bool ParseReply(XmlDocument& document, const webapi::AdapterReply& reply, const char* operation) {
-    if (document.Parse(reply.body)) return true;
+// Logs a reply that is no XML document; false.
+bool LogUnreadable(const char* operation) {
     platform::DebugPrintf("[LilinCGI] %s: the camera's reply is no XML document\n", operation);
     return false;
 }
@@ -91,22 +92,58 @@ void LilinCGI::SetConnection(const std::string& host, int port, const std::strin
     connection_.SetConnection(host, port, user, password);
 }
 
+bool LilinCGI::CapabilityTextOf(std::string_view reply, std::string& text) {
+    XmlDocument document;
+    if (!document.Parse(reply)) return false;
+    const XmlNode list = document.Document().Child("get_resolution");
+    const std::size_t count = list.ChildCount("stream");
+    text = "nCam=1\n" + Format("StreamTotal=%zu\n", count);
+    for (std::size_t j = 0; j < count; ++j) AppendStream(text, static_cast<int>(j), list.Child("stream", j));
+    return true;
+}
+
 bool LilinCGI::GetProfileInfo(ProfileInfoBuffer* info) {
     if (info == nullptr) return false;
     try {
         const webapi::AdapterReply reply = webapi::SendAdapterRequest(client_, connection_, "GET", "/get_sresolution_list");
         if (!reply.ok) return false;
-        XmlDocument document;
+        std::string text;
         // A reply that does not parse describes no stream: the request failed.
-        if (!ParseReply(document, reply, "GetProfileInfo")) return false;
-        const XmlNode list = document.Document().Child("get_resolution");
-        const std::size_t count = list.ChildCount("stream");
-        std::string text = "nCam=1\n" + Format("StreamTotal=%zu\n", count);
-        for (std::size_t j = 0; j < count; ++j) AppendStream(text, static_cast<int>(j), list.Child("stream", j));
+        if (!CapabilityTextOf(reply.body, text)) return LogUnreadable("GetProfileInfo");
         return webapi::HandOverCapabilityText(text, info);
     } catch (...) {
         return false;
     }
+}
+
+bool LilinCGI::EncodeInfoOf(std::string_view reply, VendorVideoSettings& settings) {
+    XmlDocument document;
+    if (!document.Parse(reply)) return false;
+    const XmlNode info = document.Document().Child("stream_info");
+    const std::size_t count = std::min<std::size_t>(info.ChildCount("stream"), kVendorMaxStreams);
+    settings.streamCount = static_cast<int32_t>(count);
+    // Carried from one stream to the next when a stream does not give them.
+    int frameRate = 0;
+    int bitrate = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const XmlNode stream = info.Child("stream", i);
+        VendorStreamEntry& e = settings.streams[i];
+        const int codec = Number(stream.Child("encode_etype"));
+        e.codec = codec == kCameraMjpeg ? kVendorCodecMjpeg : codec == kCameraH265 ? kVendorCodecH265 : kVendorCodecH264;
+        e.width = Number(stream.Child("width"));
+        e.height = Number(stream.Child("height"));
+        e.gop = Number(stream.Child("h264_gop"));
+        if (const XmlNode fps = stream.Child("fps")) frameRate = Number(fps);
+        const XmlNode control = stream.Child("h264_bcontrol");
+        if (!control) continue;
+        if (const XmlNode kbps = stream.Child("bitrate_kbps")) bitrate = Number(kbps);
+        const int mode = Number(control);
+        if (mode == 0) e.rateControl = 1;
+        if (mode == 1) e.rateControl = 2;
+        e.rc1FrameRate = e.rc2FrameRate = frameRate;
+        e.rc1Bitrate = e.rc2Bitrate = bitrate;
+    }
+    return true;
 }
 
 bool LilinCGI::GetVideoSetting(VendorVideoSettings* settings) {
@@ -114,33 +151,7 @@ bool LilinCGI::GetVideoSetting(VendorVideoSettings* settings) {
     try {
         const webapi::AdapterReply reply = webapi::SendAdapterRequest(client_, connection_, "GET", "/get_sencode_info");
         if (!reply.ok) return false;
-        XmlDocument document;
-        if (!ParseReply(document, reply, "GetVideoSetting")) return false;
-        const XmlNode info = document.Document().Child("stream_info");
-        const std::size_t count = std::min<std::size_t>(info.ChildCount("stream"), kVendorMaxStreams);
-        settings->streamCount = static_cast<int32_t>(count);
-        // Carried from one stream to the next when a stream does not give them.
-        int frameRate = 0;
-        int bitrate = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const XmlNode stream = info.Child("stream", i);
-            VendorStreamEntry& e = settings->streams[i];
-            const int codec = Number(stream.Child("encode_etype"));
-            e.codec = codec == kCameraMjpeg ? kVendorCodecMjpeg : codec == kCameraH265 ? kVendorCodecH265 : kVendorCodecH264;
-            e.width = Number(stream.Child("width"));
-            e.height = Number(stream.Child("height"));
-            e.gop = Number(stream.Child("h264_gop"));
-            if (const XmlNode fps = stream.Child("fps")) frameRate = Number(fps);
-            const XmlNode control = stream.Child("h264_bcontrol");
-            if (!control) continue;
-            if (const XmlNode kbps = stream.Child("bitrate_kbps")) bitrate = Number(kbps);
-            const int mode = Number(control);
-            if (mode == 0) e.rateControl = 1;
-            if (mode == 1) e.rateControl = 2;
-            e.rc1FrameRate = e.rc2FrameRate = frameRate;
-            e.rc1Bitrate = e.rc2Bitrate = bitrate;
-        }
-        return true;
+        return EncodeInfoOf(reply.body, *settings) || LogUnreadable("GetVideoSetting");
     } catch (...) {
         return false;
     }

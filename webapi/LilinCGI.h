@@ -3,6 +3,7 @@
 // for the reads and the values of a write in the URL query.
 
 #include <string>
+#include <string_view>
 
 #include "core/host/VideoRecords.h"
 #include "video/CGIAdapter.h"
@@ -20,6 +21,11 @@ public:
     bool GetVideoSetting(VendorVideoSettings* settings);
     // writes the block's streams in one request
     bool SetVideoSetting(VendorVideoSettings* settings);
+
+    // The capability text of a resolution-list reply; false when the reply is no XML document.
+    static bool CapabilityTextOf(std::string_view reply, std::string& text);
+    // Fills the block from an encoder-information reply; false (block unchanged) when it is no XML.
+    static bool EncodeInfoOf(std::string_view reply, VendorVideoSettings& settings);
 
 private:
     webapi::AdapterConnection connection_;

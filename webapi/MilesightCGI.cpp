@@ -1,6 +1,8 @@
 #include "webapi/MilesightCGI.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -96,9 +98,7 @@ void AppendStream(std::string& text, int index, const Json::Value& stream, std::
         text += prefix + codecs[c]->text + ".Resolution.Ratio." + ratio + "=" + webapi::JoinComma(sizesOf[c]) + "\n";
     }
     for (const auto& s : h264) {
-        std::vector<std::string> rates;
-        for (int rate = s.frameRate; rate >= 1; --rate) rates.push_back(std::to_string(rate));
-        text += prefix + "All." + s.text + ".FPS=" + webapi::JoinComma(rates) + "\n";
+        text += prefix + "All." + s.text + ".FPS=" + webapi::FrameRatesDownFrom(s.frameRate) + "\n";
     }
     text += prefix + "GOP=" + kGopRange + "\n";
     for (const CodecName* codec : codecs) text += prefix + "RateControl." + codec->text + "=VBR,CBR,SmartStreaming\n";
@@ -119,7 +119,7 @@ std::string Field(const Json::Value& config, const char* key) {
 }
 
 int FieldNumber(const Json::Value& config, const char* key) {
-    return static_cast<int>(std::strtol(Field(config, key).c_str(), nullptr, 10));
+    return webapi::ReplyNumber(Field(config, key));
 }
 
 // The member names of one stream of the configuration reply.
@@ -184,9 +184,9 @@ std::string StreamParameters(int i, const VendorStreamEntry& e) {
     return p;
 }
 
-bool ParseReply(const webapi::AdapterReply& reply, Json::Value& out, const char* operation) {
-    if (json::Parse(reply.body, out)) return true;
-    platform::DebugPrintf("[MilesightCGI] %s: the camera's reply is no JSON text\n", operation);
+// Logs a reply that is no JSON text of the expected shape; false.
+bool LogUnreadable(const char* operation) {
+    platform::DebugPrintf("[MilesightCGI] %s: the camera's reply is unreadable\n", operation);
     return false;
 }
 
@@ -239,23 +239,43 @@ bool MilesightCGI::SetImageOrientation(std::int32_t code) {
     }
 }
 
+bool MilesightCGI::CapabilityTextOf(std::string_view reply, std::string& text) {
+    Json::Value root;
+    if (!json::Parse(reply, root)) return false;
+    text = "nCam=1\n" + Format("StreamTotal=%d\n", kCapabilityStreams);
+    std::string ratio = "16_9";
+    for (int s = 0; s < kCapabilityStreams; ++s) AppendStream(text, s, json::Member(root, Format("stream_%d", s)), ratio);
+    return true;
+}
+
 bool MilesightCGI::GetProfileInfo(ProfileInfoBuffer* info) {
     if (info == nullptr) return false;
     try {
         const webapi::AdapterReply reply = webapi::SendAdapterRequest(
             client_, connection_, "POST", "/cgi-bin/operator/operator.cgi?action=get.video.framerate");
         if (!reply.ok) return false;
-        Json::Value root;
+        std::string text;
         // A reply that is no JSON describes no stream: the request failed.
-        if (!ParseReply(reply, root, "GetProfileInfo")) return false;
-        std::string text = "nCam=1\n" + Format("StreamTotal=%d\n", kCapabilityStreams);
-        std::string ratio = "16_9";
-        for (int s = 0; s < kCapabilityStreams; ++s)
-            AppendStream(text, s, json::Member(root, Format("stream_%d", s)), ratio);
+        if (!CapabilityTextOf(reply.body, text)) return LogUnreadable("GetProfileInfo");
         return webapi::HandOverCapabilityText(text, info);
     } catch (...) {
         return false;
     }
+}
+
+bool MilesightCGI::ConfigurationOf(std::string_view reply, VendorVideoSettings& settings) {
+    Json::Value root;
+    if (!json::Parse(reply, root)) return false;
+    const Json::Value& config = json::Index(json::Member(root, "config_par"), 0);
+    if (!config.isObject()) return false;
+    settings.streamCount = Field(config, "enablesubstream") == "1" ? 2 : 1;
+    const int mainQuality = FieldNumber(config, "vbrpriquality");
+    ReadStream(config, kMainFields, mainQuality == 0 ? 5 : mainQuality == 1 ? 3 : 1, settings.streams[0]);
+    if (settings.streamCount == 2) {
+        const std::string subQuality = Field(config, "vbrsecquality");
+        ReadStream(config, kSubFields, subQuality == "0" ? 5 : subQuality == "2" ? 1 : 3, settings.streams[1]);
+    }
+    return true;
 }
 
 bool MilesightCGI::GetVideoSetting(VendorVideoSettings* settings) {
@@ -263,21 +283,8 @@ bool MilesightCGI::GetVideoSetting(VendorVideoSettings* settings) {
     try {
         const webapi::AdapterReply reply = webapi::SendAdapterRequest(client_, connection_, "POST", kSettingsQuery);
         if (!reply.ok) return false;
-        Json::Value root;
-        if (!ParseReply(reply, root, "GetVideoSetting")) return false;
-        const Json::Value& config = json::Index(json::Member(root, "config_par"), 0);
-        if (!config.isObject()) {
-            platform::OutputDebugString("[MilesightCGI] GetVideoSetting: the reply holds no configuration\n");
-            return false;
-        }
-        settings->streamCount = Field(config, "enablesubstream") == "1" ? 2 : 1;
-        const int mainQuality = FieldNumber(config, "vbrpriquality");
-        ReadStream(config, kMainFields, mainQuality == 0 ? 5 : mainQuality == 1 ? 3 : 1, settings->streams[0]);
-        if (settings->streamCount == 2) {
-            const std::string subQuality = Field(config, "vbrsecquality");
-            ReadStream(config, kSubFields, subQuality == "0" ? 5 : subQuality == "2" ? 1 : 3, settings->streams[1]);
-        }
-        return true;
+        // A reply without the configuration says nothing of the camera's settings: the read failed.
+        return ConfigurationOf(reply.body, *settings) || LogUnreadable("GetVideoSetting");
     } catch (...) {
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/host/VideoRecords.h"
 #include "video/VendorVideoSettings.h"
@@ -24,6 +25,11 @@ public:
     bool GetVideoSetting(VendorVideoSettings* settings);
     // writes the block's streams in one request
     bool SetVideoSetting(VendorVideoSettings* settings);
+
+    // The capability text of a frame-rate reply; false when the reply is no JSON text.
+    static bool CapabilityTextOf(std::string_view reply, std::string& text);
+    // Fills the block from a configuration reply; false (block unchanged) without a configuration.
+    static bool ConfigurationOf(std::string_view reply, VendorVideoSettings& settings);
 
 private:
     webapi::AdapterConnection connection_;

@@ -442,24 +442,39 @@ bool RaySharpCGI::GetProfileInfo(ProfileInfoBuffer* info) {
     }
 }
 
-bool RaySharpCGI::BuildProfileInfo(ProfileInfoBuffer* info) {
-    const std::string key = ChannelKey(static_cast<std::int32_t>(info->channel));
-    auto rangeOf = [&key](const Json::Value& root) -> const Json::Value& {
-        return json::Path(root, {"data", "channel_info", "items", key});
-    };
+namespace {
+
+const Json::Value& RangeOf(const Json::Value& root, const std::string& key) {
+    return json::Path(root, {"data", "channel_info", "items", key});
+}
+
+}  // namespace
+
+bool RaySharpCGI::CapabilityTextOf(std::string_view mainReply, std::string_view subReply, std::int32_t channel,
+                                   std::string& text) {
+    const std::string key = ChannelKey(channel);
     std::array<Json::Value, kStreams> replies;
+    if (!json::Parse(mainReply, replies[0]) || !RangeOf(replies[0], key).isObject()) return false;
+    const int count = json::Parse(subReply, replies[1]) && RangeOf(replies[1], key).isObject() ? 2 : 1;
+    text = "nCam=1\n" + Format("StreamTotal=%d\n", count);
+    bool square = false;
+    for (int i = 0; i < count; ++i)
+        AppendStream(text, i, ReadRange(RangeOf(replies[static_cast<std::size_t>(i)], key)), square);
+    return true;
+}
+
+bool RaySharpCGI::BuildProfileInfo(ProfileInfoBuffer* info) {
+    const auto channel = static_cast<std::int32_t>(info->channel);
     const webapi::AdapterReply main = SendAdapterRequest(client_, connection_, "POST", "/API/StreamConfig/MainStream/Range",
                                                          {}, webapi::Credentials::None, PlainHeaders());
     if (!main.ok) return false;
-    if (!ParseReply(main, replies[0], "GetProfileInfo")) return false;
-    if (!rangeOf(replies[0]).isObject()) return false;
-    int count = 1;
+    Json::Value root;
+    if (!ParseReply(main, root, "GetProfileInfo")) return false;
+    // Without the channel's ranges there is nothing to describe, and the sub stream is not asked.
+    if (!RangeOf(root, ChannelKey(channel)).isObject()) return false;
     const webapi::AdapterReply sub = SendAdapterRequest(client_, connection_, "POST", "/API/StreamConfig/SubStream/Range",
                                                         {}, webapi::Credentials::None, PlainHeaders());
     if (!sub.ok) return false;
-    if (json::Parse(sub.body, replies[1]) && rangeOf(replies[1]).isObject()) count = 2;
-    std::string text = "nCam=1\n" + Format("StreamTotal=%d\n", count);
-    bool square = false;
-    for (int i = 0; i < count; ++i) AppendStream(text, i, ReadRange(rangeOf(replies[static_cast<std::size_t>(i)])), square);
-    return webapi::HandOverCapabilityText(text, info);
+    std::string text;
+    return CapabilityTextOf(main.body, sub.body, channel, text) && webapi::HandOverCapabilityText(text, info);
 }

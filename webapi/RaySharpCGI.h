@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/host/VideoRecords.h"
 #include "platform/Clock.h"
@@ -32,6 +33,10 @@ public:
     // the stream capability text from the stream ranges
     bool GetProfileInfo(ProfileInfoBuffer* info);
 
+    // The capability text of a main and a sub stream-range reply for a channel (from 0); false when
+    // the main reply is no JSON text or lacks the channel.
+    static bool CapabilityTextOf(std::string_view mainReply, std::string_view subReply, std::int32_t channel,
+                                 std::string& text);
     // The zone text of an offset: "GMT+5:30", "GMT-5:00", "GMT0:00".
     static std::string ZoneText(std::int32_t offsetMinutes);
     // The token and cookie of the last login (empty after Logout).

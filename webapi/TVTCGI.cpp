@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -73,10 +75,7 @@ std::string Lower(std::string text) {
 
 bool Has(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
-int Number(const std::string& text) {
-    int value = 0;
-    return std::sscanf(text.c_str(), "%d", &value) == 1 ? value : 0;
-}
+int Number(const std::string& text) { return webapi::ReplyNumber(text); }
 
 // Quality words of the camera for the codes 1 (best) to 5.
 constexpr std::array<const char*, 5> kQualityWords = {"highest", "higher", "medium", "lower", "lowest"};
@@ -122,9 +121,7 @@ void AppendStream(std::string& text, int index, const StreamCaps& caps) {
         text += prefix + codec + ".Resolution.Ratio.16_9=" + sizes + "\n";
     }
     for (std::size_t k = 0; k < caps.sizes.size(); ++k) {
-        std::vector<std::string> rates;
-        for (int rate = caps.maxFrameRates[k]; rate >= 1; --rate) rates.push_back(std::to_string(rate));
-        text += prefix + "All." + caps.sizes[k] + ".FPS=" + webapi::JoinComma(rates) + "\n";
+        text += prefix + "All." + caps.sizes[k] + ".FPS=" + webapi::FrameRatesDownFrom(caps.maxFrameRates[k]) + "\n";
     }
     text += prefix + "GOP=" + kGopRange + "\n";
     for (const auto& codec : caps.codecs) {
@@ -150,10 +147,14 @@ void AppendStream(std::string& text, int index, const StreamCaps& caps) {
 }
 
 // Reads an error-free reply into a document; logs the failure of one that does not parse.
-bool ParseReply(XmlDocument& document, const webapi::AdapterReply& reply, const char* operation) {
-    if (document.Parse(reply.body)) return true;
+// Logs a reply that is no XML document; false.
+bool LogUnreadable(const char* operation) {
     platform::DebugPrintf("[TVTCGI] %s: the camera's reply is no XML document\n", operation);
     return false;
+}
+
+bool ParseReply(XmlDocument& document, const webapi::AdapterReply& reply, const char* operation) {
+    return document.Parse(reply.body) || LogUnreadable(operation);
 }
 
 XmlNode StreamsOf(const XmlDocument& document) { return document.Document().Child("config").Child("streams"); }
@@ -294,17 +295,23 @@ bool TVTCGI::SetImageOrientation(std::int32_t code) {
     }
 }
 
+bool TVTCGI::CapabilityTextOf(std::string_view reply, std::string& text) {
+    XmlDocument document;
+    if (!document.Parse(reply)) return false;
+    const XmlNode list = document.Document().Child("config").Child("streamList");
+    text = "nCam=1\n" + Format("StreamTotal=%zu\n", list.ChildCount());
+    for (std::size_t i = 0; i < list.ChildCount(); ++i)
+        AppendStream(text, static_cast<int>(i), ReadStreamCaps(list.ChildAt(i)));
+    return true;
+}
+
 bool TVTCGI::GetProfileInfo(ProfileInfoBuffer* info) {
     if (info == nullptr) return false;
     try {
         const webapi::AdapterReply reply = webapi::SendAdapterRequest(client_, connection_, "POST", "/GetStreamCaps");
         if (!reply.ok) return false;
-        XmlDocument document;
-        if (!ParseReply(document, reply, "GetProfileInfo")) return false;
-        const XmlNode list = document.Document().Child("config").Child("streamList");
-        std::string text = "nCam=1\n" + Format("StreamTotal=%zu\n", list.ChildCount());
-        for (std::size_t i = 0; i < list.ChildCount(); ++i)
-            AppendStream(text, static_cast<int>(i), ReadStreamCaps(list.ChildAt(i)));
+        std::string text;
+        if (!CapabilityTextOf(reply.body, text)) return LogUnreadable("GetProfileInfo");
         return webapi::HandOverCapabilityText(text, info);
     } catch (...) {
         return false;
@@ -324,19 +331,24 @@ bool TVTCGI::ReadVideoSetting(VendorVideoSettings* settings) {
     const webapi::AdapterReply reply = webapi::SendAdapterRequest(
         client_, connection_, "POST", Format("/GetVideoStreamConfig/%d", settings->selector + 1));
     if (!reply.ok) return false;
-    XmlDocument document;
     // A reply that does not parse says nothing of the camera's settings: the read failed.
-    if (!ParseReply(document, reply, "GetVideoSetting")) return false;
+    if (!StreamConfigOf(reply.body, *settings)) return LogUnreadable("GetVideoSetting");
+    return true;
+}
+
+bool TVTCGI::StreamConfigOf(std::string_view reply, VendorVideoSettings& settings) {
+    XmlDocument document;
+    if (!document.Parse(reply)) return false;
     const XmlNode streams = StreamsOf(document);
     const std::size_t count = StoredStreams(streams);
-    settings->streamCount = static_cast<int32_t>(count);
+    settings.streamCount = static_cast<int32_t>(count);
     // Carried from one stream to the next when a stream lacks the element.
     int frameRate = 0;
     int quality = 0;
     int maxBitRate = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const XmlNode stream = streams.ChildAt(i);
-        VendorStreamEntry& entry = settings->streams[i];
+        VendorStreamEntry& entry = settings.streams[i];
         const std::string encodeType = Lower(stream.Child("encodeType").Text());
         if (Has(encodeType, "h264plus")) {
             entry.codec = kVendorCodecH264;

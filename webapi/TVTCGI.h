@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/host/VideoRecords.h"
 #include "video/VendorVideoSettings.h"
@@ -32,6 +33,11 @@ public:
     bool GetIllumination(std::int32_t kind, std::int32_t* mode, std::int32_t channel);
     // writes the illumination mode of a channel (from 0)
     bool SetIllumination(std::int32_t kind, const std::int32_t* mode, std::int32_t channel);
+
+    // The capability text of a stream-capabilities reply; false when the reply is no XML document.
+    static bool CapabilityTextOf(std::string_view reply, std::string& text);
+    // Fills the block from a stream-configuration reply; false (block unchanged) when it is no XML.
+    static bool StreamConfigOf(std::string_view reply, VendorVideoSettings& settings);
 
 private:
     bool ReadVideoSetting(VendorVideoSettings* settings);

@@ -9,6 +9,7 @@
 #include "tests/webapi/MakerFake.h"
 #include "webapi/AdapterKeys.h"
 #include "webapi/MilesightCGI.h"
+#include "webapi/TVTCGI.h"
 
 using namespace webapi_test;
 
@@ -229,6 +230,23 @@ TEST(MilesightActivation, APasswordPastThirtyTwoCharactersSendsNothing) {
     adapter.SetConnection("127.0.0.1", fake.Port(), "admin", "secret");
     EXPECT_FALSE(adapter.ActivateDevice(std::string(33, 'a')));
     EXPECT_TRUE(fake.Requests().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A frame rate past any camera's lists at most 1000 rates instead of billions.
+TEST(AdapterFrameRates, AHugeFrameRateListsAtMostAThousand) {
+    std::string text;
+    ASSERT_TRUE(MilesightCGI::CapabilityTextOf(
+        R"({"stream_0":{"h264":{"resolution":[{"width":640,"height":360,"frame_rate":99999999999}]}}})", text));
+    EXPECT_NE(std::string::npos, text.find("Stream00.All.640x360.FPS=1000,999,"));
+    EXPECT_NE(std::string::npos, text.find(",2,1\n"));
+    ASSERT_TRUE(TVTCGI::CapabilityTextOf(R"(<config><streamList><s><resolutionCaps><r maxFrameRate="4294967297">)"
+                                         R"(640x360</r></resolutionCaps></s></streamList></config>)",
+                                         text));
+    EXPECT_NE(std::string::npos, text.find("Stream00.All.640x360.FPS=1000,999,"));
 }
 
 }  // namespace
