@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/DebugOutput.h"
+
 namespace webapi {
 
 AdapterReply SendAdapterRequest(AdapterHttpClient& client, const AdapterConnection& target, std::string_view verb,
@@ -29,6 +31,40 @@ AdapterReply SendAdapterRequest(AdapterHttpClient& client, const AdapterConnecti
         reply.ok = false;
     }
     return reply;
+}
+
+bool FetchCapabilityText(AdapterHttpClient& client, const AdapterConnection& target, std::string_view verb,
+                         std::string_view path, CapabilityReader reader, const char* tag,
+                         ProfileInfoBuffer* info) noexcept {
+    if (info == nullptr) return false;
+    try {
+        const AdapterReply reply = SendAdapterRequest(client, target, verb, path);
+        if (!reply.ok) return false;
+        std::string text;
+        // A reply that cannot be read describes no stream: the request failed.
+        if (!reader(reply.body, text)) return LogUnreadableReply(tag, "GetProfileInfo");
+        return HandOverCapabilityText(text, info);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool FetchSettings(AdapterHttpClient& client, const AdapterConnection& target, std::string_view verb,
+                   std::string_view path, SettingsReader reader, const char* tag, VendorVideoSettings* settings) noexcept {
+    if (settings == nullptr) return false;
+    try {
+        const AdapterReply reply = SendAdapterRequest(client, target, verb, path);
+        if (!reply.ok) return false;
+        // A reply that cannot be read says nothing of the camera's settings: the read failed.
+        return reader(reply.body, *settings) || LogUnreadableReply(tag, "GetVideoSetting");
+    } catch (...) {
+        return false;
+    }
+}
+
+bool LogUnreadableReply(const char* tag, const char* operation) {
+    platform::DebugPrintf("%s%s: the camera's reply is unreadable\n", tag, operation);
+    return false;
 }
 
 bool HandOverCapabilityText(const std::string& text, ProfileInfoBuffer* info) {

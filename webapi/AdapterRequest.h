@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/host/VideoRecords.h"
+#include "video/VendorVideoSettings.h"
 #include "webapi/AdapterConnection.h"
 #include "webapi/AdapterHttpClient.h"
 
@@ -31,6 +32,22 @@ enum class Credentials {
 AdapterReply SendAdapterRequest(AdapterHttpClient& client, const AdapterConnection& target, std::string_view verb,
                                 std::string_view path, std::string_view body = {},
                                 Credentials credentials = Credentials::Adapter, const std::string& extraHeaders = {});
+
+// Reads a capability reply into the stream capability text; false when the reply is unreadable.
+using CapabilityReader = bool (*)(std::string_view reply, std::string& text);
+// Reads a settings reply into the block; false (block as it was) when the reply is unreadable.
+using SettingsReader = bool (*)(std::string_view reply, VendorVideoSettings& settings);
+
+// One request whose reply the reader turns into the capability text, handed to the host's record.
+// False for a null record, a failed request or an unreadable reply (logged with the adapter's tag).
+bool FetchCapabilityText(AdapterHttpClient& client, const AdapterConnection& target, std::string_view verb,
+                         std::string_view path, CapabilityReader reader, const char* tag,
+                         ProfileInfoBuffer* info) noexcept;
+// One request whose reply the reader turns into the block's settings; false as above.
+bool FetchSettings(AdapterHttpClient& client, const AdapterConnection& target, std::string_view verb,
+                   std::string_view path, SettingsReader reader, const char* tag, VendorVideoSettings* settings) noexcept;
+// Logs "<tag> <operation>: the camera's reply is unreadable"; false.
+bool LogUnreadableReply(const char* tag, const char* operation);
 
 // Writes the needed size (length + 1) into the record; the text with its zero goes into the host's
 // buffer only when the needed size is smaller than the buffer's size. False for a null record.

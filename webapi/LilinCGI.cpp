@@ -33,11 +33,8 @@ constexpr int kCameraH265 = 3;
 
 int Number(const XmlNode& node) { return webapi::ReplyNumber(node.Text()); }
 
-// Logs a reply that is no XML document; false.
-bool LogUnreadable(const char* operation) {
-    platform::DebugPrintf("[LilinCGI] %s: the camera's reply is no XML document\n", operation);
-    return false;
-}
+// Tag of the adapter's own diagnostic lines.
+constexpr const char* kTag = "[LilinCGI] ";
 
 void AppendStream(std::string& text, int index, const XmlNode& stream) {
     const std::string prefix = Format("Stream%02d.", index);
@@ -103,17 +100,8 @@ bool LilinCGI::CapabilityTextOf(std::string_view reply, std::string& text) {
 }
 
 bool LilinCGI::GetProfileInfo(ProfileInfoBuffer* info) {
-    if (info == nullptr) return false;
-    try {
-        const webapi::AdapterReply reply = webapi::SendAdapterRequest(client_, connection_, "GET", "/get_sresolution_list");
-        if (!reply.ok) return false;
-        std::string text;
-        // A reply that does not parse describes no stream: the request failed.
-        if (!CapabilityTextOf(reply.body, text)) return LogUnreadable("GetProfileInfo");
-        return webapi::HandOverCapabilityText(text, info);
-    } catch (...) {
-        return false;
-    }
+    return webapi::FetchCapabilityText(client_, connection_, "GET", "/get_sresolution_list", &CapabilityTextOf, kTag,
+                                       info);
 }
 
 bool LilinCGI::EncodeInfoOf(std::string_view reply, VendorVideoSettings& settings) {
@@ -147,14 +135,7 @@ bool LilinCGI::EncodeInfoOf(std::string_view reply, VendorVideoSettings& setting
 }
 
 bool LilinCGI::GetVideoSetting(VendorVideoSettings* settings) {
-    if (settings == nullptr) return false;
-    try {
-        const webapi::AdapterReply reply = webapi::SendAdapterRequest(client_, connection_, "GET", "/get_sencode_info");
-        if (!reply.ok) return false;
-        return EncodeInfoOf(reply.body, *settings) || LogUnreadable("GetVideoSetting");
-    } catch (...) {
-        return false;
-    }
+    return webapi::FetchSettings(client_, connection_, "GET", "/get_sencode_info", &EncodeInfoOf, kTag, settings);
 }
 
 bool LilinCGI::SetVideoSetting(VendorVideoSettings* settings) {

@@ -184,11 +184,8 @@ std::string StreamParameters(int i, const VendorStreamEntry& e) {
     return p;
 }
 
-// Logs a reply that is no JSON text of the expected shape; false.
-bool LogUnreadable(const char* operation) {
-    platform::DebugPrintf("[MilesightCGI] %s: the camera's reply is unreadable\n", operation);
-    return false;
-}
+// Tag of the adapter's own diagnostic lines.
+constexpr const char* kTag = "[MilesightCGI] ";
 
 }  // namespace
 
@@ -249,18 +246,9 @@ bool MilesightCGI::CapabilityTextOf(std::string_view reply, std::string& text) {
 }
 
 bool MilesightCGI::GetProfileInfo(ProfileInfoBuffer* info) {
-    if (info == nullptr) return false;
-    try {
-        const webapi::AdapterReply reply = webapi::SendAdapterRequest(
-            client_, connection_, "POST", "/cgi-bin/operator/operator.cgi?action=get.video.framerate");
-        if (!reply.ok) return false;
-        std::string text;
-        // A reply that is no JSON describes no stream: the request failed.
-        if (!CapabilityTextOf(reply.body, text)) return LogUnreadable("GetProfileInfo");
-        return webapi::HandOverCapabilityText(text, info);
-    } catch (...) {
-        return false;
-    }
+    return webapi::FetchCapabilityText(client_, connection_, "POST",
+                                       "/cgi-bin/operator/operator.cgi?action=get.video.framerate", &CapabilityTextOf,
+                                       kTag, info);
 }
 
 bool MilesightCGI::ConfigurationOf(std::string_view reply, VendorVideoSettings& settings) {
@@ -279,15 +267,7 @@ bool MilesightCGI::ConfigurationOf(std::string_view reply, VendorVideoSettings& 
 }
 
 bool MilesightCGI::GetVideoSetting(VendorVideoSettings* settings) {
-    if (settings == nullptr) return false;
-    try {
-        const webapi::AdapterReply reply = webapi::SendAdapterRequest(client_, connection_, "POST", kSettingsQuery);
-        if (!reply.ok) return false;
-        // A reply without the configuration says nothing of the camera's settings: the read failed.
-        return ConfigurationOf(reply.body, *settings) || LogUnreadable("GetVideoSetting");
-    } catch (...) {
-        return false;
-    }
+    return webapi::FetchSettings(client_, connection_, "POST", kSettingsQuery, &ConfigurationOf, kTag, settings);
 }
 
 bool MilesightCGI::SetVideoSetting(VendorVideoSettings* settings) {

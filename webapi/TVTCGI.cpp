@@ -147,14 +147,11 @@ void AppendStream(std::string& text, int index, const StreamCaps& caps) {
 }
 
 // Reads an error-free reply into a document; logs the failure of one that does not parse.
-// Logs a reply that is no XML document; false.
-bool LogUnreadable(const char* operation) {
-    platform::DebugPrintf("[TVTCGI] %s: the camera's reply is no XML document\n", operation);
-    return false;
-}
+// Tag of the adapter's own diagnostic lines.
+constexpr const char* kTag = "[TVTCGI] ";
 
 bool ParseReply(XmlDocument& document, const webapi::AdapterReply& reply, const char* operation) {
-    return document.Parse(reply.body) || LogUnreadable(operation);
+    return document.Parse(reply.body) || webapi::LogUnreadableReply(kTag, operation);
 }
 
 XmlNode StreamsOf(const XmlDocument& document) { return document.Document().Child("config").Child("streams"); }
@@ -306,34 +303,13 @@ bool TVTCGI::CapabilityTextOf(std::string_view reply, std::string& text) {
 }
 
 bool TVTCGI::GetProfileInfo(ProfileInfoBuffer* info) {
-    if (info == nullptr) return false;
-    try {
-        const webapi::AdapterReply reply = webapi::SendAdapterRequest(client_, connection_, "POST", "/GetStreamCaps");
-        if (!reply.ok) return false;
-        std::string text;
-        if (!CapabilityTextOf(reply.body, text)) return LogUnreadable("GetProfileInfo");
-        return webapi::HandOverCapabilityText(text, info);
-    } catch (...) {
-        return false;
-    }
+    return webapi::FetchCapabilityText(client_, connection_, "POST", "/GetStreamCaps", &CapabilityTextOf, kTag, info);
 }
 
 bool TVTCGI::GetVideoSetting(VendorVideoSettings* settings) {
     if (settings == nullptr) return false;
-    try {
-        return ReadVideoSetting(settings);
-    } catch (...) {
-        return false;
-    }
-}
-
-bool TVTCGI::ReadVideoSetting(VendorVideoSettings* settings) {
-    const webapi::AdapterReply reply = webapi::SendAdapterRequest(
-        client_, connection_, "POST", Format("/GetVideoStreamConfig/%d", settings->selector + 1));
-    if (!reply.ok) return false;
-    // A reply that does not parse says nothing of the camera's settings: the read failed.
-    if (!StreamConfigOf(reply.body, *settings)) return LogUnreadable("GetVideoSetting");
-    return true;
+    return webapi::FetchSettings(client_, connection_, "POST", Format("/GetVideoStreamConfig/%d", settings->selector + 1),
+                                 &StreamConfigOf, kTag, settings);
 }
 
 bool TVTCGI::StreamConfigOf(std::string_view reply, VendorVideoSettings& settings) {

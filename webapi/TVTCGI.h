@@ -40,7 +40,6 @@ public:
     static bool StreamConfigOf(std::string_view reply, VendorVideoSettings& settings);
 
 private:
-    bool ReadVideoSetting(VendorVideoSettings* settings);
     bool WriteVideoSetting(VendorVideoSettings* settings);
     bool PostImageSetting(const std::string& element);
 

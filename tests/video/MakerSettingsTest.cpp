@@ -66,9 +66,9 @@ const char* kLilinWrite =
     "GET /set_sencode_info?stream1_etype=3&stream1_width=1280&stream1_height=720&stream1_hgop=40&stream1_hcbr=1"
     "&stream1_fps=20&stream1_hbrate=2048";
 
-std::vector<MakerCase> Cases() {
-  return {
-      {"TVT", "tarnovale_6",
+// A TVT camera by one of its brand tags.
+MakerCase TvtCase(const char* name, const char* brand) {
+  return {name, brand,
        [](MakerFake& fake) {
          fake.Answer("POST /GetVideoStreamConfig/1", kTvtConfig);
          fake.Answer("POST /SetVideoStreamConfig/1", R"(<config status="success"/>)");
@@ -84,7 +84,13 @@ std::vector<MakerCase> Cases() {
                                        "<frameRate>20</frameRate><quality>medium</quality><maxBitRate>2048</maxBitRate>"
                                        "<bitRateType>CBR</bitRateType>"))
              << writes[0].body;
-       }},
+       }};
+}
+
+std::vector<MakerCase> Cases() {
+  return {
+      TvtCase("TVT", "tarnovale_6"),
+      TvtCase("Tvt10AnyCase", "TARNOVALE_10"),
       {"Milesight", "tarnovale_7",
        [](MakerFake& fake) {
          fake.Answer(kMilesightConfigPath, kMilesightConfig);
