@@ -32,11 +32,7 @@ struct LilinFixture : ::testing::Test {
 
 TEST_F(LilinFixture, CapabilityTextMatchesTheGoldenFile) {
     fake.Answer("GET /get_sresolution_list", kResolutions);
-    HostTextBuffer host(16384);
-    ASSERT_TRUE(adapter.GetProfileInfo(&host.info));
-    const std::string golden = GoldenText("lilin_capability.txt");
-    EXPECT_EQ(golden, host.Text());
-    EXPECT_EQ(golden.size() + 1, host.info.neededSize);
+    ExpectGoldenCapabilityText(adapter, "lilin_capability.txt");
     const auto requests = fake.RequestsTo("GET /get_sresolution_list");
     ASSERT_EQ(1u, requests.size());
     EXPECT_TRUE(CheckBasic(requests[0], "admin", "secret"));

@@ -2,6 +2,8 @@
 // A camera maker's web interface for the adapter tests: a recording server that answers each
 // request by its verb and path (query included) with a recorded-shape reply, and 404 elsewhere.
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -60,9 +62,22 @@ struct HostTextBuffer {
     ProfileInfoBuffer info{};
 };
 
-// "VERB /path?query" of a request line.
-std::string VerbAndPath(const RecordedRequest& request);
 // The text of a checked-in golden file of the adapter tests.
 std::string GoldenText(const std::string& name);
+
+// Asks the adapter for its capability text and compares it with the golden file.
+template <typename Adapter>
+void ExpectGoldenCapabilityText(Adapter& adapter, const std::string& goldenName) {
+    // Room for every golden text.
+    constexpr std::size_t kTextBytes = 16384;
+    HostTextBuffer host(kTextBytes);
+    ASSERT_TRUE(adapter.GetProfileInfo(&host.info));
+    const std::string golden = GoldenText(goldenName);
+    EXPECT_EQ(golden, host.Text());
+    EXPECT_EQ(golden.size() + 1, host.info.neededSize);
+}
+
+// "VERB /path?query" of a request line.
+std::string VerbAndPath(const RecordedRequest& request);
 
 }  // namespace webapi_test

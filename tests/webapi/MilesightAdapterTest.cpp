@@ -43,11 +43,7 @@ struct MilesightFixture : ::testing::Test {
 
 TEST_F(MilesightFixture, CapabilityTextMatchesTheGoldenFile) {
     fake.Answer(kFrameRatePath, kFrameRates);
-    HostTextBuffer host(16384);
-    ASSERT_TRUE(adapter.GetProfileInfo(&host.info));
-    const std::string golden = GoldenText("milesight_capability.txt");
-    EXPECT_EQ(golden, host.Text());
-    EXPECT_EQ(golden.size() + 1, host.info.neededSize);
+    ExpectGoldenCapabilityText(adapter, "milesight_capability.txt");
     const auto requests = fake.RequestsTo(kFrameRatePath);
     ASSERT_EQ(1u, requests.size());
     EXPECT_TRUE(CheckBasic(requests[0], "admin", "secret"));

@@ -74,11 +74,7 @@ struct RaySharpFixture : ::testing::Test {
 TEST_F(RaySharpFixture, CapabilityTextMatchesTheGoldenFile) {
     fake.Answer("POST /API/StreamConfig/MainStream/Range", kMainRange);
     fake.Answer("POST /API/StreamConfig/SubStream/Range", kSubRange);
-    HostTextBuffer host(16384);
-    ASSERT_TRUE(adapter.GetProfileInfo(&host.info));
-    const std::string golden = GoldenText("raysharp_capability.txt");
-    EXPECT_EQ(golden, host.Text());
-    EXPECT_EQ(golden.size() + 1, host.info.neededSize);
+    ExpectGoldenCapabilityText(adapter, "raysharp_capability.txt");
     ExpectSessionHeaders();
 }
 

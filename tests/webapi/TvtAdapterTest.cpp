@@ -41,11 +41,7 @@ struct TvtFixture : ::testing::Test {
 
 TEST_F(TvtFixture, CapabilityTextMatchesTheGoldenFile) {
     fake.Answer("POST /GetStreamCaps", kStreamCaps);
-    HostTextBuffer host(8192);
-    ASSERT_TRUE(adapter.GetProfileInfo(&host.info));
-    const std::string golden = GoldenText("tvt_capability.txt");
-    EXPECT_EQ(golden, host.Text());
-    EXPECT_EQ(golden.size() + 1, host.info.neededSize);
+    ExpectGoldenCapabilityText(adapter, "tvt_capability.txt");
     const auto requests = fake.RequestsTo("POST /GetStreamCaps");
     ASSERT_EQ(1u, requests.size());
     EXPECT_TRUE(CheckBasic(requests[0], "admin", "secret"));
