@@ -56,6 +56,9 @@ bool IPCamVideo::GetIniInfo(ProfileInfoBuffer* info) {
     }
     if (!ok) return false;
     info->neededSize = work.neededSize;
+    // The adapters place the text only in a buffer larger than the needed size: one of exactly
+    // that size holds nothing, so it must not be answered as filled.
+    if (info->bufferSize <= work.neededSize) return false;
   }
   // The text stands in the host's buffer only when it fits with its ending zero.
   return ok && work.neededSize > 0 && info->buffer != nullptr && info->bufferSize >= work.neededSize;
