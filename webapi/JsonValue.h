@@ -35,7 +35,7 @@ bool IsInteger(const Json::Value& value) noexcept;
 std::int32_t Int(const Json::Value& value, std::int32_t fallback = 0) noexcept;
 // A boolean value; an integer counts by being non-zero; false for any other type.
 bool Bool(const Json::Value& value) noexcept;
-// The elements of an array (none for any other type) may be walked with value.size() and Index.
+// The element at that index of an array; a null value for any other type or past the end.
 const Json::Value& Index(const Json::Value& value, Json::ArrayIndex index) noexcept;
 // Number of elements of an array; 0 for any other type.
 Json::ArrayIndex Size(const Json::Value& value) noexcept;
