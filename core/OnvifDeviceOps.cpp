@@ -9,6 +9,7 @@
 #include "platform/DebugOutput.h"
 #include "webapi/AbilityCGI.h"
 #include "webapi/UniviewCGI.h"
+#include "webapi/RaySharpCGI.h"
 
 namespace {
 
@@ -22,6 +23,10 @@ bool WithOneRetry(const ONVIF_DEVICE_INDEX& record, const char* name, const char
   platform::DebugPrintf("[ONVIF_64] %s second: %d%s", name, record.index.load(), lineEnd);
   return step();
 }
+
+// The scheme ports of a device service address that names none.
+constexpr int kHttpPort = 80;
+constexpr int kHttpsPort = 443;
 
 onvif::DateTimeUtc UtcNow() {
   const platform::SystemTime now = platform::GetSystemTimeUtc();
@@ -84,11 +89,7 @@ int32_t SetCameraDateTime(ONVIF_DEVICE_INDEX* record, const TimeSyncInfo& info) 
   const std::string& tag = record->BrandTag();
   // Uniview cameras keep a clock set by hand only in their manual synchronisation mode.
   if (EqualsAnyNoCase(tag, {"tarnovale_2", "uniview"}) && !UniviewSetTimeSyncMode(*record)) return 0;
-  if (EqualsAnyNoCase(tag, {"tarnovale_9", "raysharp"})) {
-    // This maker's clock is set through its own web interface, which this build does not speak yet.
-    platform::DebugPrintf("[ONVIF_64] SetCameraDateTime: web interface of %s not available\n", tag.c_str());
-    return 0;
-  }
+  if (EqualsAnyNoCase(tag, {"tarnovale_9", "raysharp"})) return RaySharpSetTime(*record, info.offsetMinutes) ? 1 : 0;
   if (IsBrand(tag, "ability")) return AbilitySetTime(*record) ? 1 : 0;
   if (onvif::SetSystemDateAndTime(ctx, request)) return 1;
   request.timeZone = RetryTimeZoneText(info.offsetMinutes);
@@ -265,6 +266,16 @@ bool OnvifGetPTZConfigurationOptions(ONVIF_DEVICE_INDEX& record, onvif::PtzConfi
   auto& ctx = record.context;
   if (ctx.profiles.empty() || !ctx.profiles.front().ptz) return false;
   return onvif::GetConfigurationOptions(ctx, ctx.profiles.front().ptz->token, out);
+}
+
+bool RaySharpSetTime(ONVIF_DEVICE_INDEX& record, int32_t offsetMinutes) {
+  const auto& ctx = record.context;
+  const int scheme = ctx.deviceService.secure ? kHttpsPort : kHttpPort;
+  RaySharpCGI adapter;
+  adapter.SetConnection(ctx.deviceService.host, ctx.deviceService.port != 0 ? ctx.deviceService.port : scheme,
+                        ctx.userName, ctx.password);
+  // The camera's clock runs in its own local time: UTC moved by the offset.
+  return adapter.SetDateTime(AddMinutesToSystemTime(platform::GetSystemTimeUtc(), offsetMinutes), offsetMinutes);
 }
 
 HostSystemTime AddMinutesToSystemTime(const HostSystemTime& time, int64_t minutes) {

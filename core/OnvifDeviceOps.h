@@ -27,6 +27,8 @@ bool UniviewSetTimeSyncMode(ONVIF_DEVICE_INDEX& record);
 bool AbilitySetTime(ONVIF_DEVICE_INDEX& record);
 // Sets the camera clock to the PC's UTC time with the brand's time-zone text.
 int32_t SetCameraDateTime(ONVIF_DEVICE_INDEX* record, const TimeSyncInfo& info);
+// A RaySharp camera's clock through its web interface on the device service's host and port.
+bool RaySharpSetTime(ONVIF_DEVICE_INDEX& record, int32_t offsetMinutes);
 // Reads the camera's UTC clock into info.time.
 bool GetCameraTime(ONVIF_DEVICE_INDEX& record, TimeSyncInfo* info);
 // Number of video sources (media2 or media1 source configurations); 0 on failure.

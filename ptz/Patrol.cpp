@@ -6,6 +6,7 @@
 #include "core/BrandTags.h"
 #include "core/LapiDeviceRequest.h"
 #include "ptz/PtzContextReads.h"
+#include "webapi/TVTCGI.h"
 #include "webapi/UniviewAPI.h"
 
 namespace {
@@ -14,7 +15,7 @@ constexpr const char* kTvtMaker = "tvt";          // maker of the TVT brand tags
 constexpr const char* kUniviewMaker = "Uniview";  // maker of the Uniview-interface brand tags
 
 std::atomic<Patrol::TvtCruiseRunner>& TvtRunner() {
-  static std::atomic<Patrol::TvtCruiseRunner> runner{nullptr};
+  static std::atomic<Patrol::TvtCruiseRunner> runner{&Patrol::RunTvtCgiCruise};
   return runner;
 }
 
@@ -24,6 +25,13 @@ std::string TextOf(const char (&field)[N]) {
 }
 
 }  // namespace
+
+bool Patrol::RunTvtCgiCruise(const std::string& host, int32_t port, const std::string& user,
+                             const std::string& password, uint32_t cruiseIndex, bool start) {
+  TVTCGI adapter;
+  adapter.SetConnection(host, port, user, password);
+  return adapter.RunCruise(cruiseIndex, start);
+}
 
 void Patrol::SetTvtCruiseRunner(TvtCruiseRunner runner) { TvtRunner().store(runner); }
 

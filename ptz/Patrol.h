@@ -14,6 +14,9 @@ class Patrol final : public IIPCamPTZ_API {
   using TvtCruiseRunner = bool (*)(const std::string& host, int32_t port, const std::string& user,
                                    const std::string& password, uint32_t cruiseIndex, bool start);
 
+  // The TVT adapter's cruise request; the cruise operation unless another is installed.
+  static bool RunTvtCgiCruise(const std::string& host, int32_t port, const std::string& user,
+                              const std::string& password, uint32_t cruiseIndex, bool start);
   // Installs the TVT cruise operation (none: TVT patrols answer false without a request).
   static void SetTvtCruiseRunner(TvtCruiseRunner runner);
   // The cruise index of a patrol speed: speed - 1, and 0 for a speed below 1.

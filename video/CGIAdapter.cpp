@@ -4,6 +4,10 @@
 
 #include "core/BrandTags.h"
 #include "webapi/AbilityCGI.h"
+#include "webapi/LilinCGI.h"
+#include "webapi/MilesightCGI.h"
+#include "webapi/RaySharpCGI.h"
+#include "webapi/TVTCGI.h"
 #include "webapi/UniviewCGI.h"
 
 // The Uniview adapter has no activation of its own: the wrapper answers it.
@@ -30,12 +34,12 @@ struct MakerEntry {
 
 constexpr std::array<MakerEntry, 7> kMakers = {{
     {CGIMaker::None, "none", nullptr, false, false},
-    {CGIMaker::TVT, "TVT", nullptr, true, false},
-    {CGIMaker::Milesight, "Milesight", nullptr, true, false},
-    {CGIMaker::Ability, "Ability", MakeCGIAdapter<AbilityCGI>, true, true},
-    {CGIMaker::RaySharp, "RaySharp", nullptr, true, false},
-    {CGIMaker::Uniview, "Uniview", MakeCGIAdapter<UniviewCGI>, false, false},
-    {CGIMaker::Lilin, "Lilin", nullptr, true, false},
+    {CGIMaker::TVT, "TVT", &MakeCGIAdapter<TVTCGI>, true, false},
+    {CGIMaker::Milesight, "Milesight", &MakeCGIAdapter<MilesightCGI>, true, false},
+    {CGIMaker::Ability, "Ability", &MakeCGIAdapter<AbilityCGI>, true, true},
+    {CGIMaker::RaySharp, "RaySharp", &MakeCGIAdapter<RaySharpCGI>, true, false},
+    {CGIMaker::Uniview, "Uniview", &MakeCGIAdapter<UniviewCGI>, false, false},
+    {CGIMaker::Lilin, "Lilin", &MakeCGIAdapter<LilinCGI_ForTemplate>, true, false},
 }};
 
 struct BrandEntry {

@@ -14,6 +14,7 @@
 
 class IRTSPClient;
 class IPCamCallback;
+class TVTCGI;
 enum class CGIMaker;
 
 // Where the fish-eye parameter query goes: the camera's ONVIF host and port and its credentials.
@@ -130,6 +131,7 @@ class IPCamVideo final : public IVistrelVideo {
   CameraAttributeExtra* CachedAttribute(int32_t id);
   void FillOrientationNamesByTag();
   bool SetOrientationByWeb(CGIMaker maker, int32_t index);
+  void ConnectTVTByHost(TVTCGI& tvt) const;
   bool SetOrientationTVT(int32_t index);
   bool SetOrientationMilesight(int32_t index);
   bool SetOrientationAbility(int32_t index);

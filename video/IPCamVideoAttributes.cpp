@@ -13,6 +13,9 @@
 #include "video/IPCamVideo.h"
 #include "webapi/AdapterHttpClient.h"
 #include "webapi/HttpEncoding.h"
+#include "webapi/MilesightCGI.h"
+#include "webapi/RaySharpCGI.h"
+#include "webapi/TVTCGI.h"
 
 namespace {
 
@@ -267,8 +270,20 @@ bool IPCamVideo::GetCameraAttributeExtra(CameraAttributeExtra* attribute) {
       FillOrientationNamesByTag();
       *attribute = attributes_[kSlotOrientation];
       return true;
-    case kAttrIllumination:
-      return WebInterfaceMissing("GetCameraAttributeExtra: TVT illumination");
+    case kAttrIllumination: {
+      TVTCGI tvt;
+      ConnectTVTByHost(tvt);
+      int32_t mode = 0;
+      const auto channel = static_cast<int32_t>(record_->CameraNumber());
+      if (!tvt.GetIllumination(TVTCGI::kIlluminationKind, &mode, channel)) return false;
+      attribute->channel = channel;
+      attribute->state = kAttrStateValid;
+      attribute->id = kAttrIllumination;
+      attribute->kind = kAttrKindList;
+      attribute->listIndex = mode;
+      FillNames(*attribute, kIlluminationNames, kIlluminationModes);
+      return true;
+    }
     default:
       platform::OutputDebugString("[ONVIF_64] GetCameraAttributeExtra: incomplete\n");
       LoadImagingAttributes();
@@ -297,7 +312,10 @@ bool IPCamVideo::SetCameraAttributeExtra(CameraAttributeExtra* attribute) {
   }
   if (attribute->id == kAttrIllumination) {
     if (attribute->listIndex < 0 || attribute->listIndex >= kIlluminationModes) return false;
-    return WebInterfaceMissing("SetCameraAttributeExtra: TVT illumination");
+    TVTCGI tvt;
+    ConnectTVTByHost(tvt);
+    const int32_t mode = attribute->listIndex;
+    return tvt.SetIllumination(TVTCGI::kIlluminationKind, &mode, static_cast<int32_t>(record_->CameraNumber()));
   }
   if (attribute->id == kAttrOrientation) {
     switch (CGIMakerOfBrand(record_->BrandTag())) {
@@ -345,13 +363,42 @@ int32_t IPCamVideo::OrientationCode(CGIMaker maker, int32_t index) {
   return known ? kWebOrientationCodes[index] : kWebOrientationCodes[0];
 }
 
-// Each maker's image-orientation request is an operation of its own adapter class; none of them is
-// part of this build yet, so the code is worked out and the request answers false.
+// The illumination requests go to the connect record's host on the ONVIF port.
+void IPCamVideo::ConnectTVTByHost(TVTCGI& tvt) const {
+  const ConnectInfo& info = record_->connectInfo;
+  tvt.SetConnection(std::string(info.host, strnlen(info.host, sizeof info.host)), info.onvifPort,
+                    record_->context.userName, record_->context.password);
+}
+
+// Each maker's image-orientation request is an operation of its own adapter class, made afresh for
+// the request and aimed at the ONVIF host and port; a maker whose adapter is not part of this build
+// has its code worked out and answers false.
 bool IPCamVideo::SetOrientationByWeb(CGIMaker maker, int32_t index) {
   const int32_t code = OrientationCode(maker, index);
-  platform::DebugPrintf("[ONVIF_64] SetOrientation %s: code %d, the web interface is not available\n",
-                        CGIMakerName(maker), code);
-  return false;
+  const auto& ctx = record_->context;
+  const int port = record_->connectInfo.onvifPort;
+  switch (maker) {
+    case CGIMaker::TVT: {
+      TVTCGI adapter;
+      adapter.SetConnection(ctx.deviceService.host, port, ctx.userName, ctx.password);
+      return adapter.SetImageOrientation(code);
+    }
+    case CGIMaker::Milesight: {
+      MilesightCGI adapter;
+      adapter.SetConnection(ctx.deviceService.host, port, ctx.userName, ctx.password);
+      return adapter.SetImageOrientation(code);
+    }
+    case CGIMaker::RaySharp: {
+      // A RaySharp camera of its own is channel 1 of its web interface.
+      RaySharpCGI adapter;
+      adapter.SetConnection(ctx.deviceService.host, port, ctx.userName, ctx.password);
+      return adapter.SetImageOrientation(code, 0);
+    }
+    default:
+      platform::DebugPrintf("[ONVIF_64] SetOrientation %s: code %d, the web interface is not available\n",
+                            CGIMakerName(maker), code);
+      return false;
+  }
 }
 
 bool IPCamVideo::SetOrientationTVT(int32_t index) { return SetOrientationByWeb(CGIMaker::TVT, index); }

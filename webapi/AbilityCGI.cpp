@@ -13,7 +13,7 @@
 #include "platform/DebugOutput.h"
 #include "webapi/AESCipher.h"
 #include "webapi/HttpEncoding.h"
-#include "webapi/ProfileTextCopy.h"
+#include "webapi/AdapterRequest.h"
 
 namespace {
 
@@ -262,7 +262,7 @@ bool AbilityCGI::GetProfileInfo(ProfileInfoBuffer* info) {
         std::string reply;
         if (!Request(session, "cgi-bin/param.cgi?action=list&group=Image.I0,Image.I1", "POST", kListReplyBytes, reply))
             return false;
-        webapi::StoreProfileText(*info, CapabilityText(reply));
+        webapi::HandOverCapabilityText(CapabilityText(reply), info);
         return true;
     } catch (const std::exception&) {
         return false;

@@ -10,7 +10,7 @@
 #include "platform/DebugOutput.h"
 #include "webapi/AspectRatio.h"
 #include "webapi/LapiJson.h"
-#include "webapi/ProfileTextCopy.h"
+#include "webapi/AdapterRequest.h"
 
 namespace {
 
@@ -253,7 +253,7 @@ bool UniviewCGI::GetProfileInfo(ProfileInfoBuffer* info) {
             platform::DebugPrintf("[UniviewCGI] GetProfileInfo fail response: %s\n", reply.c_str());
             return false;
         }
-        webapi::StoreProfileText(*info, CapabilityText(data));
+        webapi::HandOverCapabilityText(CapabilityText(data), info);
         return true;
     } catch (const std::exception&) {
         return false;

@@ -366,7 +366,7 @@ class TvtPatrol : public PtzCamera {
     g_cruiseAnswer = true;
     Patrol::SetTvtCruiseRunner(&RecordCruise);
   }
-  void TearDown() override { Patrol::SetTvtCruiseRunner(nullptr); }
+  void TearDown() override { Patrol::SetTvtCruiseRunner(&Patrol::RunTvtCgiCruise); }
 };
 
 TEST_F(TvtPatrol, StartAndStopRunTheCruiseOfTheSpeedLessOne) {

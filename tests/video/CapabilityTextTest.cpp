@@ -119,29 +119,27 @@ struct BrandCase {
   const char* name;
   const char* tag;
   CGIMaker maker;
+  bool built;  // the maker's adapter is part of this build
 };
 
 class AdapterChoice : public ::testing::TestWithParam<BrandCase> {};
 
 TEST_P(AdapterChoice, BrandTagNamesItsMaker) {
   EXPECT_EQ(GetParam().maker, CGIMakerOfBrand(GetParam().tag));
-  // The makers whose adapter is part of this build get one; the others none.
-  const CGIMaker maker = GetParam().maker;
-  const bool built = maker == CGIMaker::Ability || maker == CGIMaker::Uniview;
-  EXPECT_EQ(built, CreateCGIAdapter(maker).get() != nullptr);
+  EXPECT_EQ(GetParam().built, CreateCGIAdapter(GetParam().maker) != nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Brands, AdapterChoice,
-                         ::testing::Values(BrandCase{"Tvt6", "tarnovale_6", CGIMaker::TVT},
-                                           BrandCase{"Tvt10AnyCase", "TARNOVALE_10", CGIMaker::TVT},
-                                           BrandCase{"Milesight", "tarnovale_7", CGIMaker::Milesight},
-                                           BrandCase{"Ability", "Tarnovale_8", CGIMaker::Ability},
-                                           BrandCase{"RaySharp", "tarnovale_9", CGIMaker::RaySharp},
-                                           BrandCase{"Uniview2", "tarnovale_2", CGIMaker::Uniview},
-                                           BrandCase{"Uniview", "UNIVIEW", CGIMaker::Uniview},
-                                           BrandCase{"Lilin", "tarnovale_11", CGIMaker::Lilin},
-                                           BrandCase{"Bosch", "Bosch", CGIMaker::None},
-                                           BrandCase{"UniviewSubstring", "uniview-x", CGIMaker::None}),
+                         ::testing::Values(BrandCase{"Tvt6", "tarnovale_6", CGIMaker::TVT, true},
+                                           BrandCase{"Tvt10AnyCase", "TARNOVALE_10", CGIMaker::TVT, true},
+                                           BrandCase{"Milesight", "tarnovale_7", CGIMaker::Milesight, true},
+                                           BrandCase{"Ability", "Tarnovale_8", CGIMaker::Ability, true},
+                                           BrandCase{"RaySharp", "tarnovale_9", CGIMaker::RaySharp, true},
+                                           BrandCase{"Uniview2", "tarnovale_2", CGIMaker::Uniview, true},
+                                           BrandCase{"Uniview", "UNIVIEW", CGIMaker::Uniview, true},
+                                           BrandCase{"Lilin", "tarnovale_11", CGIMaker::Lilin, true},
+                                           BrandCase{"Bosch", "Bosch", CGIMaker::None, false},
+                                           BrandCase{"UniviewSubstring", "uniview-x", CGIMaker::None, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -302,7 +302,7 @@ TEST(CapabilityTextEndToEnd, Media1OnlyCameraWithoutAdapterGetsNone) {
   EXPECT_TRUE(lines[0]["untouched"].asBool());
 }
 
-TEST(CapabilityTextEndToEnd, AMakersCameraWithoutItsAdapterGetsNone) {
+TEST(CapabilityTextEndToEnd, AMakersCameraWhoseWebInterfaceFailsGetsNone) {
   TempScenario scenario(R"({"device":{"manufacturer":"TARNOVALE_10"}})");
   CameraSim sim({"--auth", "any", "--scenario", scenario.Path()});
   ASSERT_TRUE(sim.Ready());
@@ -310,7 +310,6 @@ TEST(CapabilityTextEndToEnd, AMakersCameraWithoutItsAdapterGetsNone) {
   const auto lines = VideoLines(sim, "extend id=335", &run);
   ASSERT_EQ(1u, lines.size());
   EXPECT_EQ(0, lines[0]["result"].asInt());
-  EXPECT_TRUE(Contains(run.stderrText, "the TVT web interface is not available"));
   EXPECT_TRUE(Requests(sim, "media2", "GetVideoEncoderConfigurationOptions").empty()) << "no ONVIF text for a maker";
 }
 
