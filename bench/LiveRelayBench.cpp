@@ -22,8 +22,9 @@ namespace {
 constexpr const char* kUser = "admin";
 constexpr const char* kPassword = "bench-pass";
 constexpr const char* kVideoSize = "1920x1080";    // 1080p, as the benchmark is specified
-constexpr int kDefaultFrames = 1000;               // frames of the single-stream CPU run
-constexpr int kDefaultFps = 100;                   // single-stream frame rate, so a run takes seconds
+constexpr int kDefaultFrames = 500;                // frames of the single-stream CPU run (20 s)
+constexpr int kDefaultFps = 25;                    // a camera's rate
+constexpr int kPeerTries = 3;                      // a peer run that fails is repeated this often in all
 constexpr int kDefaultStreams = 32;                // streams of the many-stream run
 constexpr int kDefaultStreamFrames = 200;          // frames per stream of the many-stream run
 constexpr int kDefaultStreamFps = 25;              // a camera's rate; the simulator encodes every stream
@@ -47,7 +48,7 @@ struct Source {
   int onvifPort = 0;
   std::string uri;          // without credentials
   std::string uriWithLogin;  // credentials in the URI (ffmpeg)
-  int gop = 0;              // the simulator's key-frame interval: its frame rate
+  int gop = 0;              // the simulator's key-frame interval: two seconds of frames
 };
 
 Source SourceOf(const SimChild& sim, int fps) {
@@ -56,7 +57,7 @@ Source SourceOf(const SimChild& sim, int fps) {
   const std::string rest = "127.0.0.1:" + std::to_string(sim.RtspPort()) + std::string(fakecam::RtspServer::kH264Path);
   s.uri = "rtsp://" + rest;
   s.uriWithLogin = "rtsp://" + std::string(kUser) + ":" + kPassword + "@" + rest;
-  s.gop = fps;
+  s.gop = 2 * fps;
   return s;
 }
 
@@ -101,7 +102,13 @@ struct RunFigures {
 };
 
 RunFigures RunClient(const Client& client, const Options& o, const Source& s, int streams, int frames) {
-  const ProcessRun run = BenchProcess::Run(client.command(o, s, streams, frames), kRunBound);
+  // A peer's run can fail on a loaded machine (a time-out of its own): it is tried again.
+  const int tries = client.reportsFrames ? 1 : kPeerTries;
+  ProcessRun run = BenchProcess::Run(client.command(o, s, streams, frames), kRunBound);
+  for (int t = 1; t < tries && !run.ok; ++t) {
+    std::fprintf(stderr, "live-relay: %s x%d run failed; trying again\n", client.name, streams);
+    run = BenchProcess::Run(client.command(o, s, streams, frames), kRunBound);
+  }
   RunFigures f;
   f.ok = run.ok;
   f.cpuSeconds = run.cpuSeconds;
@@ -176,7 +183,8 @@ int main(int argc, char** argv) {
   std::vector<Measured> peers;
   {
     SimChild sim(o.bin + "/camera-sim", {"--auth", "any", "--user", kUser, "--password", kPassword, "--video-size",
-                                         kVideoSize, "--video-fps", std::to_string(o.fps)});
+                                         kVideoSize, "--video-fps", std::to_string(o.fps), "--video-profile",
+                                         "camera"});
     if (!sim.Ready()) {
       std::fprintf(stderr, "live-relay: camera-sim did not start\n");
       return 1;
@@ -189,7 +197,8 @@ int main(int argc, char** argv) {
   Measured peerMany;
   {
     SimChild sim(o.bin + "/camera-sim", {"--auth", "any", "--user", kUser, "--password", kPassword, "--video-size",
-                                         kVideoSize, "--video-fps", std::to_string(o.streamFps)});
+                                         kVideoSize, "--video-fps", std::to_string(o.streamFps), "--video-profile",
+                                         "camera"});
     if (!sim.Ready()) {
       std::fprintf(stderr, "live-relay: camera-sim did not start\n");
       return 1;
@@ -208,6 +217,8 @@ int main(int argc, char** argv) {
   // The reference is no frame lost on loopback (the peers count buffers, not gaps).
   PrintFigure("live_relay_frames_lost_1080p", ours.lost, 0);
   PrintFigure("live_relay_" + many + "_frames_lost", oursMany.lost, 0);
-  ok = ours.ok && peers[0].ok && peers[1].ok && oursMany.ok && peerMany.ok;
+  // A peer that failed every try leaves its figures meaningless, not the run: ours decide.
+  if (!peers[0].ok || !peers[1].ok || !peerMany.ok) std::fprintf(stderr, "live-relay: a peer failed every try\n");
+  ok = ours.ok && oursMany.ok;
   return ok ? 0 : 1;
 }

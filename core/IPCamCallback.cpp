@@ -198,6 +198,18 @@ void IPCamCallback::NoteLocalAddress() {
   }
 }
 
+void IPCamCallback::RefreshMacBlock() {
+  uint8_t* const macs[2] = {mac1_, mac2_};
+  for (size_t i = 0; i < 2; ++i) {
+    const char* text = record_->hardwareAddressTexts[i];
+    if (macParsed_ && std::strncmp(macTexts_[i], text, kHardwareAddressTextSize) == 0) continue;
+    // A text that does not parse leaves the address of the last one that did.
+    ParseMacAddress(macs[i], std::string_view(text, strnlen(text, kHardwareAddressTextSize)));
+    std::memcpy(macTexts_[i], text, kHardwareAddressTextSize);
+  }
+  macParsed_ = true;
+}
+
 void IPCamCallback::VideoRawCallback(VideoFrameInfo* frame, int64_t user) {
   try {
     HostCall host(*this);
@@ -206,8 +218,7 @@ void IPCamCallback::VideoRawCallback(VideoFrameInfo* frame, int64_t user) {
       return;
     }
     if (!firstFrameSeen_.exchange(true)) NoteLocalAddress();
-    ParseMacAddress(mac1_, record_->hardwareAddressTexts[0]);
-    ParseMacAddress(mac2_, record_->hardwareAddressTexts[1]);
+    RefreshMacBlock();
     MacInfoBlock block{};
     std::memcpy(block.mac1, mac1_, sizeof mac1_);
     std::memcpy(block.mac2, mac2_, sizeof mac2_);

@@ -68,6 +68,9 @@ class IPCamCallback final : public CVistrelObjectCallback {
   void SendVAPayload(const RtpDataInfo* data, uint32_t subtype);
   void SendMetadataMotion(const void* data, uint32_t length);
   void NoteLocalAddress();
+  // Parses the record's first two address texts into the MAC block when they differ from the
+  // texts parsed last; a frame costs a comparison, not a parse.
+  void RefreshMacBlock();
 
   std::atomic<CVistrelObjectCallback*> host_{nullptr};
   std::atomic<int> callsInFlight_{0};
@@ -78,6 +81,9 @@ class IPCamCallback final : public CVistrelObjectCallback {
   std::atomic<bool> firstFrameSeen_{false};
   uint8_t mac1_[6] = {};
   uint8_t mac2_[6] = {};
+  // The address texts mac1_ and mac2_ were parsed from (written by the streaming thread only).
+  char macTexts_[2][kHardwareAddressTextSize] = {};
+  bool macParsed_ = false;
   std::unique_ptr<uint8_t[]> payload_;  // reused analytics payload buffer; only grows
   uint32_t payloadCapacity_ = 0;
 

@@ -1,6 +1,7 @@
 #include "events/EventReporter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -12,11 +13,18 @@ namespace {
 
 constexpr uint32_t kPacketHeadBytes = 16;  // magic, length, type and one word precede the counted part
 constexpr size_t kUnicodeEscapeChars = 7;  // "\u" + four hexadecimal digits + NUL
+constexpr size_t kInt64DecimalChars = 20;  // "-9223372036854775808"
 
 void AppendQuoted(std::string& out, const std::string& text) {
   out += '"';
   AppendEscapedJson(out, text);
   out += '"';
+}
+
+void AppendNumber(std::string& out, int64_t value) {
+  char digits[kInt64DecimalChars];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, result.ptr);
 }
 
 void AppendFlag(std::string& out, const char* name, uint32_t flags, uint32_t bit) {
@@ -110,7 +118,7 @@ void AppendItemList(std::string& out, const onvif::ItemList& items) {
 
 void AppendMessage(std::string& out, const onvif::NotificationMessage& message) {
   out += "{\"UtcTime\":";
-  out += std::to_string(static_cast<int64_t>(message.utcTime));
+  AppendNumber(out, static_cast<int64_t>(message.utcTime));
   out += ",\"Flags\":{";
   AppendFlag(out, "PropertyOperationFlag", message.flags, onvif::kMsgHasPropertyOperation);
   out += ',';
@@ -126,7 +134,7 @@ void AppendMessage(std::string& out, const onvif::NotificationMessage& message) 
   out += ",\"Data\":";
   AppendItemList(out, message.data);
   out += ",\"PropertyOperation\":";
-  out += std::to_string(onvif::PropertyOperationNumber(message.propertyOperation));
+  AppendNumber(out, onvif::PropertyOperationNumber(message.propertyOperation));
   out += '}';
 }
 
@@ -151,6 +159,16 @@ void AppendNotifyMessages(std::string& out, const std::vector<onvif::Notificatio
     AppendNotificationMessage(out, messages[i]);
   }
   out += ']';
+}
+
+void AppendPullMessagesJson(std::string& out, const onvif::PullMessagesResponse& response) {
+  out += "{\"CurrentTime\":";
+  AppendNumber(out, static_cast<int64_t>(response.currentTime));
+  out += ",\"TerminationTime\":";
+  AppendNumber(out, static_cast<int64_t>(response.terminationTime));
+  out += ",\"NotifyMessages\":";
+  AppendNotifyMessages(out, response.messages);
+  out += '}';
 }
 
 constexpr size_t kJsonBytesPerMessageGuess = 1024;  // room reserved per message, to grow the text rarely
@@ -196,24 +214,13 @@ std::string BuildNotifyMessagesJson(const std::vector<onvif::NotificationMessage
 std::string BuildPullMessagesJson(const onvif::PullMessagesResponse& response) {
   std::string out;
   out.reserve((response.messages.size() + 1) * kJsonBytesPerMessageGuess);
-  out += "{\"CurrentTime\":";
-  out += std::to_string(static_cast<int64_t>(response.currentTime));
-  out += ",\"TerminationTime\":";
-  out += std::to_string(static_cast<int64_t>(response.terminationTime));
-  out += ",\"NotifyMessages\":";
-  AppendNotifyMessages(out, response.messages);
-  out += '}';
+  AppendPullMessagesJson(out, response);
   return out;
 }
 
-EventJsonPacket BuildEventJsonHeader(size_t jsonLength, const std::string& maker, const std::string& model) {
-  EventJsonPacket header{};
-  std::memcpy(header.magic, kEventPacketMagic, sizeof header.magic);
-  header.totalLength = static_cast<uint32_t>(jsonLength + kEventJsonHeaderSize);
-  header.eventType = EVENT_TYPE_VA_PAYLOAD;
-  header.subtype = EVENT_SUBTYPE_ONVIF_JSON;
-  header.lengthAfterHeader = static_cast<uint32_t>(jsonLength + kEventJsonHeaderSize - kPacketHeadBytes);
-  const platform::SystemTime now = platform::GetLocalTime();
+namespace {
+
+void StampLocalTime(EventJsonPacket& header, const platform::SystemTime& now) {
   header.year = now.year;
   header.month = now.month;
   header.dayOfWeek = now.dayOfWeek;
@@ -222,17 +229,27 @@ EventJsonPacket BuildEventJsonHeader(size_t jsonLength, const std::string& maker
   header.minute = now.minute;
   header.second = now.second;
   header.milliseconds = now.milliseconds;
+}
+
+// Everything of the header but the camera's texts, for a JSON text of jsonLength bytes.
+void FillEventJsonHeader(EventJsonPacket& header, size_t jsonLength) {
+  std::memcpy(header.magic, kEventPacketMagic, sizeof header.magic);
+  header.totalLength = static_cast<uint32_t>(jsonLength + kEventJsonHeaderSize);
+  header.eventType = EVENT_TYPE_VA_PAYLOAD;
+  header.subtype = EVENT_SUBTYPE_ONVIF_JSON;
+  header.lengthAfterHeader = static_cast<uint32_t>(jsonLength + kEventJsonHeaderSize - kPacketHeadBytes);
+  StampLocalTime(header, platform::GetLocalTime());
   header.jsonLength = static_cast<uint32_t>(jsonLength);
+}
+
+}  // namespace
+
+EventJsonPacket BuildEventJsonHeader(size_t jsonLength, const std::string& maker, const std::string& model) {
+  EventJsonPacket header{};
+  FillEventJsonHeader(header, jsonLength);
   CopyField(header.maker, sizeof header.maker, maker);
   CopyField(header.model, sizeof header.model, model);
   return header;
-}
-
-void EventReporter::BuildEventJsonPacket(const EventJsonPacket& header, const std::string& json) {
-  std::vector<uint8_t> buffer(kEventJsonHeaderSize + json.size());
-  std::memcpy(buffer.data(), &header, kEventJsonHeaderSize);
-  if (!json.empty()) std::memcpy(buffer.data() + kEventJsonHeaderSize, json.data(), json.size());
-  buffer_ = std::move(buffer);
 }
 
 void EventReporter::FillJsonCallbackInfo(tagVR_STA_CALLBACK_INFO& info, const HostSystemTime& time) const {
@@ -243,26 +260,30 @@ void EventReporter::FillJsonCallbackInfo(tagVR_STA_CALLBACK_INFO& info, const Ho
   info.time = time;
 }
 
-bool EventReporter::Report(const onvif::PullMessagesResponse& response, const PullMessageRequest& request) {
-  const std::string json = BuildPullMessagesJson(response);
-  std::string maker, model;
-  if (request.record != nullptr) {
-    auto lock = onvif::LockContext(request.record->context);
-    maker = request.record->context.deviceInfo.manufacturer;
-    model = request.record->context.deviceInfo.model;
+platform::SystemTime EventReporter::BuildEventJsonPacket(const onvif::PullMessagesResponse& response,
+                                                       const ONVIF_DEVICE_INDEX* record) {
+  // The JSON text is written once, straight behind room for the header, which is filled in place
+  // when the text's length is known.
+  buffer_.clear();
+  buffer_.reserve(kEventJsonHeaderSize + (response.messages.size() + 1) * kJsonBytesPerMessageGuess);
+  buffer_.resize(kEventJsonHeaderSize);
+  AppendPullMessagesJson(buffer_, response);
+  EventJsonPacket header{};
+  FillEventJsonHeader(header, buffer_.size() - kEventJsonHeaderSize);
+  if (record != nullptr) {
+    auto lock = onvif::LockContext(record->context);
+    CopyField(header.maker, sizeof header.maker, record->context.deviceInfo.manufacturer);
+    CopyField(header.model, sizeof header.model, record->context.deviceInfo.model);
   }
-  EventJsonPacket header = BuildEventJsonHeader(json.size(), maker, model);
   // The header's time is the moment the packet is assembled.
   const platform::SystemTime now = platform::GetLocalTime();
-  header.year = now.year;
-  header.month = now.month;
-  header.dayOfWeek = now.dayOfWeek;
-  header.day = now.day;
-  header.hour = now.hour;
-  header.minute = now.minute;
-  header.second = now.second;
-  header.milliseconds = now.milliseconds;
-  BuildEventJsonPacket(header, json);
+  StampLocalTime(header, now);
+  std::memcpy(buffer_.data(), &header, kEventJsonHeaderSize);
+  return now;
+}
+
+bool EventReporter::Report(const onvif::PullMessagesResponse& response, const PullMessageRequest& request) {
+  const platform::SystemTime now = BuildEventJsonPacket(response, request.record);
   HostSystemTime time{};
   static_assert(sizeof time == sizeof now);
   std::memcpy(&time, &now, sizeof time);

@@ -4,11 +4,13 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/host/EventPackets.h"
 #include "core/host/EventRecords.h"
 #include "onvifclient/OnvifRecords.h"
+#include "platform/Clock.h"
 
 struct PullMessageRequest;
 struct ONVIF_DEVICE_INDEX;
@@ -36,14 +38,15 @@ class EventReporter {
   // Builds the packet of the reply and sends it once; always true.
   bool Report(const onvif::PullMessagesResponse& response, const PullMessageRequest& request);
   // The last packet built (header and JSON text); valid until the next report or the reporter's end.
-  const std::vector<uint8_t>& Packet() const { return buffer_; }
+  std::string_view Packet() const { return buffer_; }
 
  private:
-  // Header and JSON into the reporter's buffer.
-  void BuildEventJsonPacket(const EventJsonPacket& header, const std::string& json);
+  // Header and JSON text into the reporter's buffer; answers the time stamped in the header.
+  platform::SystemTime BuildEventJsonPacket(const onvif::PullMessagesResponse& response,
+                                            const ONVIF_DEVICE_INDEX* record);
   // The event record of the buffer.
   void FillJsonCallbackInfo(tagVR_STA_CALLBACK_INFO& info, const HostSystemTime& time) const;
 
   SendEventInfo send_;
-  std::vector<uint8_t> buffer_;
+  std::string buffer_;  // header and JSON text, built in place
 };

@@ -87,7 +87,8 @@ bool IO_Input::HandleState(PullMessageRequest* request, const Kind& kind) {
     platform::OutputDebugString("[ONVIF_64] IO Input End From PullMessage: value is null\n");
     return false;
   }
-  const std::string token = message->source.simple.empty() ? std::string() : message->source.simple.front().value;
+  static const std::string kNoToken;
+  const std::string& token = message->source.simple.empty() ? kNoToken : message->source.simple.front().value;
   const int32_t number = kind.output ? IO_Output::GetOutputNumber(token) : GetInputNumber(token);
   const bool active = IsActiveValue(message->data.simple.front().value);
   platform::OutputDebugString(active ? kind.active : kind.inactive);

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "core/host/HostCallbacks.h"
 #include "events/EventTime.h"
@@ -19,9 +20,15 @@ constexpr uint32_t kPacketHeadBytes = 16;  // magic, length, type and one word p
 constexpr std::array<const char*, 4> kChannelTokenPrefixes = {
     "video_source", "video_source_config", "videosourcetoken_", "videoanalyticstoken_"};
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
+// Whether needle (lower case) occurs in text regardless of the case of text's letters; no copy.
+bool ContainsNoCase(std::string_view text, std::string_view needle) {
+  if (needle.size() > text.size()) return false;
+  for (size_t at = 0; at + needle.size() <= text.size(); ++at) {
+    size_t i = 0;
+    while (i < needle.size() && std::tolower(static_cast<unsigned char>(text[at + i])) == needle[i]) ++i;
+    if (i == needle.size()) return true;
+  }
+  return false;
 }
 
 // The whole text is prefix followed by one or more decimal digits that fit a 32-bit integer.
@@ -52,8 +59,7 @@ bool PullMessageTopicBase::ParseState(const onvif::NotificationMessage& message)
   value_ = 0;
   if ((message.flags & onvif::kMsgHasData) == 0 || message.data.simple.empty()) return true;
   const std::string& text = message.data.simple.front().value;
-  const std::string lower = Lower(text);
-  state_ = lower.find("false") == std::string::npos && lower.find('0') == std::string::npos ? 1 : 0;
+  state_ = !ContainsNoCase(text, "false") && text.find('0') == std::string::npos ? 1 : 0;
   if (!text.empty()) {
     constexpr int kDecimal = 10;
     const long number = std::strtol(text.c_str(), nullptr, kDecimal);

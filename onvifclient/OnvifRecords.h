@@ -306,10 +306,8 @@ struct NotificationMessage {
     std::string subscriptionReference, producerReference, topicDialect, topic;  // 255 characters each at most
     std::uint32_t flags = 0;            // kMsg* bits
     std::time_t utcTime = 0;            // seconds since 1970, UTC
-    std::string utcTimeText;
     std::string propertyOperation;      // "Initialized", "Changed", "Deleted" or empty
     ItemList source, key, data;
-    std::string xml;                    // the whole wsnt:NotificationMessage element
 };
 // Property operation as a number: 0 none, 1 Initialized, 2 Deleted, 3 Changed.
 int PropertyOperationNumber(const std::string& text);

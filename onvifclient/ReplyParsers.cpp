@@ -98,8 +98,16 @@ void ConfigurationsOf(const pugi::xml_node& holder, Profile& profile, std::strin
 
 ItemList ItemListOf(const pugi::xml_node& node) {
     ItemList out;
-    for (const auto& item : Children(node, "SimpleItem")) out.simple.push_back({AttrText(item, "Name"), AttrText(item, "Value")});
-    for (const auto& item : Children(node, "ElementItem")) out.elements.push_back({AttrText(item, "Name"), InnerXml(item)});
+    // One walk over the children; simple items and element items each keep their own order.
+    for (auto item = node.first_child(); item; item = item.next_sibling()) {
+        if (item.type() != pugi::node_element) continue;
+        const std::string_view local = LocalName(item.name());
+        if (local == "SimpleItem") {
+            out.simple.push_back({AttrText(item, "Name"), AttrText(item, "Value")});
+        } else if (local == "ElementItem") {
+            out.elements.push_back({AttrText(item, "Name"), InnerXml(item)});
+        }
+    }
     return out;
 }
 
@@ -697,7 +705,8 @@ bool PullMessagesReply(const pugi::xml_node& r, PullMessagesResponse& out) {
     out.currentTime = ParseDateTime(ChildText(r, "CurrentTime"));
     out.terminationTime = ParseDateTime(ChildText(r, "TerminationTime"));
     constexpr std::size_t kMaxTopicChars = 255;  // the topic fields of the event records
-    for (const auto& node : Children(r, "NotificationMessage")) {
+    for (auto node = r.first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element || LocalName(node.name()) != "NotificationMessage") continue;
         NotificationMessage message;
         message.subscriptionReference = Cut(PathText(node, {"SubscriptionReference", "Address"}), kMaxTopicChars);
         message.producerReference = Cut(PathText(node, {"ProducerReference", "Address"}), kMaxTopicChars);
@@ -705,8 +714,7 @@ bool PullMessagesReply(const pugi::xml_node& r, PullMessagesResponse& out) {
         message.topicDialect = Cut(AttrText(topic, "Dialect"), kMaxTopicChars);
         message.topic = Cut(Text(topic), kMaxTopicChars);
         const auto inner = Path(node, {"Message", "Message"});
-        message.utcTimeText = AttrText(inner, "UtcTime");
-        message.utcTime = ParseDateTime(message.utcTimeText);
+        message.utcTime = ParseDateTime(AttrText(inner, "UtcTime"));
         if (const auto op = Attr(inner, "PropertyOperation")) {
             message.propertyOperation = op.value();
             message.flags |= kMsgHasPropertyOperation;
@@ -723,7 +731,6 @@ bool PullMessagesReply(const pugi::xml_node& r, PullMessagesResponse& out) {
             message.data = ItemListOf(data);
             message.flags |= kMsgHasData;
         }
-        message.xml = OuterXml(node);
         out.messages.push_back(std::move(message));
     }
     return true;

@@ -98,16 +98,30 @@ std::vector<std::string> SplitList(const std::string& text) {
     return out;
 }
 
+namespace {
+// Serialises straight into a text, without a stream in between.
+class TextWriter final : public pugi::xml_writer {
+public:
+    explicit TextWriter(std::string& out) : out_(out) {}
+    void write(const void* data, std::size_t size) override { out_.append(static_cast<const char*>(data), size); }
+
+private:
+    std::string& out_;
+};
+}  // namespace
+
 std::string InnerXml(const pugi::xml_node& node) {
-    std::ostringstream out;
-    for (auto child = node.first_child(); child; child = child.next_sibling()) child.print(out, "", kRawFormat);
-    return out.str();
+    std::string out;
+    TextWriter writer(out);
+    for (auto child = node.first_child(); child; child = child.next_sibling()) child.print(writer, "", kRawFormat);
+    return out;
 }
 
 std::string OuterXml(const pugi::xml_node& node) {
-    std::ostringstream out;
-    node.print(out, "", kRawFormat);
-    return out.str();
+    std::string out;
+    TextWriter writer(out);
+    node.print(writer, "", kRawFormat);
+    return out;
 }
 
 namespace {
@@ -120,6 +134,20 @@ bool Digits(const char*& p, const char* end, int count, int& value) {
     return true;
 }
 
+// Days from 1970-01-01 to the given date of the proleptic Gregorian calendar, as timegm counts
+// them (a day past the month's end runs into the next month), without its time-zone machinery.
+long long DaysSince1970(int year, int month, int day) {
+    constexpr int kDaysPerEra = 146097, kYearsPerEra = 400, kEpochShift = 719468;  // 0000-03-01 to 1970-01-01
+    constexpr int kMonthsFromMarch = 9, kDaysPer5Months = 153;
+    const int y = month <= 2 ? year - 1 : year;
+    const int era = (y >= 0 ? y : y - (kYearsPerEra - 1)) / kYearsPerEra;
+    const int yearOfEra = y - era * kYearsPerEra;
+    const int shiftedMonth = month > 2 ? month - 3 : month + kMonthsFromMarch;
+    const int dayOfYear = (kDaysPer5Months * shiftedMonth + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return static_cast<long long>(era) * kDaysPerEra + dayOfEra - kEpochShift;
+}
+
 bool Expect(const char*& p, const char* end, char c) {
     if (p == end || *p != c) return false;
     ++p;
@@ -130,7 +158,7 @@ bool Expect(const char*& p, const char* end, char c) {
 std::time_t ParseDateTime(const std::string& text) {
     // YYYY-MM-DDThh:mm:ss[.fff][Z|(+|-)hh:mm]
     constexpr int kYearDigits = 4, kFieldDigits = 2;
-    constexpr int kTmYearBase = 1900;
+    constexpr long long kSecondsPerDay = 86400;
     constexpr int kSecondsPerHour = 3600, kSecondsPerMinute = 60;
     constexpr int kMaxMonth = 12, kMaxDay = 31, kMaxHour = 24, kMaxMinute = 59, kMaxSecond = 60;
     const char* p = text.data();
@@ -158,14 +186,8 @@ std::time_t ParseDateTime(const std::string& text) {
         offset = zoneHour * kSecondsPerHour + zoneMinute * kSecondsPerMinute;
         if (east) offset = -offset;
     }
-    std::tm tm{};
-    tm.tm_year = year - kTmYearBase;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    return timegm(&tm) + offset;
+    return static_cast<std::time_t>(DaysSince1970(year, month, day) * kSecondsPerDay + hour * kSecondsPerHour +
+                                    minute * kSecondsPerMinute + second + offset);
 }
 
 long long ParseDuration(const std::string& text) {

@@ -78,14 +78,25 @@ std::string FormatText(const char* format, va_list args) {
 
 void DebugPrintf(const char* format, ...) {
     if (format == nullptr) return;
+    // Most lines fit the buffer on the stack and go out without an allocation.
+    char inlineBuffer[kInlineFormatBuffer];
     va_list args;
     va_start(args, format);
+    va_list retry;
+    va_copy(retry, args);
+    const int needed = std::vsnprintf(inlineBuffer, sizeof inlineBuffer, format, args);
+    va_end(args);
+    if (needed > 0 && static_cast<std::size_t>(needed) < sizeof inlineBuffer) {
+        va_end(retry);
+        OutputDebugString(std::string_view(inlineBuffer, static_cast<std::size_t>(needed)));
+        return;
+    }
     std::string text;
     try {
-        text = FormatText(format, args);
+        if (needed > 0) text = FormatText(format, retry);
     } catch (...) {
     }
-    va_end(args);
+    va_end(retry);
     if (!text.empty()) OutputDebugString(text);
 }
 

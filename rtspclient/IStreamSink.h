@@ -36,6 +36,10 @@ class IStreamSink {
   virtual void OnAudioUnit(const AudioUnit& unit) = 0;
   // one whole ONVIF metadata document arrived
   virtual void OnMetadataDocument(std::string_view document) = 0;
+  // whether audio frames are wanted now; while not, audio packets are dropped before depayloading
+  virtual bool WantsAudio() const = 0;
+  // whether metadata documents are wanted now; while not, their packets are dropped unassembled
+  virtual bool WantsMetadata() const = 0;
 
  protected:
   ~IStreamSink() = default;

@@ -41,6 +41,8 @@ class RtspClient final : public IRTSPClient, private IStreamSink {
   void OnVideoUnit(const VideoUnit& unit) override;
   void OnAudioUnit(const AudioUnit& unit) override;
   void OnMetadataDocument(std::string_view document) override;
+  bool WantsAudio() const override { return audioEnabled_.load(std::memory_order_relaxed); }
+  bool WantsMetadata() const override { return metadataEnabled_.load(std::memory_order_relaxed); }
 
   bool StopLocked();
   // a streaming thread's note that the session of that start ended by itself

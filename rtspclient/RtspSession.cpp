@@ -86,7 +86,40 @@ struct RtspSession::Branch {
   RtspSession* session;
   const BranchRecipe* recipe;
   MetadataAssembler assembler;  // used only by the metadata branch's streaming thread
+  // The metadata packets dropped last ended inside a document: the rest of it is dropped too, so
+  // the assembler only ever sees whole documents (streaming thread only).
+  bool midDocument = false;
 };
+
+namespace {
+
+bool HasMarker(GstBuffer* buffer) {
+  GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+  if (buffer == nullptr || !gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp)) return false;
+  const bool marker = gst_rtp_buffer_get_marker(&rtp) == TRUE;
+  gst_rtp_buffer_unmap(&rtp);
+  return marker;
+}
+
+}  // namespace
+
+GstPadProbeReturn RtspSession::OnGatedPackets(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  auto* branch = static_cast<Branch*>(data);
+  const IStreamSink& sink = branch->session->sink_;
+  if (branch->recipe->kind == StreamKind::kAudio) return sink.WantsAudio() ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
+  const bool wanted = sink.WantsMetadata();
+  if (wanted && !branch->midDocument) return GST_PAD_PROBE_OK;
+  GstBuffer* last = nullptr;
+  if ((GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER_LIST) != 0) {
+    GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
+    const guint length = list != nullptr ? gst_buffer_list_length(list) : 0;
+    if (length > 0) last = gst_buffer_list_get(list, length - 1);
+  } else {
+    last = GST_PAD_PROBE_INFO_BUFFER(info);
+  }
+  if (last != nullptr) branch->midDocument = !HasMarker(last);
+  return GST_PAD_PROBE_DROP;
+}
 
 RtspSession::RtspSession(SessionOptions options, IStreamSink& sink, EndHandler onEnded)
     : options_(std::move(options)), sink_(sink), onEnded_(std::move(onEnded)) {}
@@ -352,6 +385,11 @@ void RtspSession::AddBranch(GstPad* pad) {
   for (GstElement* element : chain) gst_bin_add(GST_BIN(pipeline_), element);
   for (size_t i = 0; i + 1 < chain.size(); ++i) gst_element_link(chain[i], chain[i + 1]);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) gst_element_sync_state_with_parent(*it);
+  if (recipe->kind != StreamKind::kVideo) {
+    // Audio the host has not enabled and metadata it switched off cost no depayloading.
+    gst_pad_add_probe(pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                      &RtspSession::OnGatedPackets, branch, nullptr);
+  }
   GstPad* sinkPad = gst_element_get_static_pad(chain.front(), "sink");
   if (gst_pad_link(pad, sinkPad) != GST_PAD_LINK_OK) {
     RtspLog(std::string("cannot receive the ") + recipe->encoding + " stream");

@@ -64,6 +64,8 @@ class RtspSession {
   static GstFlowReturn OnVideoSample(GstAppSink* appsink, gpointer branch);
   static GstFlowReturn OnAudioSample(GstAppSink* appsink, gpointer branch);
   static GstFlowReturn OnMetadataSample(GstAppSink* appsink, gpointer branch);
+  // drops the packets of an audio or metadata stream that the sink does not want now
+  static GstPadProbeReturn OnGatedPackets(GstPad* pad, GstPadProbeInfo* info, gpointer branch);
 
   void AddBranch(GstPad* pad);
   void AddDiscard(GstPad* pad);

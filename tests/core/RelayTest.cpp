@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -94,6 +95,29 @@ TEST_F(RelayFixture, FramesReachTheHostOnlyWhileACallbackIsRegistered) {
   relay.VideoRawCallback(&frame, 0);
   EXPECT_EQ(1u, host.frames.size());
   EXPECT_TRUE(capture.Contains("IPCamCallback CallbackCtrl is NULL\n"));
+}
+
+// The address texts are parsed when they change, not per frame: each frame still carries the
+// address of the texts the record holds at that frame, and a text that does not parse keeps the
+// address parsed last.
+TEST_F(RelayFixture, TheMacBlockFollowsTheRecordsAddressTexts) {
+  relay.Extend(EXTEND_SET_HOST_CALLBACK, &host, 0);
+  struct Step { const char* text; uint8_t lastByte; };
+  const Step steps[] = {
+      {"00:1a:2b:3c:4d:5e", 0x5e},  // as the fixture set it
+      {"00:1a:2b:3c:4d:5e", 0x5e},  // unchanged
+      {"00-1A-2B-3C-4D-77", 0x77},  // changed between two frames
+      {"001a2b3c4d88", 0x88},
+      {"not an address", 0x88},     // refused: the last address stays
+      {"", 0x88},
+      {"00:1a:2b:3c:4d:99", 0x99},
+  };
+  for (const Step& step : steps) {
+    std::snprintf(record.hardwareAddressTexts[0], sizeof record.hardwareAddressTexts[0], "%s", step.text);
+    VideoFrameInfo frame{};
+    relay.VideoRawCallback(&frame, 0);
+    EXPECT_EQ(step.lastByte, host.mac[5]) << step.text;
+  }
 }
 
 TEST_F(RelayFixture, MetadataIsDroppedWhileTheGateIsClosed) {

@@ -269,7 +269,10 @@ std::string RtspServer::Uri(std::string_view path) const {
 }
 
 std::string RtspServer::TestPicture() const {
-  return "videotestsrc is-live=true pattern=ball ! video/x-raw,format=I420,width=" + std::to_string(config_.width) +
+  // A zone plate that moves every frame makes a camera's bitrate; the ball leaves most blocks unchanged.
+  const char* pattern = config_.cameraLike ? "pattern=zone-plate kx2=20 ky2=20 kt=1 kxt=3" : "pattern=ball";
+  return std::string("videotestsrc is-live=true ") + pattern + " ! video/x-raw,format=I420,width=" +
+         std::to_string(config_.width) +
          ",height=" + std::to_string(config_.height) + ",framerate=" + std::to_string(config_.framerate) + "/1 ! ";
 }
 
@@ -286,7 +289,9 @@ void RtspServer::AddMount(GstRTSPMountPoints* mounts, std::string_view path, con
   gst_rtsp_onvif_media_factory_set_backchannel_bandwidth(GST_RTSP_ONVIF_MEDIA_FACTORY(factory), kBackChannelKbps);
   // The ONVIF factory answers 400 to everything unless it makes ONVIF media.
   gst_rtsp_media_factory_set_media_gtype(factory, GST_TYPE_RTSP_ONVIF_MEDIA);
-  gst_rtsp_media_factory_set_shared(factory, FALSE);
+  // A camera encodes once for all its clients; the tests' light stream gives each client its own
+  // media (and its own back channel).
+  gst_rtsp_media_factory_set_shared(factory, config_.cameraLike ? TRUE : FALSE);
   if (!config_.user.empty()) {
     gst_rtsp_media_factory_add_role(factory, kRole, GST_RTSP_PERM_MEDIA_FACTORY_ACCESS, G_TYPE_BOOLEAN, TRUE,
                                     GST_RTSP_PERM_MEDIA_FACTORY_CONSTRUCT, G_TYPE_BOOLEAN, TRUE, nullptr);
@@ -310,9 +315,15 @@ bool RtspServer::Start() {
   gst_rtsp_server_set_service(server_, std::to_string(config_.port).c_str());
 
   GstRTSPMountPoints* mounts = gst_rtsp_server_get_mount_points(server_);
+  // A camera's encoder: one slice per frame (not the zero-latency tuning's one per thread), a
+  // key frame every two seconds and a steady bitrate; kbit/s and a VBV buffer of one second.
+  constexpr int kCameraKbps = 4000;
+  const std::string cameraLike = " sliced-threads=false aud=false bitrate=" + std::to_string(kCameraKbps) +
+                                 " vbv-buf-capacity=1000 option-string=scenecut=0 key-int-max=" + std::to_string(2 * config_.framerate);
   AddMount(mounts, kH264Path,
-           TestPicture() + "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=" +
-               std::to_string(config_.framerate) + " ! rtph264pay name=pay0 pt=96 config-interval=-1");
+           TestPicture() + "x264enc tune=zerolatency speed-preset=ultrafast" +
+               (config_.cameraLike ? cameraLike : " key-int-max=" + std::to_string(config_.framerate)) +
+               " ! rtph264pay name=pay0 pt=96 config-interval=-1");
   // Without the I420 caps above, x265enc would make a 4:4:4 stream; Main profile is what cameras send.
   AddMount(mounts, kH265Path,
            TestPicture() + "x265enc tune=zerolatency speed-preset=ultrafast key-int-max=" +

@@ -31,6 +31,10 @@ struct RtspServerConfig {
   int height = 360;
   int framerate = 25;                  // frames per second; one key frame per second
   std::chrono::milliseconds metadataInterval{500};  // between motion documents
+  // H.264 as a camera sends it (benchmarks): moving content at about 4 Mbit/s, one slice per
+  // frame, a key frame every two seconds with its parameter sets once; off: the light stream of
+  // the tests (few bytes, several slices per frame, a key frame every second).
+  bool cameraLike = false;
   std::string backChannelFile;         // when set, every byte received on back channels is appended here too
   // told the lower transport of every stream a client sets up (on the server's thread); may be empty
   std::function<void(const std::string& transport)> onStreamSetUp;

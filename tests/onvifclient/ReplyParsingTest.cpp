@@ -1,6 +1,8 @@
 // Reply classification and the per-operation parsers on small fixtures.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "onvifclient/ClientSettings.h"
 #include "onvifclient/ReplyParsers.h"
 #include "onvifclient/SoapReply.h"
@@ -191,7 +193,8 @@ TEST(PullMessagesReply, ReadsTopicTimesAndItems) {
     EXPECT_EQ(m.data.simple[0].name, "LogicalState");
     ASSERT_EQ(m.data.elements.size(), 1u);
     EXPECT_EQ(m.data.elements[0].xml, "<q>1</q>");
-    EXPECT_NE(m.xml.find("NotificationMessage"), std::string::npos);
+    EXPECT_TRUE(m.subscriptionReference.empty());  // the message names neither reference
+    EXPECT_TRUE(m.producerReference.empty());
 }
 
 TEST(RenewReply, TerminationTimeIsRequiredAndCurrentTimeOptional) {
@@ -281,6 +284,29 @@ TEST(XmlNav, DateTimesWithZonesAndFractions) {
     EXPECT_EQ(xml::ParseDateTime("2024-05-01T05:30:00-04:30"), 1714557600);
     for (const char* invalid : {"", "garbage", "2024-13-01T00:00:00Z", "99999999999-01-01T00:00:00Z", "2024-05-01"})
         EXPECT_EQ(xml::ParseDateTime(invalid), 0) << invalid;
+}
+
+// The calendar arithmetic counts as timegm does, across leap days, century years and the days,
+// hours and seconds that run past their field (a camera's 24:00:00 or leap second).
+TEST(XmlNav, DateTimesCountAsTheCLibraryDoes) {
+    struct Case { const char* text; int year, month, day, hour, minute, second; };
+    const Case cases[] = {
+        {"1970-01-01T00:00:00Z", 1970, 1, 1, 0, 0, 0},     {"1969-12-31T23:59:59Z", 1969, 12, 31, 23, 59, 59},
+        {"2000-02-29T12:00:00Z", 2000, 2, 29, 12, 0, 0},   {"2100-03-01T00:00:00Z", 2100, 3, 1, 0, 0, 0},
+        {"2024-02-31T08:00:00Z", 2024, 2, 31, 8, 0, 0},    {"2023-12-31T24:00:00Z", 2023, 12, 31, 24, 0, 0},
+        {"2016-12-31T23:59:60Z", 2016, 12, 31, 23, 59, 60}, {"2038-01-19T03:14:08Z", 2038, 1, 19, 3, 14, 8},
+        {"0001-01-01T00:00:00Z", 1, 1, 1, 0, 0, 0},         {"9999-12-31T23:59:59Z", 9999, 12, 31, 23, 59, 59},
+    };
+    for (const Case& c : cases) {
+        std::tm tm{};
+        tm.tm_year = c.year - 1900;
+        tm.tm_mon = c.month - 1;
+        tm.tm_mday = c.day;
+        tm.tm_hour = c.hour;
+        tm.tm_min = c.minute;
+        tm.tm_sec = c.second;
+        EXPECT_EQ(xml::ParseDateTime(c.text), timegm(&tm)) << c.text;
+    }
 }
 
 TEST(XmlNav, DurationsInSeconds) {

@@ -125,6 +125,32 @@ TEST_F(RtspStreamTest, MetadataDocumentReachesExtendWhileOnAndNotWhenOff) {
   ASSERT_TRUE(client_->RTSP_Stop());
 }
 
+// Metadata switched off is dropped before it is assembled; switched on again mid-stream, the
+// first document the callback gets is a whole one, not the tail of one begun while it was off.
+TEST_F(RtspStreamTest, MetadataSwitchedBackOnMidStreamDeliversWholeDocuments) {
+  TestCallback callback;
+  ASSERT_TRUE(Start(client_, fakecam::RtspServer::kH264Path, callback));
+  ASSERT_TRUE(callback.WaitFor(kFrameWait, [](const auto& seen) { return seen.metadataDocuments >= 1; }));
+  int32_t value = RTSP_METADATA_OFF;
+  ASSERT_TRUE(client_->Control(RTSP_CTRL_METADATA, &value));
+  int before = 0;
+  ASSERT_TRUE(callback.WaitFor(kFrameWait, [&](const auto& seen) {
+    before = seen.metadataDocuments;
+    return seen.videoFrames >= 40;
+  }));
+  value = RTSP_METADATA_ON;
+  ASSERT_TRUE(client_->Control(RTSP_CTRL_METADATA, &value));
+  std::string document;  // the first one after the switch
+  ASSERT_TRUE(callback.WaitFor(kFrameWait, [&](const auto& seen) {
+    if (seen.metadataDocuments <= before) return false;
+    document = seen.lastMetadata;
+    return true;
+  }));
+  ASSERT_TRUE(client_->RTSP_Stop());
+  EXPECT_NE(document.find("<tt:MetadataStream"), std::string::npos) << document;
+  EXPECT_NE(document.find("</tt:MetadataStream>"), std::string::npos) << document;
+}
+
 TEST_F(RtspStreamTest, LocalAddressTowardTheCameraIsLoopback) {
   TestCallback callback;
   ASSERT_TRUE(Start(client_, fakecam::RtspServer::kH264Path, callback));

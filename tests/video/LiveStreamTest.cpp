@@ -121,6 +121,21 @@ TEST(LiveStreamFrames, AKeyFrameOfManySlicesReachesTheHostAsOneFrame) {
   EXPECT_LE(result["frames"].asInt(), kFps * kSeconds + kFps / 2) << "slices delivered as frames";
 }
 
+// The benchmarks' camera-like stream, one encoder shared by the camera's clients: every client
+// gets one frame per access unit and whole groups of 50 frames, each opened by a key frame.
+TEST(LiveStreamFrames, TheCameraProfileStreamsWholeGroupsToEveryClient) {
+  CameraSim sim({"--auth", "any", "--video-size", "1280x720", "--video-fps", "25", "--video-profile", "camera"});
+  ASSERT_TRUE(sim.Ready());
+  const HostRun run = RunHost({"streams", "--host", "127.0.0.1", "--port", std::to_string(sim.Port()), "--user",
+                               "admin", "--password", "admin123", "--cameras", "2", "--frames", "110", "--gop", "50",
+                               "--seconds", "20"});
+  const auto results = run.Of("result", "streams");
+  ASSERT_EQ(1u, results.size()) << run.stderrText;
+  EXPECT_EQ(1, results[0]["result"].asInt());
+  EXPECT_GE(results[0]["fewest_frames"].asInt(), 110);
+  EXPECT_EQ(0, results[0]["lost"].asInt()) << "a group shorter than 50 frames";
+}
+
 TEST(LiveStreamMetadata, MotionDocumentsBecomeMotionEventsWhileStreaming) {
   CameraSim sim({"--auth", "any"});
   ASSERT_TRUE(sim.Ready());

@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: camera-sim [--port P] [--user NAME] [--password TEXT] [--auth none|digest|wsse|any]\n"
     "                  [--clock-offset SECONDS] [--scenario FILE] [--log FILE] [--rtsp-port P]\n"
-    "                  [--video-size WIDTHxHEIGHT] [--video-fps F] [--backchannel-file FILE]\n";
+    "                  [--video-size WIDTHxHEIGHT] [--video-fps F] [--video-profile test|camera] [--backchannel-file FILE]\n";
 constexpr int kExitUsage = 2;    // bad command line
 constexpr int kExitStartup = 1;  // could not serve
 constexpr int64_t kMaxVideoSide = 4096;  // largest served picture side the test source is asked for
@@ -90,6 +90,13 @@ bool ParseArguments(int argc, char** argv, fakecam::Options& options, fakecam::R
         error = "--video-size must be WIDTHxHEIGHT, each 1.." + std::to_string(kMaxVideoSide);
         return false;
       }
+    } else if (name == "--video-profile") {
+      // camera: H.264 as a camera encodes it (benchmarks); test: the light stream of the tests
+      if (value != "camera" && value != "test") {
+        error = "--video-profile must be test or camera";
+        return false;
+      }
+      rtsp.cameraLike = value == "camera";
     } else if (name == "--video-fps") {
       if (!ToInt(value, number) || number < 1 || number > kMaxVideoFps) {
         error = "--video-fps must be 1.." + std::to_string(kMaxVideoFps);

@@ -1,9 +1,11 @@
 // bench/events: what one notification costs and how late it reaches the host.
 //  1. A PullMessages reply of 100 notifications (the fake camera's shapes, every topic of the
-//     registry) parsed and dispatched to a host callback (JSON report included), in microseconds per
-//     notification, against a libxml2 parse of the same reply in the same binary.
+//     registry) parsed and dispatched to a host callback (JSON report included), in microseconds of
+//     the thread's CPU time per notification, against a libxml2 parse of the same reply in the same
+//     binary; the median of several measurements, as the machine may be shared.
 //  2. The latency from the camera raising a notification to the host callback receiving its record,
-//     through a real subscription and a held PullMessages.
+//     through a real subscription and a held PullMessages, against one pull round trip.
+// Prints "bench <name> ours=<value> peer=<value> ratio=<ours/peer>" lines (lower is better).
 #include <libxml/parser.h>
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,8 +36,8 @@
 namespace {
 
 constexpr int kNotificationsPerReply = 100;  // one full reply of a busy camera
-constexpr int kParseRounds = 200;            // replies parsed per measurement
-constexpr int kRepeats = 5;                  // measurements; the quickest counts (others share the machine)
+constexpr int kDefaultParseRounds = 200;     // replies parsed per measurement
+constexpr int kDefaultRepeats = 7;           // measurements; the median counts (others share the machine)
 constexpr int kLatencySamples = 20;          // notifications raised one at a time
 constexpr auto kLatencyWait = std::chrono::seconds(5);  // a record that takes longer counts as lost
 constexpr auto kSettle = std::chrono::milliseconds(50);  // lets the loop re-arm its held pull
@@ -110,11 +114,25 @@ pugi::xml_node ResponseElement(const pugi::xml_document& doc) {
   return doc.first_element_by_path("env:Envelope/env:Body/tev:PullMessagesResponse");
 }
 
-double MicrosPerNotification(std::chrono::steady_clock::duration elapsed) {
-  return std::chrono::duration<double, std::micro>(elapsed).count() / (kParseRounds * kNotificationsPerReply);
+// CPU time of the calling thread: what the work costs, whatever else runs on the machine.
+struct ThreadCpuClock {
+  using duration = std::chrono::nanoseconds;
+  static duration now() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+  }
+};
+
+struct Phases {
+  double ours, parse, report, dispatch, libxml2;  // microseconds per notification
+};
+
+double MicrosPerNotification(ThreadCpuClock::duration elapsed, int rounds) {
+  return std::chrono::duration<double, std::micro>(elapsed).count() / (rounds * kNotificationsPerReply);
 }
 
-void ParseAndDispatchOnce(const std::string& text, double best[5]) {
+Phases ParseAndDispatchOnce(const std::string& text, int rounds) {
   ONVIF_DEVICE_INDEX record;
   record.context.deviceInfo.manufacturer = "FakeCam";
   record.context.deviceInfo.model = "FC-200";
@@ -124,49 +142,64 @@ void ParseAndDispatchOnce(const std::string& text, double best[5]) {
   request.relay = &host;
   const TopicRegistry& registry = GetTopicRegistry();
 
-  std::chrono::steady_clock::duration parse{}, report{}, dispatch{};
-  for (int round = 0; round < kParseRounds; ++round) {
-    const auto t0 = std::chrono::steady_clock::now();
+  ThreadCpuClock::duration parse{}, report{}, dispatch{};
+  for (int round = 0; round < rounds; ++round) {
+    const auto t0 = ThreadCpuClock::now();
     pugi::xml_document doc;
     doc.load_buffer(text.data(), text.size());
     onvif::PullMessagesResponse response;
     onvif::parse::PullMessagesReply(ResponseElement(doc), response);
-    const auto t1 = std::chrono::steady_clock::now();
+    const auto t1 = ThreadCpuClock::now();
     EventReporter reporter([&](tagVR_STA_CALLBACK_INFO* info) { host.EventCallback(info, 0); });
     reporter.Report(response, request);
-    const auto t2 = std::chrono::steady_clock::now();
+    const auto t2 = ThreadCpuClock::now();
     for (const auto& message : response.messages) {
       request.currentTime = static_cast<int32_t>(response.currentTime);
       request.message = &message;
       DispatchTopic(registry, &request);
     }
-    const auto t3 = std::chrono::steady_clock::now();
+    const auto t3 = ThreadCpuClock::now();
     parse += t1 - t0;
     report += t2 - t1;
     dispatch += t3 - t2;
   }
   const auto ours = parse + report + dispatch;
 
-  const auto libxmlStart = std::chrono::steady_clock::now();
-  for (int round = 0; round < kParseRounds; ++round) {
+  const auto libxmlStart = ThreadCpuClock::now();
+  for (int round = 0; round < rounds; ++round) {
     xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "reply.xml", nullptr, XML_PARSE_NONET);
     xmlFreeDoc(doc);
   }
-  const auto libxml = std::chrono::steady_clock::now() - libxmlStart;
-
-  const double measured[5] = {MicrosPerNotification(ours), MicrosPerNotification(parse),
-                              MicrosPerNotification(report), MicrosPerNotification(dispatch),
-                              MicrosPerNotification(libxml)};
-  for (int i = 0; i < 5; ++i) best[i] = std::min(best[i], measured[i]);
+  const auto libxml = ThreadCpuClock::now() - libxmlStart;
+  return {MicrosPerNotification(ours, rounds), MicrosPerNotification(parse, rounds),
+          MicrosPerNotification(report, rounds), MicrosPerNotification(dispatch, rounds),
+          MicrosPerNotification(libxml, rounds)};
 }
 
-void ParseAndDispatch(const std::string& text) {
-  double best[5] = {1e9, 1e9, 1e9, 1e9, 1e9};  // ours, parse, report, dispatch, libxml2
-  for (int i = 0; i < kRepeats; ++i) ParseAndDispatchOnce(text, best);
-  std::printf("{\"kind\":\"parse_dispatch\",\"notifications_per_reply\":%d,\"rounds\":%d,"
-              "\"us_per_notification\":%.3f,\"parse_us\":%.3f,\"json_report_us\":%.3f,\"dispatch_us\":%.3f,"
-              "\"libxml2_parse_us_per_notification\":%.3f}\n",
-              kNotificationsPerReply, kParseRounds, best[0], best[1], best[2], best[3], best[4]);
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? -1 : values[values.size() / 2];
+}
+
+void PrintBench(const char* name, double ours, double peer) {
+  std::printf("bench %s ours=%.3f peer=%.3f ratio=%.3f\n", name, ours, peer, peer > 0 ? ours / peer : -1.0);
+}
+
+void ParseAndDispatch(const std::string& text, int rounds, int repeats) {
+  std::vector<double> ours, parse, report, dispatch, libxml2;
+  for (int i = 0; i < repeats; ++i) {
+    const Phases p = ParseAndDispatchOnce(text, rounds);
+    ours.push_back(p.ours);
+    parse.push_back(p.parse);
+    report.push_back(p.report);
+    dispatch.push_back(p.dispatch);
+    libxml2.push_back(p.libxml2);
+  }
+  // us of CPU per notification: parse, JSON report and dispatch (ours) against a libxml2 parse alone.
+  PrintBench("events-cpu-us-per-notification", Median(ours), Median(libxml2));
+  std::fprintf(stderr, "events: %d notifications x %d rounds x %d repeats; median us per notification: parse %.3f, "
+               "JSON report %.3f, dispatch %.3f\n",
+               kNotificationsPerReply, rounds, repeats, Median(parse), Median(report), Median(dispatch));
 }
 
 void Latency() {
@@ -175,7 +208,7 @@ void Latency() {
   options.auth = fakecam::AuthMode::Any;
   fakecam::FakeCamera camera(options);
   if (!camera.Start()) {
-    std::printf("{\"kind\":\"error\",\"error\":\"fake camera did not start\"}\n");
+    std::fprintf(stderr, "events: the fake camera did not start; no latency figure\n");
     return;
   }
   ONVIF_DEVICE_INDEX record;
@@ -211,21 +244,39 @@ void Latency() {
   stop.Set();
   onvif::CancelPendingRequests(record.context);
   loop.join();
-  std::sort(samples.begin(), samples.end());
-  const double median = samples.empty() ? -1 : samples[samples.size() / 2];
-  const double worst = samples.empty() ? -1 : samples.back();
-  std::printf("{\"kind\":\"latency\",\"samples\":%zu,\"median_ms\":%.3f,\"max_ms\":%.3f,"
-              "\"pull_round_trip_ms\":%.3f}\n",
-              samples.size(), median, worst, pulls > 0 ? wall / static_cast<double>(pulls) : -1.0);
+  if (samples.empty()) {
+    std::fprintf(stderr, "events: no notification reached the host; no latency figure\n");
+    return;
+  }
+  // ms from the camera raising a notification to the host's record, against one pull round trip.
+  PrintBench("events-latency-ms", Median(samples), pulls > 0 ? wall / static_cast<double>(pulls) : -1.0);
+  std::fprintf(stderr, "events: %zu notifications, worst latency %.3f ms\n", samples.size(),
+               *std::max_element(samples.begin(), samples.end()));
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  int rounds = kDefaultParseRounds;
+  int repeats = kDefaultRepeats;
+  bool latency = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--rounds" && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--repeats" && i + 1 < argc) {
+      repeats = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--no-latency") {
+      latency = false;  // the parse alone, as under an instruction counter
+    } else {
+      std::fprintf(stderr, "usage: events-bench [--rounds N] [--repeats R] [--no-latency]\n");
+      return 2;
+    }
+  }
   platform::SetDebugSink([](std::string_view) {});  // measure the work, not the terminal
   xmlInitParser();
-  ParseAndDispatch(ReplyText());
-  Latency();
+  ParseAndDispatch(ReplyText(), rounds, repeats);
+  if (latency) Latency();
   xmlCleanupParser();
   return 0;
 }
