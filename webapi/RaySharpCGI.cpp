@@ -23,6 +23,9 @@ constexpr const char* kStreamReadBody = "{\"version\": \"1.0\",\"data\" : {}}";
 constexpr const char* kVersion = "1.0";
 constexpr const char* kTokenField = "X-csrftoken: ";
 constexpr const char* kCookieField = "Set-Cookie: ";
+
+// The text of a request body; text outside ASCII goes as its bytes stand.
+std::string Body(const Json::Value& document) { return json::Write(document, json::NonAscii::AsIs); }
 // The main and sub stream: the streams this camera has.
 constexpr int kStreams = 2;
 constexpr std::array<const char*, kStreams> kStreamNames = {"MainStream", "SubStream"};
@@ -326,7 +329,7 @@ bool RaySharpCGI::ChangeOrientation(std::int32_t code, std::int32_t channel) {
         const char* mirror = code == 4 ? "HorizontalMirroring" : "VerticalMirroring";
         channelInfo["mirror_mode"] = json::TextIs(json::Member(channelInfo, "mirror_mode"), mirror) ? "Close" : mirror;
     }
-    const std::string body = json::Write(root);
+    const std::string body = Body(root);
     return SendAdapterRequest(client_, connection_, "POST", "/API/ChannelConfig/ImageControl/Set", body,
                               webapi::Credentials::None, PlainHeaders())
         .ok;
@@ -350,7 +353,7 @@ bool RaySharpCGI::WriteDateTime(const platform::SystemTime& t, std::int32_t offs
         json::Bool(json::Path(root, {"data", "dst_enable"})) != daylight) {
         root["version"] = kVersion;
         root["data"]["dst_enable"] = daylight;
-        SendAdapterRequest(client_, connection_, "POST", "/API/SystemConfig/DST/Set", json::Write(root),
+        SendAdapterRequest(client_, connection_, "POST", "/API/SystemConfig/DST/Set", Body(root),
                            webapi::Credentials::None, JsonHeaders());
     }
     Json::Value request(Json::objectValue);
@@ -362,7 +365,7 @@ bool RaySharpCGI::WriteDateTime(const platform::SystemTime& t, std::int32_t offs
     data["time"] = Format("%02d:%02d:%02d", t.hour, t.minute, t.second);
     data["time_zone"] = ZoneText(offsetMinutes);
     return Succeeded(SendAdapterRequest(client_, connection_, "POST", "/API/SystemConfig/DateTime/Set",
-                                        json::Write(request), webapi::Credentials::None, JsonHeaders()));
+                                        Body(request), webapi::Credentials::None, JsonHeaders()));
 }
 
 bool RaySharpCGI::GetVideoSetting(VendorVideoSettings* settings) {
@@ -427,7 +430,7 @@ bool RaySharpCGI::WriteSettings(VendorVideoSettings* settings) {
         root["version"] = kVersion;
         ChangeEntry(root["data"]["channel_info"][key], settings->streams[i], key);
         outcome = Succeeded(SendAdapterRequest(client_, connection_, "POST", "/API/StreamConfig/" + stream + "/Set",
-                                               json::Write(root), webapi::Credentials::None, JsonHeaders()));
+                                               Body(root), webapi::Credentials::None, JsonHeaders()));
     }
     return outcome;
 }
