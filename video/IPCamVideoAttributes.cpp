@@ -424,7 +424,7 @@ bool IPCamVideo::GetOrientationUniview() {
   return true;
 }
 
-// The camera's verdict is the command's: true once the camera's image settings were read.
+// The command's answer: whether the camera took its image settings back with the new rotation.
 bool IPCamVideo::SetOrientationUniview(int32_t index) {
   int32_t unused = 0;
   return RunLapiOrientationCommand(OrientationCode(CGIMaker::Uniview, index), unused);

@@ -300,6 +300,16 @@ bool RaySharpCGI::Logout() {
 
 bool RaySharpCGI::ActivateDevice(const std::string&) { return false; }
 
+template <typename Step>
+bool RaySharpCGI::AfterLogin(Step step) {
+    if (!Login()) return false;
+    try {
+        return step();
+    } catch (...) {
+        return false;
+    }
+}
+
 bool RaySharpCGI::SetImageOrientation(std::int32_t code, std::int32_t channel) {
     if (code != 0 && code != 2 && code != 4 && code != 5) return false;
     if (!Login()) return false;
@@ -336,12 +346,7 @@ bool RaySharpCGI::ChangeOrientation(std::int32_t code, std::int32_t channel) {
 }
 
 bool RaySharpCGI::SetDateTime(const platform::SystemTime& localTime, std::int32_t offsetMinutes) {
-    if (!Login()) return false;
-    try {
-        return WriteDateTime(localTime, offsetMinutes);
-    } catch (...) {
-        return false;
-    }
+    return AfterLogin([&] { return WriteDateTime(localTime, offsetMinutes); });
 }
 
 bool RaySharpCGI::WriteDateTime(const platform::SystemTime& t, std::int32_t offsetMinutes) {
@@ -370,12 +375,7 @@ bool RaySharpCGI::WriteDateTime(const platform::SystemTime& t, std::int32_t offs
 
 bool RaySharpCGI::GetVideoSetting(VendorVideoSettings* settings) {
     if (settings == nullptr) return false;
-    if (!Login()) return false;
-    try {
-        return ReadSettings(settings);
-    } catch (...) {
-        return false;
-    }
+    return AfterLogin([&] { return ReadSettings(settings); });
 }
 
 bool RaySharpCGI::ReadSettings(VendorVideoSettings* settings) {
@@ -402,12 +402,7 @@ bool RaySharpCGI::ReadSettings(VendorVideoSettings* settings) {
 
 bool RaySharpCGI::SetVideoSetting(VendorVideoSettings* settings) {
     if (settings == nullptr || settings->streamCount <= 0) return false;
-    if (!Login()) return false;
-    try {
-        return WriteSettings(settings);
-    } catch (...) {
-        return false;
-    }
+    return AfterLogin([&] { return WriteSettings(settings); });
 }
 
 bool RaySharpCGI::WriteSettings(VendorVideoSettings* settings) {
@@ -437,12 +432,7 @@ bool RaySharpCGI::WriteSettings(VendorVideoSettings* settings) {
 
 bool RaySharpCGI::GetProfileInfo(ProfileInfoBuffer* info) {
     if (info == nullptr) return false;
-    if (!Login()) return false;
-    try {
-        return BuildProfileInfo(info);
-    } catch (...) {
-        return false;
-    }
+    return AfterLogin([&] { return BuildProfileInfo(info); });
 }
 
 namespace {
