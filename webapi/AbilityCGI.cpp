@@ -163,7 +163,7 @@ bool AbilityCGI::InSession(bool factoryCredentials, Step step) {
         Session session;
         if (!Login(session.id, session.https, factoryCredentials)) return false;
         return step(static_cast<const Session&>(session));
-    } catch (const std::exception&) {
+    } catch (...) {
         return false;
     }
 }
