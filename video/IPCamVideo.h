@@ -99,6 +99,8 @@ class IPCamVideo final : public IVistrelVideo {
   static bool ParseFishEyeParameters(const std::string& reply, FishEyeLens& lens);
   // The maker's orientation code of a host orientation index (Uniview: the LAPI command id).
   static int32_t OrientationCode(CGIMaker maker, int32_t index);
+  // The host orientation index of a LAPI "ImageRotation" value (the inverse of the LAPI codes); -1 for none.
+  static int32_t OrientationIndexOfLapiRotation(int32_t rotation);
   // Host attribute byte to a value of the range [minimum, maximum]; signed bytes are centred first.
   static float AttributeToRange(int byteValue, bool isSigned, float minimum, float maximum);
 
@@ -137,6 +139,10 @@ class IPCamVideo final : public IVistrelVideo {
   bool SetOrientationAbility(int32_t index);
   bool SetOrientationRaySharp(int32_t index);
   bool SetOrientationUniview(int32_t index);
+  // The LAPI rotation status into the orientation cache; false when it could not be read.
+  bool GetOrientationUniview();
+  // One LAPI command on the first channel of the connect record's camera; result is the request's.
+  bool RunLapiOrientationCommand(int32_t command, int32_t& result) const;
   bool AttributeCacheFresh() const;
 
   ONVIF_DEVICE_INDEX* record_;

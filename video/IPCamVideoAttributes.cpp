@@ -16,6 +16,7 @@
 #include "webapi/MilesightCGI.h"
 #include "webapi/RaySharpCGI.h"
 #include "webapi/TVTCGI.h"
+#include "webapi/UniviewAPI.h"
 
 namespace {
 
@@ -30,9 +31,23 @@ constexpr int kByteBrightness = 1, kByteContrast = 2, kByteSaturation = 4, kByte
 constexpr const char* kOrientationNames[kAttrListNames] = {"Normal",    "HORIZONTAL",    "VERTICAL",
                                                            "Rotate180", "RotateRight90", "RotateLeft90"};
 constexpr const char* kIlluminationNames[] = {"smart", "white light", "Infrared  light"};
-// Orientation codes of the web interfaces by host index, and the LAPI command of each.
+// Orientation codes of the web interfaces by host index.
 constexpr int32_t kWebOrientationCodes[kAttrListNames] = {0, 5, 4, 2, 1, 3};
-constexpr int32_t kLapiOrientationCommands[kAttrListNames] = {54, 55, 56, 57, 58, 59};
+// The LAPI command of each host index and the "ImageRotation" value that command writes. A read
+// maps the camera's value back through the same table, so an orientation reads back as written.
+struct LapiOrientation {
+  int32_t command;
+  int32_t rotation;
+};
+constexpr LapiOrientation kLapiOrientations[kAttrListNames] = {
+    {LAPI_CMD_SET_IMAGE_RT_NORMAL, 0},        {LAPI_CMD_SET_IMAGE_RT_VERTICAL, 1},
+    {LAPI_CMD_SET_IMAGE_RT_HORIZONTAL, 2},    {LAPI_CMD_SET_IMAGE_RT_VERHORIZONTAL, 3},
+    {LAPI_CMD_SET_IMAGE_RT_RIGHT90, 4},       {LAPI_CMD_SET_IMAGE_RT_LEFT90, 5},
+};
+// The orientation and rotation commands address the camera's first channel.
+constexpr int32_t kLapiOrientationChannel = 0;
+// What a rotation read holds before the camera answers: no orientation.
+constexpr int32_t kLapiRotationUnread = -1;
 constexpr int32_t kIlluminationModes = 3;
 
 // The fish-eye parameter list: agent name of the request and the part of the reply that is read.
@@ -258,14 +273,14 @@ bool IPCamVideo::GetCameraAttributeExtra(CameraAttributeExtra* attribute) {
       attribute->state = kAttrStateUnsupported;
       break;
     case kAttrOrientation:
-      if (EqualsAnyNoCase(tag, {"tarnovale_2", "uniview"})) {
+      if (CGIMakerOfBrand(tag) == CGIMaker::Uniview) {
         platform::OutputDebugString("[ONVIF_64] GetCameraAttributeExtra: SEN_IMAGE_ORIENTATION\n");
-        // The LAPI rotation-status command is not spoken by this build: the read fails and the
-        // host gets the orientation record with its not-supported state.
-        attributes_[kSlotOrientation].id = kAttrOrientation;
-        attributes_[kSlotOrientation].state = kAttrStateUnsupported;
-        *attribute = attributes_[kSlotOrientation];
-        return WebInterfaceMissing("GetCameraAttributeExtra: LAPI image rotation status");
+        if (!GetOrientationUniview()) {
+          // The host gets the orientation record with its not-supported state.
+          *attribute = attributes_[kSlotOrientation];
+          return false;
+        }
+        break;
       }
       FillOrientationNamesByTag();
       *attribute = attributes_[kSlotOrientation];
@@ -359,8 +374,60 @@ bool IPCamVideo::SetCameraAttributeExtraAbility(CameraAttributeExtra* attribute)
 
 int32_t IPCamVideo::OrientationCode(CGIMaker maker, int32_t index) {
   const bool known = index >= 0 && index < kAttrListNames;
-  if (maker == CGIMaker::Uniview) return known ? kLapiOrientationCommands[index] : kLapiOrientationCommands[0];
+  if (maker == CGIMaker::Uniview) return known ? kLapiOrientations[index].command : kLapiOrientations[0].command;
   return known ? kWebOrientationCodes[index] : kWebOrientationCodes[0];
+}
+
+int32_t IPCamVideo::OrientationIndexOfLapiRotation(int32_t rotation) {
+  for (int32_t index = 0; index < kAttrListNames; ++index) {
+    if (kLapiOrientations[index].rotation == rotation) return index;
+  }
+  return -1;
+}
+
+// One LAPI command aimed at the connect record's host, ONVIF port and credentials. The record's
+// texts are copied with their ends made sure, since the host filled them.
+bool IPCamVideo::RunLapiOrientationCommand(int32_t command, int32_t& result) const {
+  ConnectInfo info = record_->connectInfo;
+  info.host[sizeof info.host - 1] = '\0';
+  info.user[sizeof info.user - 1] = '\0';
+  info.password[sizeof info.password - 1] = '\0';
+  LapiRequest request;
+  InitLapiRequestFromConnectInfo(request, &info);
+  request.commandId = command;
+  request.number = kLapiOrientationChannel;
+  request.result = kLapiRotationUnread;
+  const bool ok = ExecuteUniviewAPI(GetUniviewAPIMap(), &request);
+  result = request.result;
+  return ok;
+}
+
+// The rotation status into the orientation cache; a camera that does not answer, or answers a
+// rotation no orientation writes, leaves it not supported.
+bool IPCamVideo::GetOrientationUniview() {
+  CameraAttributeExtra& orientation = attributes_[kSlotOrientation];
+  orientation.id = kAttrOrientation;
+  int32_t rotation = kLapiRotationUnread;
+  const bool read = RunLapiOrientationCommand(LAPI_CMD_GET_IMAGE_ROTATE_STATUS, rotation);
+  const int32_t index = read ? OrientationIndexOfLapiRotation(rotation) : -1;
+  if (index < 0) {
+    if (read) platform::DebugPrintf("[ONVIF_64] GetCameraAttributeExtra: image rotation %d is no orientation\n", rotation);
+    orientation.state = kAttrStateUnsupported;
+    return false;
+  }
+  orientation.channel = 0;
+  orientation.kind = kAttrKindList;
+  FillNames(orientation, kOrientationNames, kAttrListNames);
+  orientation.listIndex = index;
+  orientation.listZero = 0;
+  orientation.state = kAttrStateValid;
+  return true;
+}
+
+// The command's answer: whether the camera took its image settings back with the new rotation.
+bool IPCamVideo::SetOrientationUniview(int32_t index) {
+  int32_t unused = 0;
+  return RunLapiOrientationCommand(OrientationCode(CGIMaker::Uniview, index), unused);
 }
 
 // The illumination requests go to the connect record's host on the ONVIF port.
@@ -405,7 +472,6 @@ bool IPCamVideo::SetOrientationTVT(int32_t index) { return SetOrientationByWeb(C
 bool IPCamVideo::SetOrientationMilesight(int32_t index) { return SetOrientationByWeb(CGIMaker::Milesight, index); }
 bool IPCamVideo::SetOrientationAbility(int32_t index) { return SetOrientationByWeb(CGIMaker::Ability, index); }
 bool IPCamVideo::SetOrientationRaySharp(int32_t index) { return SetOrientationByWeb(CGIMaker::RaySharp, index); }
-bool IPCamVideo::SetOrientationUniview(int32_t index) { return SetOrientationByWeb(CGIMaker::Uniview, index); }
 
 bool IPCamVideo::ParseFishEyeParameters(const std::string& reply, FishEyeLens& lens) {
   const auto view = ParameterValue(reply, "root.Fisheye.F0.View");

@@ -21,6 +21,35 @@ int32_t VendorCodecOf(int32_t hostCodec, int32_t adapterValue) {
   }
 }
 
+// Rate-control modes: each of the three has its own bitrate and frame-rate pair in both blocks.
+constexpr int32_t kRateNone = 0;
+constexpr int32_t kRateVariable = 1;
+constexpr int32_t kRateConstant = 2;
+constexpr int32_t kRateThird = 3;  // smart stream
+
+// Copies the pair of rate-control mode from one block to the other (a host stream block and an
+// adapter entry name the pairs alike, so either way round) and answers the mode, kRateNone for an
+// unknown one, which copies nothing.
+template <typename To, typename From>
+int32_t CopyRatePair(int32_t mode, To& to, const From& from) {
+  switch (mode) {
+    case kRateVariable:
+      to.rc1Bitrate = from.rc1Bitrate;
+      to.rc1FrameRate = from.rc1FrameRate;
+      return mode;
+    case kRateConstant:
+      to.rc2Bitrate = from.rc2Bitrate;
+      to.rc2FrameRate = from.rc2FrameRate;
+      return mode;
+    case kRateThird:
+      to.rc3Bitrate = from.rc3Bitrate;
+      to.rc3FrameRate = from.rc3FrameRate;
+      return mode;
+    default:
+      return kRateNone;
+  }
+}
+
 int32_t HostCodecOf(int32_t vendorCodec) {
   switch (vendorCodec) {
     case kVendorCodecH264: return kVSCodecH264;
@@ -62,27 +91,8 @@ bool VideoSettingsIPCamCGICmd::SetVSSettings(ONVIF_DEVICE_INDEX& record, VSSetti
       entry.width = stream.width;
       entry.height = stream.height;
     }
-    switch (stream.rateControl) {
-      case 1:
-        entry.rateControl = 1;
-        entry.quality = stream.quality;
-        entry.rc1Bitrate = stream.rc1Bitrate;
-        entry.rc1FrameRate = stream.rc1FrameRate;
-        break;
-      case 2:
-        entry.rateControl = 2;
-        entry.rc2Bitrate = stream.rc2Bitrate;
-        entry.rc2FrameRate = stream.rc2FrameRate;
-        break;
-      case 3:
-        entry.rateControl = 3;
-        entry.rc3Bitrate = stream.rc3Bitrate;
-        entry.rc3FrameRate = stream.rc3FrameRate;
-        break;
-      default:
-        entry.rateControl = 0;
-        break;
-    }
+    entry.rateControl = CopyRatePair(stream.rateControl, entry, stream);
+    if (entry.rateControl == kRateVariable) entry.quality = stream.quality;
     platform::DebugPrintf("[ONVIF_64] SetVSSettings: ability %d quality=%d\n", k, entry.quality);
     // Once per stream, each time with one more stream changed.
     if (allSet) allSet = adapter_->SetVideoSetting(&block_);
@@ -99,28 +109,15 @@ bool VideoSettingsIPCamCGICmd::GetVSSettings(ONVIF_DEVICE_INDEX& record, VSSetti
     const VendorStreamEntry& entry = block_.streams[k];
     VSStreamBlock& stream = settings.Stream(k);
     stream.codec = HostCodecOf(entry.codec);
-    switch (entry.rateControl) {
-      case 1:
-        stream.rateControl = 1;
-        stream.rc1Bitrate = entry.rc1Bitrate;
-        stream.rc1FrameRate = entry.rc1FrameRate;
-        stream.quality = entry.quality;
-        platform::DebugPrintf("[ONVIF_64] GetVSSettings: vbr%d quality=%d\n", k, entry.quality);
-        break;
-      case 2:
-        stream.rateControl = 2;
-        stream.rc2Bitrate = entry.rc2Bitrate;
-        stream.rc2FrameRate = entry.rc2FrameRate;
-        break;
-      case 3:
-        stream.rateControl = 3;
-        stream.rc3Quality = stream.rc3QualityCopy = entry.quality;
-        stream.rc3Bitrate = stream.rc3BitrateCopy = entry.rc3Bitrate;
-        stream.rc3FrameRate = stream.rc3FrameRateCopy = entry.rc3FrameRate;
-        break;
-      default:
-        stream.rateControl = 0;
-        break;
+    stream.rateControl = CopyRatePair(entry.rateControl, stream, entry);
+    if (stream.rateControl == kRateVariable) {
+      stream.quality = entry.quality;
+      platform::DebugPrintf("[ONVIF_64] GetVSSettings: vbr%d quality=%d\n", k, entry.quality);
+    } else if (stream.rateControl == kRateThird) {
+      // The third pair is reported twice, with the quality.
+      stream.rc3Quality = stream.rc3QualityCopy = entry.quality;
+      stream.rc3BitrateCopy = entry.rc3Bitrate;
+      stream.rc3FrameRateCopy = entry.rc3FrameRate;
     }
     stream.gop = entry.gop;
     stream.width = entry.width;

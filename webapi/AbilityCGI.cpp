@@ -157,6 +157,17 @@ bool AbilityCGI::Request(const Session& session, const std::string& path, const 
     return ok;
 }
 
+template <typename Step>
+bool AbilityCGI::InSession(bool factoryCredentials, Step step) {
+    try {
+        Session session;
+        if (!Login(session.id, session.https, factoryCredentials)) return false;
+        return step(static_cast<const Session&>(session));
+    } catch (...) {
+        return false;
+    }
+}
+
 bool AbilityCGI::UpdateAccepted(const Session& session, const std::string& path, std::uint32_t capacity) {
     std::string reply;
     return Request(session, path, "POST", capacity, reply) && HasOk(reply);
@@ -256,24 +267,18 @@ std::string AbilityCGI::CapabilityText(const std::string& reply) {
 
 bool AbilityCGI::GetProfileInfo(ProfileInfoBuffer* info) {
     if (info == nullptr) return false;
-    try {
-        Session session;
-        if (!Login(session.id, session.https, false)) return false;
+    return InSession(false, [&](const Session& session) {
         std::string reply;
         if (!Request(session, "cgi-bin/param.cgi?action=list&group=Image.I0,Image.I1", "POST", kListReplyBytes, reply))
             return false;
         webapi::HandOverCapabilityText(CapabilityText(reply), info);
         return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 bool AbilityCGI::GetVideoSetting(VendorVideoSettings* settings) {
     if (settings == nullptr) return false;
-    try {
-        Session session;
-        if (!Login(session.id, session.https, false)) return false;
+    return InSession(false, [&](const Session& session) {
         std::string reply;
         if (!Request(session, kSettingsListPath, "POST", kListReplyBytes, reply)) return false;
         settings->selector = 0;
@@ -304,16 +309,12 @@ bool AbilityCGI::GetVideoSetting(VendorVideoSettings* settings) {
             entry.rc2Bitrate = LeadingNumber(value("root.Image.I%d.RateControl.CBRBitrate="));
         }
         return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 bool AbilityCGI::SetVideoSetting(VendorVideoSettings* settings) {
     if (settings == nullptr || settings->streamCount == 0) return false;
-    try {
-        Session session;
-        if (!Login(session.id, session.https, false)) return false;
+    return InSession(false, [&](const Session& session) {
         VendorVideoSettings current{};
         if (!GetVideoSetting(&current)) {
             platform::OutputDebugString("[AbilityCGI] SetVideoSetting get current video setting fail.\n");
@@ -360,27 +361,19 @@ bool AbilityCGI::SetVideoSetting(VendorVideoSettings* settings) {
         std::string finish;
         return Request(session, "cgi-bin/param.cgi?action=update&Image.SettingFinish", "GET", kUpdateReplyBytes, finish) &&
                HasOk(finish);
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 bool AbilityCGI::SetImageOrientation(int code) {
-    try {
-        Session session;
-        if (!Login(session.id, session.https, false)) return false;
+    return InSession(false, [&](const Session& session) {
         const bool known = code >= 0 && code < static_cast<int>(std::size(kOrientations));
         return UpdateAccepted(session, std::string("cgi-bin/param.cgi?action=update&") + (known ? kOrientations[code] : ""),
                               kUpdateReplyBytes);
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 bool AbilityCGI::GetSensorSetting(int code, int* value, int* minimum, int* maximum) {
-    try {
-        Session session;
-        if (!Login(session.id, session.https, false)) return false;
+    return InSession(false, [&](const Session& session) {
         std::string reply;
         if (!Request(session, "cgi-bin/param.cgi?action=list&group=ImageSource.I0.Sensor", "GET", kListReplyBytes, reply))
             return false;
@@ -391,15 +384,11 @@ bool AbilityCGI::GetSensorSetting(int code, int* value, int* minimum, int* maxim
         if (at != std::string::npos && at > 0)
             *value = LeadingNumber(std::string_view(reply).substr(at + std::strlen(kSensorKeys[code])));
         return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 bool AbilityCGI::SetSensorSetting(int code, int value) {
-    try {
-        Session session;
-        if (!Login(session.id, session.https, false)) return false;
+    return InSession(false, [&](const Session& session) {
         const int v = value / kSensorStep * kSensorStep;
         std::string parameters;
         if (code >= 0 && code < static_cast<int>(std::size(kSensorSets))) {
@@ -411,31 +400,23 @@ bool AbilityCGI::SetSensorSetting(int code, int value) {
                 v, v, v, v);
         }
         return UpdateAccepted(session, "cgi-bin/param.cgi?action=update&" + parameters, kUpdateReplyBytes);
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 bool AbilityCGI::SetDateTime() {
-    try {
-        Session session;
-        if (!Login(session.id, session.https, false)) return false;
+    return InSession(false, [&](const Session& session) {
         const platform::SystemTime now = platform::GetSystemTimeUtc();
         std::string reply;
         return Request(session,
                        Format("cgi-bin/date.cgi?action=set&year=%04d&month=%d&day=%d&hour=%d&minute=%d&second=%d",
                               int(now.year), int(now.month), int(now.day), int(now.hour), int(now.minute), int(now.second)),
                        "POST", kListReplyBytes, reply);
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 bool AbilityCGI::ActivateDevice(const std::string& newPassword) {
     if (newPassword.empty()) return false;
-    try {
-        Session session;
-        if (!Login(session.id, session.https, true)) return false;
+    return InSession(true, [&](const Session& session) {
         std::string reply;
         if (!Request(session,
                      "cgi-bin/pwdgrp.cgi?action=register&Name=" + webapi::UrlEncode(connection_.user) +
@@ -445,7 +426,5 @@ bool AbilityCGI::ActivateDevice(const std::string& newPassword) {
         std::string notified;
         return Request(session, "cgi-bin/pwdgrp.cgi?action=notify&Level=1", "GET", kLoginReplyBytes, notified) &&
                HasOk(notified);
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }

@@ -66,6 +66,10 @@ private:
     bool Request(const Session& session, const std::string& path, const char* verb, std::uint32_t capacity,
                  std::string& reply);
     bool UpdateAccepted(const Session& session, const std::string& path, std::uint32_t capacity);
+    // Logs in afresh (with the factory credentials when asked) and runs step(session); false when
+    // the login fails or the step throws.
+    template <typename Step>
+    bool InSession(bool factoryCredentials, Step step);
 
     AbilitySettings settings_;
     webapi::AdapterConnection connection_;

@@ -17,7 +17,8 @@ bool Parse(std::string_view text, Json::Value& out) noexcept {
     out = Json::Value();
     try {
         Json::CharReaderBuilder builder;
-        builder["collectComments"] = false;
+        builder["allowComments"] = true;     // jsoncpp's default, spelt out: some cameras comment their replies
+        builder["collectComments"] = false;  // and the comments are not kept with the values
         const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         std::string errors;
         if (reader->parse(text.data(), text.data() + text.size(), &out, &errors)) return true;
@@ -96,6 +97,19 @@ std::int32_t Int(const Json::Value& value, std::int32_t fallback) noexcept {
     return fallback;
 }
 
+std::int32_t Int32OrZero(const Json::Value& value) noexcept { return value.isInt() ? value.asInt() : 0; }
+
+void StoreInt(const Json::Value& value, std::int32_t& slot) noexcept {
+    if (value.isInt()) slot = value.asInt();
+}
+
+bool StatusIsZero(const Json::Value& value) noexcept {
+    if (value.isNull()) return true;
+    if (value.isUInt64()) return value.asUInt64() == 0;
+    if (value.isDouble()) return value.asDouble() == 0.0;
+    return false;
+}
+
 bool Bool(const Json::Value& value) noexcept {
     if (value.isBool()) return value.asBool();
     if (value.isIntegral()) return Int(value) != 0;
@@ -109,10 +123,11 @@ const Json::Value& Index(const Json::Value& value, Json::ArrayIndex index) noexc
 
 Json::ArrayIndex Size(const Json::Value& value) noexcept { return value.isArray() ? value.size() : 0; }
 
-std::string Write(const Json::Value& value) {
+std::string Write(const Json::Value& value, NonAscii nonAscii) {
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
-    builder["emitUTF8"] = true;
+    builder["commentStyle"] = "None";
+    builder["emitUTF8"] = nonAscii == NonAscii::AsIs;
     return Json::writeString(builder, value) + "\n";
 }
 

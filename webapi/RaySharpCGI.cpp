@@ -23,6 +23,9 @@ constexpr const char* kStreamReadBody = "{\"version\": \"1.0\",\"data\" : {}}";
 constexpr const char* kVersion = "1.0";
 constexpr const char* kTokenField = "X-csrftoken: ";
 constexpr const char* kCookieField = "Set-Cookie: ";
+
+// The text of a request body; text outside ASCII goes as its bytes stand.
+std::string Body(const Json::Value& document) { return json::Write(document, json::NonAscii::AsIs); }
 // The main and sub stream: the streams this camera has.
 constexpr int kStreams = 2;
 constexpr std::array<const char*, kStreams> kStreamNames = {"MainStream", "SubStream"};
@@ -297,6 +300,16 @@ bool RaySharpCGI::Logout() {
 
 bool RaySharpCGI::ActivateDevice(const std::string&) { return false; }
 
+template <typename Step>
+bool RaySharpCGI::AfterLogin(Step step) {
+    if (!Login()) return false;
+    try {
+        return step();
+    } catch (...) {
+        return false;
+    }
+}
+
 bool RaySharpCGI::SetImageOrientation(std::int32_t code, std::int32_t channel) {
     if (code != 0 && code != 2 && code != 4 && code != 5) return false;
     if (!Login()) return false;
@@ -326,19 +339,14 @@ bool RaySharpCGI::ChangeOrientation(std::int32_t code, std::int32_t channel) {
         const char* mirror = code == 4 ? "HorizontalMirroring" : "VerticalMirroring";
         channelInfo["mirror_mode"] = json::TextIs(json::Member(channelInfo, "mirror_mode"), mirror) ? "Close" : mirror;
     }
-    const std::string body = json::Write(root);
+    const std::string body = Body(root);
     return SendAdapterRequest(client_, connection_, "POST", "/API/ChannelConfig/ImageControl/Set", body,
                               webapi::Credentials::None, PlainHeaders())
         .ok;
 }
 
 bool RaySharpCGI::SetDateTime(const platform::SystemTime& localTime, std::int32_t offsetMinutes) {
-    if (!Login()) return false;
-    try {
-        return WriteDateTime(localTime, offsetMinutes);
-    } catch (...) {
-        return false;
-    }
+    return AfterLogin([&] { return WriteDateTime(localTime, offsetMinutes); });
 }
 
 bool RaySharpCGI::WriteDateTime(const platform::SystemTime& t, std::int32_t offsetMinutes) {
@@ -350,7 +358,7 @@ bool RaySharpCGI::WriteDateTime(const platform::SystemTime& t, std::int32_t offs
         json::Bool(json::Path(root, {"data", "dst_enable"})) != daylight) {
         root["version"] = kVersion;
         root["data"]["dst_enable"] = daylight;
-        SendAdapterRequest(client_, connection_, "POST", "/API/SystemConfig/DST/Set", json::Write(root),
+        SendAdapterRequest(client_, connection_, "POST", "/API/SystemConfig/DST/Set", Body(root),
                            webapi::Credentials::None, JsonHeaders());
     }
     Json::Value request(Json::objectValue);
@@ -362,17 +370,12 @@ bool RaySharpCGI::WriteDateTime(const platform::SystemTime& t, std::int32_t offs
     data["time"] = Format("%02d:%02d:%02d", t.hour, t.minute, t.second);
     data["time_zone"] = ZoneText(offsetMinutes);
     return Succeeded(SendAdapterRequest(client_, connection_, "POST", "/API/SystemConfig/DateTime/Set",
-                                        json::Write(request), webapi::Credentials::None, JsonHeaders()));
+                                        Body(request), webapi::Credentials::None, JsonHeaders()));
 }
 
 bool RaySharpCGI::GetVideoSetting(VendorVideoSettings* settings) {
     if (settings == nullptr) return false;
-    if (!Login()) return false;
-    try {
-        return ReadSettings(settings);
-    } catch (...) {
-        return false;
-    }
+    return AfterLogin([&] { return ReadSettings(settings); });
 }
 
 bool RaySharpCGI::ReadSettings(VendorVideoSettings* settings) {
@@ -399,12 +402,7 @@ bool RaySharpCGI::ReadSettings(VendorVideoSettings* settings) {
 
 bool RaySharpCGI::SetVideoSetting(VendorVideoSettings* settings) {
     if (settings == nullptr || settings->streamCount <= 0) return false;
-    if (!Login()) return false;
-    try {
-        return WriteSettings(settings);
-    } catch (...) {
-        return false;
-    }
+    return AfterLogin([&] { return WriteSettings(settings); });
 }
 
 bool RaySharpCGI::WriteSettings(VendorVideoSettings* settings) {
@@ -427,19 +425,14 @@ bool RaySharpCGI::WriteSettings(VendorVideoSettings* settings) {
         root["version"] = kVersion;
         ChangeEntry(root["data"]["channel_info"][key], settings->streams[i], key);
         outcome = Succeeded(SendAdapterRequest(client_, connection_, "POST", "/API/StreamConfig/" + stream + "/Set",
-                                               json::Write(root), webapi::Credentials::None, JsonHeaders()));
+                                               Body(root), webapi::Credentials::None, JsonHeaders()));
     }
     return outcome;
 }
 
 bool RaySharpCGI::GetProfileInfo(ProfileInfoBuffer* info) {
     if (info == nullptr) return false;
-    if (!Login()) return false;
-    try {
-        return BuildProfileInfo(info);
-    } catch (...) {
-        return false;
-    }
+    return AfterLogin([&] { return BuildProfileInfo(info); });
 }
 
 namespace {

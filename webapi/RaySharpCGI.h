@@ -44,6 +44,9 @@ public:
     const std::string& Cookie() const { return cookie_; }
 
 private:
+    // Logs in, then runs step; false when the login fails or the step throws.
+    template <typename Step>
+    bool AfterLogin(Step step);
     bool ReadSettings(VendorVideoSettings* settings);
     bool WriteSettings(VendorVideoSettings* settings);
     bool BuildProfileInfo(ProfileInfoBuffer* info);

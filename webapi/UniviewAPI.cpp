@@ -256,30 +256,18 @@ private:
     std::int32_t rotation_;
 };
 
-class SetImageRtNormal final : public SetImageRtBase {
+// One class per rotation value, named as the command set names them; the code exists once.
+template <std::int32_t Rotation>
+class SetImageRt final : public SetImageRtBase {
 public:
-    SetImageRtNormal() : SetImageRtBase(0) {}
+    SetImageRt() : SetImageRtBase(Rotation) {}
 };
-class SetImageRtVertical final : public SetImageRtBase {
-public:
-    SetImageRtVertical() : SetImageRtBase(1) {}
-};
-class SetImageRtHorizontal final : public SetImageRtBase {
-public:
-    SetImageRtHorizontal() : SetImageRtBase(2) {}
-};
-class SetImageRtVerhorizontal final : public SetImageRtBase {
-public:
-    SetImageRtVerhorizontal() : SetImageRtBase(3) {}
-};
-class SetImageRtRight90 final : public SetImageRtBase {
-public:
-    SetImageRtRight90() : SetImageRtBase(4) {}
-};
-class SetImageRtLeft90 final : public SetImageRtBase {
-public:
-    SetImageRtLeft90() : SetImageRtBase(5) {}
-};
+using SetImageRtNormal = SetImageRt<0>;
+using SetImageRtVertical = SetImageRt<1>;
+using SetImageRtHorizontal = SetImageRt<2>;
+using SetImageRtVerhorizontal = SetImageRt<3>;
+using SetImageRtRight90 = SetImageRt<4>;
+using SetImageRtLeft90 = SetImageRt<5>;
 
 // The rotation of channel number into result; the answer is the GET's alone.
 class GetImageRotateStatus final : public IUniviewAPI {

@@ -9,14 +9,16 @@
 
 #include "platform/DebugOutput.h"
 #include "webapi/AspectRatio.h"
-#include "webapi/LapiJson.h"
+#include "webapi/JsonValue.h"
 #include "webapi/AdapterRequest.h"
 
 namespace {
 
-using webapi::IntOrZero;
-using webapi::IsObjectOrNull;
-using webapi::Member;
+namespace json = webapi::json;
+using webapi::json::Index;
+using webapi::json::Int32OrZero;
+using webapi::json::IsObject0x;
+using webapi::json::Member;
 
 // Reply buffers: most replies fit the first, the time mode's the second; both grow to an announced length.
 constexpr std::uint32_t kReplyBytes = 4096;
@@ -63,7 +65,7 @@ std::string Join(const std::vector<std::string>& items) {
 }
 
 std::string Size(const Json::Value& resolution) {
-    return Format("%dx%d", IntOrZero(Member(resolution, "Width")), IntOrZero(Member(resolution, "Height")));
+    return Format("%dx%d", Int32OrZero(Member(resolution, "Width")), Int32OrZero(Member(resolution, "Height")));
 }
 
 // Stream 0 lists the video modes (a resolution repeated for several frame rates once); stream 1 the
@@ -72,7 +74,7 @@ std::vector<std::string> Resolutions(const Json::Value& data, int stream) {
     std::vector<std::string> sizes;
     if (stream == 0) {
         const Json::Value& modes = Member(data, "VideoModeInfoList");
-        const auto count = static_cast<std::size_t>(std::max(0, IntOrZero(Member(data, "VideoModeNum"))));
+        const auto count = static_cast<std::size_t>(std::max(0, Int32OrZero(Member(data, "VideoModeNum"))));
         std::string previous = "0x0";
         for (std::size_t k = 0; k < count && modes.isArray() && k < modes.size() && sizes.size() < kMaxTextResolutions; ++k) {
             const std::string size = Size(Member(modes[Json::ArrayIndex(k)], "Resolution"));
@@ -81,9 +83,9 @@ std::vector<std::string> Resolutions(const Json::Value& data, int stream) {
         }
         return sizes;
     }
-    const Json::Value& second = webapi::Element(Member(data, "StreamCapabilityList"), 1);
+    const Json::Value& second = Index(Member(data, "StreamCapabilityList"), 1);
     const Json::Value& list = Member(second, "ResolutionCapabilityList");
-    const auto count = static_cast<std::size_t>(std::max(0, IntOrZero(Member(second, "ResolutionNum"))));
+    const auto count = static_cast<std::size_t>(std::max(0, Int32OrZero(Member(second, "ResolutionNum"))));
     for (std::size_t k = 0; k < count && list.isArray() && k < list.size() && sizes.size() < kMaxTextResolutions; ++k)
         sizes.push_back(Size(list[Json::ArrayIndex(k)]));
     return sizes;
@@ -96,7 +98,7 @@ std::string CapabilityText(const Json::Value& data) {
         const std::vector<std::string> sizes = Resolutions(data, n);
         const std::string list = Join(sizes);
         const int maxFrameRate =
-            IntOrZero(Member(webapi::Element(Member(data, "StreamCapabilityList"), Json::ArrayIndex(n)), "MaxFrameRate"));
+            Int32OrZero(Member(Index(Member(data, "StreamCapabilityList"), Json::ArrayIndex(n)), "MaxFrameRate"));
         text += Format("Stream%02d.CodecType=H265,H264,MJPEG\n", n);
         text += Format("Stream%02d.ResolutionType=", n) + list + "\n";
         for (const std::string& size : sizes) text += Format("Stream%02d.%s=%s\n", n, size.c_str(), size.c_str());
@@ -143,15 +145,15 @@ std::int32_t QualityOf(std::int32_t imageQuality) { return 5 - (imageQuality - 1
 std::int32_t ImageQualityOf(std::int32_t quality) { return 11 - 2 * quality; }
 
 void ReadEntry(const Json::Value& encode, VendorStreamEntry& entry) {
-    entry.codec = CodecOf(IntOrZero(Member(encode, "EncodeFormat")));
-    entry.width = IntOrZero(Member(Member(encode, "Resolution"), "Width"));
-    entry.height = IntOrZero(Member(Member(encode, "Resolution"), "Height"));
-    entry.gop = IntOrZero(Member(encode, "IFrameInterval"));
-    if (IntOrZero(Member(encode, "SmartEncodeMode")) == 1) entry.rateControl = kSmart;
-    else entry.rateControl = IntOrZero(Member(encode, "BitRateType")) == 1 ? kVbr : kCbr;
-    if (entry.rateControl == kVbr) entry.quality = QualityOf(IntOrZero(Member(encode, "ImageQuality")));
-    const std::int32_t frameRate = IntOrZero(Member(encode, "FrameRate"));
-    const std::int32_t bitRate = IntOrZero(Member(encode, "BitRate"));
+    entry.codec = CodecOf(Int32OrZero(Member(encode, "EncodeFormat")));
+    entry.width = Int32OrZero(Member(Member(encode, "Resolution"), "Width"));
+    entry.height = Int32OrZero(Member(Member(encode, "Resolution"), "Height"));
+    entry.gop = Int32OrZero(Member(encode, "IFrameInterval"));
+    if (Int32OrZero(Member(encode, "SmartEncodeMode")) == 1) entry.rateControl = kSmart;
+    else entry.rateControl = Int32OrZero(Member(encode, "BitRateType")) == 1 ? kVbr : kCbr;
+    if (entry.rateControl == kVbr) entry.quality = QualityOf(Int32OrZero(Member(encode, "ImageQuality")));
+    const std::int32_t frameRate = Int32OrZero(Member(encode, "FrameRate"));
+    const std::int32_t bitRate = Int32OrZero(Member(encode, "BitRate"));
     entry.rc1FrameRate = entry.rc2FrameRate = entry.rc3FrameRate = frameRate;
     entry.rc1Bitrate = entry.rc2Bitrate = entry.rc3Bitrate = bitRate;
 }
@@ -168,7 +170,7 @@ bool WriteEntry(VendorStreamEntry& entry, Json::Value& stream, std::uint32_t& fr
     bool resized = false;
     const Json::Value& resolution = Member(encode, "Resolution");
     if (entry.width != 0 && entry.height != 0 &&
-        (entry.width != IntOrZero(Member(resolution, "Width")) || entry.height != IntOrZero(Member(resolution, "Height")))) {
+        (entry.width != Int32OrZero(Member(resolution, "Width")) || entry.height != Int32OrZero(Member(resolution, "Height")))) {
         encode["Resolution"]["Width"] = entry.width;
         encode["Resolution"]["Height"] = entry.height;
         resized = true;
@@ -230,7 +232,7 @@ bool UniviewCGI::Request(const char* format, int channel, const char* verb, cons
 bool UniviewCGI::CheckChannelDetailInfos() {
     std::string reply;
     Json::Value root;
-    if (!Request(kChannelDetailInfos, 0, "GET", {}, kReplyBytes, reply) || !webapi::ParseJson(reply, root)) return false;
+    if (!Request(kChannelDetailInfos, 0, "GET", {}, kReplyBytes, reply) || !json::Parse(reply, root)) return false;
     const Json::Value& response = Member(root, "Response");
     const Json::Value& text = Member(response, "ResponseString");
     return !response.isNull() && text.isString() && text.asString() == "Succeed";
@@ -247,9 +249,9 @@ bool UniviewCGI::GetProfileInfo(ProfileInfoBuffer* info) {
         std::string reply;
         if (!Request(kCapabilities, static_cast<int>(info->channel), "GET", {}, kReplyBytes, reply)) return false;
         Json::Value root;
-        if (!webapi::ParseJson(reply, root)) return false;
+        if (!json::Parse(reply, root)) return false;
         const Json::Value& data = Member(Member(root, "Response"), "Data");
-        if (!IsObjectOrNull(data)) {
+        if (!IsObject0x(data)) {
             platform::DebugPrintf("[UniviewCGI] GetProfileInfo fail response: %s\n", reply.c_str());
             return false;
         }
@@ -266,15 +268,15 @@ bool UniviewCGI::GetVideoSetting(VendorVideoSettings* settings) {
         std::string reply;
         const bool ok = Request(kDetailInfos, ChannelOf(*settings), "GET", {}, kReplyBytes, reply);
         Json::Value root;
-        if (!webapi::ParseJson(reply, root)) return ok;
+        if (!json::Parse(reply, root)) return ok;
         const Json::Value& response = Member(root, "Response");
         const Json::Value& data = Member(response, "Data");
         const Json::Value& streams = Member(data, "VideoStreamInfos");
-        if (response.isNull() || !IsObjectOrNull(data) || streams.isNull()) return ok;
+        if (response.isNull() || !IsObject0x(data) || streams.isNull()) return ok;
         settings->streamCount = 0;
         for (Json::ArrayIndex i = 0; streams.isArray() && i < streams.size() && i < kVendorMaxStreams; ++i) {
             const Json::Value& stream = streams[i];
-            if (IntOrZero(Member(stream, "Enabled")) != 1) continue;
+            if (Int32OrZero(Member(stream, "Enabled")) != 1) continue;
             ++settings->streamCount;
             VendorStreamEntry& entry = settings->streams[i];
             ReadEntry(Member(stream, "VideoEncodeInfo"), entry);
@@ -305,7 +307,7 @@ bool UniviewCGI::SetVideoSetting(VendorVideoSettings* settings) {
                 i, e.codec, e.width, e.height, e.rateControl, e.rc1Bitrate, e.rc2Bitrate, e.quality);
         }
         Json::Value root;
-        const bool parsed = webapi::ParseJson(reply, root);
+        const bool parsed = json::Parse(reply, root);
         const Json::Value& streams = Member(Member(Member(root, "Response"), "Data"), "VideoStreamInfos");
         if (!parsed || !streams.isArray() || streams.empty()) {
             platform::OutputDebugString("[UniviewCGI] SetVideoSetting Media/Video/Streams/DetailInfos parse fail\n");
@@ -328,13 +330,13 @@ bool UniviewCGI::SetVideoSetting(VendorVideoSettings* settings) {
             platform::DebugPrintf("[UniviewCGI] SetVideoSetting ret:%d, Media/Video/Mode\n", modeOk ? 1 : 0);
             Json::Value mode;
             bool change = false;
-            if (modeOk && webapi::ParseJson(modeReply, mode)) {
+            if (modeOk && json::Parse(modeReply, mode)) {
                 const Json::Value& data = Member(Member(mode, "Response"), "Data");
                 const Json::Value& resolution = Member(data, "Resolution");
                 if (!resolution.isNull()) {
-                    const auto width = static_cast<std::uint32_t>(IntOrZero(Member(resolution, "Width")));
-                    const auto height = static_cast<std::uint32_t>(IntOrZero(Member(resolution, "Height")));
-                    const auto rate = static_cast<std::uint32_t>(IntOrZero(Member(data, "FrameRate")));
+                    const auto width = static_cast<std::uint32_t>(Int32OrZero(Member(resolution, "Width")));
+                    const auto height = static_cast<std::uint32_t>(Int32OrZero(Member(resolution, "Height")));
+                    const auto rate = static_cast<std::uint32_t>(Int32OrZero(Member(data, "FrameRate")));
                     change = static_cast<std::uint32_t>(main.width) > width ||
                              static_cast<std::uint32_t>(main.height) > height || (frameRate > 0 && frameRate != rate);
                 }
@@ -345,13 +347,13 @@ bool UniviewCGI::SetVideoSetting(VendorVideoSettings* settings) {
                 platform::DebugPrintf("[UniviewCGI] SetVideoSetting ret:%d, Media/Video/Capabilities\n", capsOk ? 1 : 0);
                 Json::Value caps;
                 const Json::Value* found = nullptr;
-                if (capsOk && webapi::ParseJson(capsReply, caps)) {
+                if (capsOk && json::Parse(capsReply, caps)) {
                     const Json::Value& modes = Member(Member(Member(caps, "Response"), "Data"), "VideoModeInfoList");
                     for (Json::ArrayIndex k = modes.isArray() ? modes.size() : 0; k-- > 0;) {
                         const Json::Value& candidate = modes[k];
                         const Json::Value& size = Member(candidate, "Resolution");
-                        if (IntOrZero(Member(size, "Width")) >= main.width && IntOrZero(Member(size, "Height")) >= main.height &&
-                            static_cast<std::uint32_t>(IntOrZero(Member(candidate, "FrameRate"))) >= frameRate) {
+                        if (Int32OrZero(Member(size, "Width")) >= main.width && Int32OrZero(Member(size, "Height")) >= main.height &&
+                            static_cast<std::uint32_t>(Int32OrZero(Member(candidate, "FrameRate"))) >= frameRate) {
                             found = &candidate;
                             break;
                         }
@@ -359,8 +361,8 @@ bool UniviewCGI::SetVideoSetting(VendorVideoSettings* settings) {
                 }
                 if (found != nullptr) {
                     const Json::Value& size = Member(*found, "Resolution");
-                    const std::string body = Format(kModeBody, IntOrZero(Member(size, "Width")),
-                                                    IntOrZero(Member(size, "Height")), IntOrZero(Member(*found, "FrameRate")));
+                    const std::string body = Format(kModeBody, Int32OrZero(Member(size, "Width")),
+                                                    Int32OrZero(Member(size, "Height")), Int32OrZero(Member(*found, "FrameRate")));
                     std::string putReply;
                     const bool putOk = Request(kMode, channel, "PUT", body, kReplyBytes, putReply);
                     platform::DebugPrintf("[UniviewCGI] SetVideoSetting ret:%d, Media/Video/Mode\n", putOk ? 1 : 0);
@@ -368,7 +370,7 @@ bool UniviewCGI::SetVideoSetting(VendorVideoSettings* settings) {
             }
         }
         std::string putReply;
-        return Request(kDetailInfos, channel, "PUT", webapi::WriteCompactJson(document), kReplyBytes, putReply);
+        return Request(kDetailInfos, channel, "PUT", json::Write(document, json::NonAscii::Escaped), kReplyBytes, putReply);
     } catch (const std::exception&) {
         return false;
     }
@@ -379,7 +381,7 @@ bool UniviewCGI::SetTimeSyncMode() {
         std::string reply;
         Json::Value root;
         if (!Request(kSyncMode, 0, "PUT", std::string(kSyncModeBody), kTimeModeReplyBytes, reply) ||
-            !webapi::ParseJson(reply, root))
+            !json::Parse(reply, root))
             return false;
         return Member(Member(root, "Response"), "StatusCode") == Json::Value(0);
     } catch (const std::exception&) {

@@ -9,17 +9,18 @@
 #include <string_view>
 
 #include "platform/DebugOutput.h"
-#include "webapi/LapiJson.h"
+#include "webapi/JsonValue.h"
 #include "webapi/UniviewHttpHandler.h"
 
 namespace {
 
-using webapi::Element;
-using webapi::IntOrZero;
-using webapi::IsArrayOrNull;
-using webapi::IsObjectOrNull;
-using webapi::Member;
-using webapi::StoreInt;
+namespace json = webapi::json;
+using webapi::json::Index;
+using webapi::json::Int32OrZero;
+using webapi::json::IsArray0x;
+using webapi::json::IsObject0x;
+using webapi::json::Member;
+using webapi::json::StoreInt;
 
 // Longest reply the PTZ-capability and network-interface readers take.
 constexpr std::size_t kMaxCheckedReplyChars = 4000;
@@ -46,14 +47,14 @@ std::string_view ReplyText(const LapiRequest& request) {
     return {request.response, strnlen(request.response, sizeof request.response)};
 }
 
-bool ReadReply(const LapiRequest& request, Json::Value& root) { return webapi::ParseJson(ReplyText(request), root); }
+bool ReadReply(const LapiRequest& request, Json::Value& root) { return json::Parse(ReplyText(request), root); }
 
 // The status gate: Response an object with StatusCode 0 (and, when asked, Data an object).
 const Json::Value* Gate(const Json::Value& root, bool withData = true) {
     const Json::Value& response = Member(root, "Response");
-    if (!IsObjectOrNull(response) || !webapi::StatusIsZero(Member(response, "StatusCode"))) return nullptr;
+    if (!IsObject0x(response) || !json::StatusIsZero(Member(response, "StatusCode"))) return nullptr;
     const Json::Value& data = Member(response, "Data");
-    if (withData && !IsObjectOrNull(data)) return nullptr;
+    if (withData && !IsObject0x(data)) return nullptr;
     return &data;
 }
 
@@ -108,7 +109,7 @@ bool UniviewHttpHandler::ParseRecordedPatrolInfos(LapiRequest& request) {
     return OnGatedData(request, true, [&](const Json::Value& data) {
         const Json::Value& num = Member(data, "Num");
         const Json::Value& infos = Member(data, "RecordedPatrolInfos");
-        if (!num.isInt() || num.asInt() < 0 || !IsArrayOrNull(infos)) return false;
+        if (!num.isInt() || num.asInt() < 0 || !IsArray0x(infos)) return false;
         for (const Json::Value& info : infos) {
             const Json::Value& id = Member(info, "ID");
             if (id.isInt() && id.asInt() >= 0 && id.asInt() <= kMaxRecordedPatrolId)
@@ -124,7 +125,7 @@ bool UniviewHttpHandler::checkUniviewHavePTZ(LapiRequest& request) {
         Json::Value root;
         if (!ReadReply(request, root)) return false;
         const Json::Value& response = Member(root, "Response");
-        if (!IsObjectOrNull(response) || !webapi::StatusIsZero(Member(response, "StatusCode"))) return false;
+        if (!IsObject0x(response) || !json::StatusIsZero(Member(response, "StatusCode"))) return false;
         const Json::Value& data = Member(response, "Data");
         const bool ptz = FlagOf(Member(data, "IsSupportPTZ"));
         const bool recordedPatrol = FlagOf(Member(data, "IsSupportRecordPatro"));
@@ -140,9 +141,9 @@ bool UniviewHttpHandler::SetAutoTrackingBody(LapiRequest& request, bool enable) 
         const Json::Value& enabled = Member(data, "EnableIDs");
         if (enabled.isArray()) {
             for (const Json::Value& id : enabled) {
-                if (IntOrZero(id) == kAutoTrackingId) continue;
+                if (Int32OrZero(id) == kAutoTrackingId) continue;
                 platform::DebugPrintf("<AUTO_TRACK> Enable(%d) Fail!! AI(%d) is still Seting \n", enable ? 1 : 0,
-                                      IntOrZero(id));
+                                      Int32OrZero(id));
                 return false;
             }
         }
@@ -175,7 +176,7 @@ bool UniviewHttpHandler::SetImageRotationBody(LapiRequest& request, std::int32_t
     return OnGatedData(request, true, [&](const Json::Value& gated) {
         Json::Value data = gated;
         data["ImageRotation"] = rotation;
-        return WriteBody(request, webapi::WriteCompactJson(data));
+        return WriteBody(request, json::Write(data, json::NonAscii::Escaped));
     });
 }
 
@@ -184,10 +185,10 @@ bool UniviewHttpHandler::SetStreamEnabledBody(LapiRequest& request, std::string&
         Json::Value data = gated;
         if (InRange(Member(data, "VideoStreamInfos"), request.number)) {
             Json::Value& stream = data["VideoStreamInfos"][static_cast<Json::ArrayIndex>(request.number)];
-            if (!IsObjectOrNull(stream)) return false;
+            if (!IsObject0x(stream)) return false;
             stream["Enabled"] = 1;
         }
-        document = webapi::WriteCompactJson(data);
+        document = json::Write(data, json::NonAscii::Escaped);
         return true;
     });
 }
@@ -205,17 +206,17 @@ bool UniviewHttpHandler::ParseVideoModes(LapiRequest& request) {
     return OnGatedData(request, true, [&](const Json::Value& data) {
         const Json::Value& count = Member(data, "VideoModeNum");
         const Json::Value& list = Member(data, "VideoModeInfoList");
-        if (!count.isInt() || count.asInt() < 1 || !IsArrayOrNull(list)) return false;
+        if (!count.isInt() || count.asInt() < 1 || !IsArray0x(list)) return false;
         // Only modes the camera listed: an announced count beyond the list would add modes of size 0,
         // which the capture-mode command could then send back to the camera.
         const std::size_t listed = std::min<std::size_t>(static_cast<std::size_t>(count.asInt()), list.size());
         for (std::size_t i = 0; i < listed && request.videoModes.size() < kMaxGatheredVideoModes; ++i) {
-            const Json::Value& mode = Element(list, static_cast<Json::ArrayIndex>(i));
+            const Json::Value& mode = Index(list, static_cast<Json::ArrayIndex>(i));
             const Json::Value& resolution = Member(mode, "Resolution");
-            if (!IsObjectOrNull(mode) || !IsObjectOrNull(resolution)) continue;
-            request.videoModes.push_back({IntOrZero(Member(resolution, "Width")),
-                                          IntOrZero(Member(resolution, "Height")),
-                                          IntOrZero(Member(mode, "FrameRate"))});
+            if (!IsObject0x(mode) || !IsObject0x(resolution)) continue;
+            request.videoModes.push_back({Int32OrZero(Member(resolution, "Width")),
+                                          Int32OrZero(Member(resolution, "Height")),
+                                          Int32OrZero(Member(mode, "FrameRate"))});
         }
         return true;
     });
@@ -224,10 +225,10 @@ bool UniviewHttpHandler::ParseVideoModes(LapiRequest& request) {
 bool UniviewHttpHandler::ParseBitRateType(LapiRequest& request) {
     return OnGatedData(request, true, [&](const Json::Value& data) {
         const Json::Value& streams = Member(data, "VideoStreamInfos");
-        if (!IsArrayOrNull(streams)) return false;
+        if (!IsArray0x(streams)) return false;
         if (!InRange(streams, request.number)) return true;
         const Json::Value& encode =
-            Member(Element(streams, static_cast<Json::ArrayIndex>(request.number)), "VideoEncodeInfo");
+            Member(Index(streams, static_cast<Json::ArrayIndex>(request.number)), "VideoEncodeInfo");
         StoreInt(Member(encode, "BitRateType"), request.result);
         const Json::Value& smart = Member(encode, "SmartEncodeMode");
         if (smart.isInt() && (smart.asInt() == kSmartBasic || smart.asInt() == kSmartAdvanced))
@@ -245,7 +246,7 @@ bool UniviewHttpHandler::SetBitRateTypeBody(LapiRequest& request, const std::str
             // document that goes back to the camera.
             if (!InRange(Member(data, "VideoStreamInfos"), request.number)) return false;
             Json::Value& stream = data["VideoStreamInfos"][static_cast<Json::ArrayIndex>(request.number)];
-            if (!IsObjectOrNull(stream) || !IsObjectOrNull(Member(stream, "VideoEncodeInfo"))) return false;
+            if (!IsObject0x(stream) || !IsObject0x(Member(stream, "VideoEncodeInfo"))) return false;
             Json::Value& encode = stream["VideoEncodeInfo"];
             if (bitRateType == "CBR" || bitRateType == "VBR") {
                 encode["BitRateType"] = bitRateType == "CBR" ? kBitRateCbr : kBitRateVbr;
@@ -255,7 +256,7 @@ bool UniviewHttpHandler::SetBitRateTypeBody(LapiRequest& request, const std::str
             else if (smartMode == "BASIC") encode["SmartEncodeMode"] = kSmartBasic;
             else if (smartMode == "ADVANCED") encode["SmartEncodeMode"] = kSmartAdvanced;
         }
-        return WriteBody(request, webapi::WriteCompactJson(data));
+        return WriteBody(request, json::Write(data, json::NonAscii::Escaped));
     });
 }
 
@@ -264,7 +265,7 @@ bool UniviewHttpHandler::SetCaptureModeBody(LapiRequest& request, std::uint32_t 
         Json::Value root;
         if (!ReadReply(request, root)) return false;
         const Json::Value* data = Gate(root);
-        if (data == nullptr || !IsObjectOrNull(Member(*data, "Resolution"))) return false;
+        if (data == nullptr || !IsObject0x(Member(*data, "Resolution"))) return false;
         Json::Value mode;  // null when no mode fits
         for (const LapiVideoMode& offered : request.videoModes) {
             if (static_cast<std::uint32_t>(offered.width) > width || static_cast<std::uint32_t>(offered.height) > height)
@@ -274,7 +275,7 @@ bool UniviewHttpHandler::SetCaptureModeBody(LapiRequest& request, std::uint32_t 
             mode["FrameRate"] = offered.frameRate;
             break;
         }
-        return WriteBody(request, webapi::WriteCompactJson(mode));
+        return WriteBody(request, json::Write(mode, json::NonAscii::Escaped));
     } catch (const std::exception&) {
         return false;
     }
@@ -293,8 +294,8 @@ Json::Value UniviewHttpHandler::ParseResponseStatus(LapiRequest& request, LapiSt
     Json::Value root;
     if (!ReadReply(request, root)) return Json::Value();
     const Json::Value& response = Member(root, "Response");
-    if (!IsObjectOrNull(response)) return root;
-    if (!webapi::StatusIsZero(Member(response, "StatusCode"))) return Json::Value(false);
+    if (!IsObject0x(response)) return root;
+    if (!json::StatusIsZero(Member(response, "StatusCode"))) return Json::Value(false);
     if (status == nullptr) return root;
     const Json::Value& url = Member(response, "ResponseURL");
     if (!url.isString()) return root;
@@ -313,7 +314,7 @@ namespace {
 
 // D must be an object whose Response is an object with StatusCode 0.
 const Json::Value* GatedData(const Json::Value& document) {
-    if (!IsObjectOrNull(document)) return nullptr;
+    if (!IsObject0x(document)) return nullptr;
     return Gate(document, false);
 }
 

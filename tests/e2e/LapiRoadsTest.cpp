@@ -117,3 +117,20 @@ TEST(LapiRoads, ClockOfAUniviewCameraWithoutTheSyncModeIsLeftAlone) {
   EXPECT_EQ(0, ResultOf(run, "Extend")["result"].asInt());
   for (const Json::Value& line : other.RequestLog()) EXPECT_NE(line["operation"].asString(), "SetSystemDateAndTime");
 }
+
+TEST(LapiRoads, ImageOrientationOfAUniviewCameraIsWrittenAndReadOverLapi) {
+  constexpr const char* kEnhance = "/LAPI/V1.0/Channels/0/Image/Enhance";
+  TempScenario scenario(Scenario("uniview", std::string("\"") + kEnhance + R"(":{"Sharpness":50,"ImageRotation":0})"));
+  CameraSim sim({"--password", kPassword, "--auth", "any", "--scenario", scenario.Path()});
+  ASSERT_TRUE(sim.Ready());
+  const HostRun run = RunHost(Host("video", sim.Port(), {"--steps", "extend id=92 attr=14 index=2; extend id=91 attr=14"}));
+  const auto lines = run.Of("video");
+  ASSERT_EQ(2u, lines.size()) << run.stderrText;
+  EXPECT_EQ(1, lines[0]["result"].asInt()) << run.stderrText;
+  EXPECT_EQ(1, lines[1]["result"].asInt()) << run.stderrText;
+  EXPECT_EQ(1, lines[1]["attribute"]["state"].asInt());
+  EXPECT_EQ(2, lines[1]["attribute"]["list_index"].asInt());
+  EXPECT_EQ(LapiRequests(sim), (std::vector<std::string>{std::string("GET ") + kEnhance, std::string("PUT ") + kEnhance,
+                                                         std::string("GET ") + kEnhance}));
+  EXPECT_NE(LastPutBody(sim).find(R"({"ImageRotation":2,"Sharpness":50})"), std::string::npos) << LastPutBody(sim);
+}

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/webapi/CapturedOutput.h"
-#include "webapi/LapiJson.h"
+#include "webapi/JsonValue.h"
 #include "webapi/UniviewHttpHandler.h"
 
 using webapi_test::CapturedOutput;
@@ -209,12 +209,12 @@ TEST(LapiReplies, ParsersNeverReadPastAFullReplyField) {
 
 TEST(LapiReplies, JsonAccessorsNeverThrow) {
     Json::Value number(5);
-    EXPECT_TRUE(webapi::Member(number, "x").isNull());
-    EXPECT_TRUE(webapi::Element(number, 3).isNull());
-    EXPECT_EQ(webapi::IntOrZero(Json::Value("7")), 0);
-    EXPECT_TRUE(webapi::IsObjectOrNull(Json::Value()));
-    EXPECT_FALSE(webapi::IsObjectOrNull(Json::Value(Json::arrayValue)));
-    EXPECT_TRUE(webapi::StatusIsZero(Json::Value()));
-    EXPECT_FALSE(webapi::StatusIsZero(Json::Value(-1)));
-    EXPECT_FALSE(webapi::StatusIsZero(Json::Value("0")));
+    EXPECT_TRUE(webapi::json::Member(number, "x").isNull());
+    EXPECT_TRUE(webapi::json::Index(number, 3).isNull());
+    EXPECT_EQ(webapi::json::Int32OrZero(Json::Value("7")), 0);
+    EXPECT_TRUE(webapi::json::IsObject0x(Json::Value()));
+    EXPECT_FALSE(webapi::json::IsObject0x(Json::Value(Json::arrayValue)));
+    EXPECT_TRUE(webapi::json::StatusIsZero(Json::Value()));
+    EXPECT_FALSE(webapi::json::StatusIsZero(Json::Value(-1)));
+    EXPECT_FALSE(webapi::json::StatusIsZero(Json::Value("0")));
 }

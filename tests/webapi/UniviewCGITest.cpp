@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/webapi/FakeLapiCamera.h"
-#include "webapi/LapiJson.h"
+#include "webapi/JsonValue.h"
 #include "webapi/UniviewCGI.h"
 
 using namespace webapi_test;
@@ -54,7 +54,7 @@ UniviewCGI Adapter(const FakeLapiCamera& camera) {
 
 Json::Value Stored(FakeLapiCamera& camera, const char* path) {
     Json::Value value;
-    webapi::ParseJson(camera.Resources().Document(path), value);
+    webapi::json::Parse(camera.Resources().Document(path), value);
     return value;
 }
 
