@@ -76,7 +76,7 @@ Json::Value ProfileImagesToJson(const std::vector<ProfileImageInfo>& entries, in
     item["height"] = e.height;
     item["codec"] = std::string(e.codec, strnlen(e.codec, sizeof e.codec));
     item["maker_model"] = std::string(e.makerModel, strnlen(e.makerModel, sizeof e.makerModel));
-    item["brightness_flag"] = e.imaging[16];
+    item["brightness_flag"] = e.imaging.brightness.present;
     list.append(item);
   }
   v["entries"] = list;
