@@ -30,27 +30,14 @@ constexpr int kIPv4Bits = 32;
 // Maker or model texts of ONVIF server simulators, which need no event pull thread.
 constexpr std::array<const char*, 1> kOnvifServerSimulators = {"ONVIF Server Simulator"};
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 bool NamesOnvifSimulator(const std::string& manufacturer, const std::string& model) {
-  const std::string maker = Lower(manufacturer);
-  const std::string name = Lower(model);
+  const std::string maker = ToLower(manufacturer);
+  const std::string name = ToLower(model);
   for (const char* simulator : kOnvifServerSimulators) {
-    const std::string text = Lower(simulator);
+    const std::string text = ToLower(simulator);
     if (maker.find(text) != std::string::npos || name.find(text) != std::string::npos) return true;
   }
   return false;
-}
-
-std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
-
-void CopyField(char* field, size_t size, const std::string& text) {
-  const size_t n = std::min(text.size(), size - 1);
-  std::memcpy(field, text.data(), n);
-  field[n] = '\0';
 }
 
 int32_t ReadInt32(const void* argument, size_t offset) {
@@ -246,7 +233,7 @@ bool IPCamConnection::EnableOnvifEvent2(void* argument) {
                    record_->profileToken.c_str(), static_cast<int>(info.enable));
   if (info.enable == 0) {
     platform::DebugPrintf("[ONVIF_64] PullEvent: DeletePullthread: %s\n",
-                          FieldText(record_->connectInfo.host, sizeof record_->connectInfo.host).c_str());
+                          FixedFieldText(record_->connectInfo.host, sizeof record_->connectInfo.host).c_str());
     DeletePullThread();
     GetLogger().Logf(1, "[ONVIF_64] IPCamConnection: CMD_VS_ENABLE_ONVIF_EVENT2 DeletePullThread index=%d\n", index);
     return true;
@@ -294,9 +281,9 @@ bool IPCamConnection::SetAccountInfo(void* argument) {
   if (argument == nullptr) return false;
   AccountUpdateInfo info;
   std::memcpy(&info, argument, sizeof info);
-  const std::string oldName = FieldText(info.firstName, sizeof info.firstName);
-  const std::string name = FieldText(info.secondName, sizeof info.secondName);
-  const std::string password = FieldText(info.password, std::min(sizeof info.password, kAccountPasswordChars));
+  const std::string oldName = FixedFieldText(info.firstName, sizeof info.firstName);
+  const std::string name = FixedFieldText(info.secondName, sizeof info.secondName);
+  const std::string password = FixedFieldText(info.password, std::min(sizeof info.password, kAccountPasswordChars));
   const int createLevel = info.level != 0 ? kHostLevelAdministrator : kHostLevelUser;
   auto& ctx = record_->context;
   switch (info.operation) {
@@ -319,37 +306,43 @@ bool IPCamConnection::SetAccountInfo(void* argument) {
   }
 }
 
-bool IPCamConnection::CreateUser(void* argument) {
+namespace {
+
+// The three single-user commands: one path, the operation and its two log lines by table.
+enum class UserChange { Create, Delete, Set };
+struct UserChangeLines {
+  const char* done;
+  const char* failed;
+};
+constexpr UserChangeLines kUserChangeLines[] = {
+    {"[ONVIF_64] IPCamConncection: CreateUser successed.\n", "[ONVIF_64] IPCamConncection: CreateUser failed.\n"},
+    {"[ONVIF_64] IPCamConncection: DeleteUser sucessed.\n", "[ONVIF_64] IPCamConncection: DeleteUser failed.\n"},
+    {"[ONVIF_64] IPCamConncection: OnvifSetUser sucessed.\n", "[ONVIF_64] IPCamConncection: OnvifSetUser failed.\n"},
+};
+static_assert(std::size(kUserChangeLines) == static_cast<size_t>(UserChange::Set) + 1);
+
+bool ChangeUser(onvif::OnvifDeviceContext& ctx, const void* argument, UserChange change) {
   if (argument == nullptr) return false;
   OnvifUserInfo info;
   std::memcpy(&info, argument, sizeof info);
-  const bool ok = onvif::CreateUsers(record_->context, {{FieldText(info.name, sizeof info.name),
-                                                         FieldText(info.password, sizeof info.password), info.level}});
-  platform::OutputDebugString(ok ? "[ONVIF_64] IPCamConncection: CreateUser successed.\n"
-                                 : "[ONVIF_64] IPCamConncection: CreateUser failed.\n");
+  const onvif::OnvifUser user{FixedFieldText(info.name, sizeof info.name),
+                              FixedFieldText(info.password, sizeof info.password), info.level};
+  bool ok = false;
+  switch (change) {
+    case UserChange::Create: ok = onvif::CreateUsers(ctx, {user}); break;
+    case UserChange::Delete: ok = onvif::DeleteUsers(ctx, {user.name}); break;
+    case UserChange::Set: ok = onvif::SetUser(ctx, {user}); break;
+  }
+  const UserChangeLines& lines = kUserChangeLines[static_cast<size_t>(change)];
+  platform::OutputDebugString(ok ? lines.done : lines.failed);
   return ok;
 }
 
-bool IPCamConnection::DeleteUser(void* argument) {
-  if (argument == nullptr) return false;
-  OnvifUserInfo info;
-  std::memcpy(&info, argument, sizeof info);
-  const bool ok = onvif::DeleteUsers(record_->context, {FieldText(info.name, sizeof info.name)});
-  platform::OutputDebugString(ok ? "[ONVIF_64] IPCamConncection: DeleteUser sucessed.\n"
-                                 : "[ONVIF_64] IPCamConncection: DeleteUser failed.\n");
-  return ok;
-}
+}  // namespace
 
-bool IPCamConnection::OnvifSetUser(void* argument) {
-  if (argument == nullptr) return false;
-  OnvifUserInfo info;
-  std::memcpy(&info, argument, sizeof info);
-  const bool ok = onvif::SetUser(record_->context, {{FieldText(info.name, sizeof info.name),
-                                                     FieldText(info.password, sizeof info.password), info.level}});
-  platform::OutputDebugString(ok ? "[ONVIF_64] IPCamConncection: OnvifSetUser sucessed.\n"
-                                 : "[ONVIF_64] IPCamConncection: OnvifSetUser failed.\n");
-  return ok;
-}
+bool IPCamConnection::CreateUser(void* argument) { return ChangeUser(record_->context, argument, UserChange::Create); }
+bool IPCamConnection::DeleteUser(void* argument) { return ChangeUser(record_->context, argument, UserChange::Delete); }
+bool IPCamConnection::OnvifSetUser(void* argument) { return ChangeUser(record_->context, argument, UserChange::Set); }
 
 bool IPCamConnection::GetUserList(void* argument) {
   if (argument == nullptr) return false;
@@ -359,7 +352,7 @@ bool IPCamConnection::GetUserList(void* argument) {
   list->count = static_cast<int32_t>(users.size());
   // The record's capacity is not known: every user goes into the first entry (the last one stays).
   for (const auto& user : users) {
-    CopyField(list->entries[0].name, kMaxUserNameChars + 1, user.name);
+    CopyFixedText(list->entries[0].name, kMaxUserNameChars + 1, user.name, kMaxUserNameChars);
     list->entries[0].level = user.level;
   }
   return true;
@@ -371,8 +364,8 @@ bool IPCamConnection::GetOnvifIPAddress(void* argument) {
   if (argument == nullptr || record_ == nullptr) return false;
   auto* info = static_cast<OnvifNetworkInfo*>(argument);
   auto& ctx = record_->context;
-  CopyField(info->address, kMaxHostAddressChars + 1,
-            FieldText(record_->connectInfo.host, sizeof record_->connectInfo.host));
+  CopyFixedText(info->address, kMaxHostAddressChars + 1,
+                FixedFieldText(record_->connectInfo.host, sizeof record_->connectInfo.host), kMaxHostAddressChars);
   info->onvifPort = record_->connectInfo.onvifPort;
   info->word500 = 0;
   if (!OnvifGetNetworkInterfaces(*record_) || !ParseMacAddress(info->hardwareAddress, record_->hardwareAddressTexts[0]))
@@ -383,7 +376,7 @@ bool IPCamConnection::GetOnvifIPAddress(void* argument) {
       auto lock = onvif::LockContext(ctx);
       if (!ctx.networkInterfaces.empty()) prefix = ctx.networkInterfaces.front().ipv4PrefixLength;
     }
-    CopyField(info->netmask, sizeof info->netmask, PrefixToNetmask(prefix));
+    CopyFixedText(info->netmask, sizeof info->netmask, PrefixToNetmask(prefix), sizeof info->netmask - 1);
     info->netmaskWritten = 1;
   }
   std::vector<onvif::NetworkProtocol> protocols;
@@ -397,13 +390,15 @@ bool IPCamConnection::GetOnvifIPAddress(void* argument) {
   }
   onvif::NetworkGateway gateway;
   if (onvif::GetNetworkDefaultGateway(ctx, gateway) && !gateway.ipv4.empty())
-    CopyField(info->gateway, kMaxHostAddressChars + 1, gateway.ipv4.front());
-  if (OnvifGetHostname(*record_)) CopyField(info->hostName, sizeof info->hostName, record_->hostName);
+    CopyFixedText(info->gateway, kMaxHostAddressChars + 1, gateway.ipv4.front(), kMaxHostAddressChars);
+  if (OnvifGetHostname(*record_)) {
+    CopyFixedText(info->hostName, sizeof info->hostName, record_->hostName, sizeof info->hostName - 1);
+  }
   onvif::DnsInformation dns;
   if (onvif::GetDNS(ctx, dns)) {
     for (const auto& server : dns.servers) {
       if (!IsIPv4Text(server)) continue;
-      CopyField(info->dns, sizeof info->dns, server);
+      CopyFixedText(info->dns, sizeof info->dns, server, sizeof info->dns - 1);
       break;
     }
   }
@@ -431,8 +426,8 @@ bool IPCamConnection::SetOnvifIPAddress(void* argument) {
     request.token = ctx.networkInterfaces.front().token;
   }
   request.dhcp = false;
-  request.ipv4Address = FieldText(info->address, std::min(sizeof info->address, kMaxIPv4AddressChars));
-  request.prefixLength = NetmaskToPrefix(FieldText(info->netmask, sizeof info->netmask));
+  request.ipv4Address = FixedFieldText(info->address, std::min(sizeof info->address, kMaxIPv4AddressChars));
+  request.prefixLength = NetmaskToPrefix(FixedFieldText(info->netmask, sizeof info->netmask));
   return onvif::SetNetworkInterfaces(ctx, request);
 }
 
@@ -440,7 +435,7 @@ bool IPCamConnection::SetOnvifDeviceName(void* argument) {
   if (argument == nullptr || record_ == nullptr) return false;
   const auto* info = static_cast<const OnvifNetworkInfo*>(argument);
   const std::string scope =
-      (kNameScopePrefix + FieldText(info->hostName, sizeof info->hostName)).substr(0, kMaxScopeChars);
+      (kNameScopePrefix + FixedFieldText(info->hostName, sizeof info->hostName)).substr(0, kMaxScopeChars);
   return onvif::SetScopes(record_->context, {scope});
 }
 
@@ -454,8 +449,8 @@ bool IPCamConnection::PresetOperation(void* argument) {
   auto& ctx = record_->context;
   const std::string& profile = record_->profileToken;
   PresetEntry& entry = command->entries[0];
-  const std::string token = FieldText(entry.token, sizeof entry.token);
-  const std::string name = FieldText(entry.name, sizeof entry.name);
+  const std::string token = FixedFieldText(entry.token, sizeof entry.token);
+  const std::string name = FixedFieldText(entry.name, sizeof entry.name);
   bool ok = false;
   switch (command->operation) {
     case 0: {
@@ -469,8 +464,8 @@ bool IPCamConnection::PresetOperation(void* argument) {
       for (size_t i = 0; i < presets.size() && static_cast<int64_t>(i) < command->capacity; ++i) {
         PresetEntry& slot = command->entries[i];
         slot.filled = 1;
-        CopyField(slot.token, sizeof slot.token, presets[i].token);
-        CopyField(slot.name, sizeof slot.name, presets[i].name);
+        CopyFixedText(slot.token, sizeof slot.token, presets[i].token, sizeof slot.token - 1);
+        CopyFixedText(slot.name, sizeof slot.name, presets[i].name, sizeof slot.name - 1);
       }
       command->count = static_cast<int32_t>(presets.size());
       command->listed24 = command->listed28 = command->listed32 = 1;
