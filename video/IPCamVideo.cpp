@@ -13,7 +13,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/Paths.h"
 #include "platform/PrivateProfile.h"
-#include "rtspclient/IRTSPClient.h"
+#include "core/host/IRTSPClient.h"
 #include "video/RTSP_Loader.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/host/CommandIds.h"
 #include "core/host/HostInterfaces.h"
 #include "platform/DebugOutput.h"
-#include "rtspclient/IRTSPClient.h"
+#include "core/host/IRTSPClient.h"
 
 namespace {
 

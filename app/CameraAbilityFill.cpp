@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/BrandTags.h"
-#include "core/DeviceController.h"
+#include "app/DeviceController.h"
 #include "core/DeviceTexts.h"
 #include "core/Logger.h"
 #include "core/OnvifDeviceOps.h"

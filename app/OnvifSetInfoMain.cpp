@@ -1,15 +1,15 @@
-#include "core/OnvifSetInfoMain.h"
+#include "app/OnvifSetInfoMain.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "core/BrandTags.h"
-#include "core/DeviceController.h"
+#include "app/DeviceController.h"
 #include "core/DeviceTexts.h"
+#include "core/LapiDeviceRequest.h"
 #include "core/OnvifDeviceOps.h"
 #include "platform/DebugOutput.h"
-#include "webapi/UniviewAPI.h"
 
 namespace {
 
@@ -64,21 +64,7 @@ const char* OnvifSetInfoMain::GetCodecName(int encoding) {
 }
 
 int32_t OnvifSetInfoMain::EnableSubStream(const OneOffInfo& camera, int32_t value) {
-  // The host's texts, each held to its field, for the request's pointers.
-  const std::string host = FixedFieldText(camera.host, sizeof camera.host);
-  const std::string user = FixedFieldText(camera.user, sizeof camera.user);
-  const std::string password = FixedFieldText(camera.password, sizeof camera.password);
-  LapiRequest request;
-  request.port = camera.onvifPort;
-  request.host = host.c_str();
-  request.userName = user.c_str();
-  request.password = password.c_str();
-  request.commandId = LAPI_CMD_ENABLE_STREAM;
-  request.number = value;
-  request.result = 0;
-  // The answer is whether the camera took the change, so the host never shows a stream as enabled
-  // that is not.
-  return ExecuteUniviewAPI(GetUniviewAPIMap(), &request) ? 1 : 0;
+  return ::EnableSubStream(camera, value);
 }
 
 int32_t OnvifSetInfoMain::GetModelName(int32_t, int32_t, void* output, const OneOffInfo* camera) {

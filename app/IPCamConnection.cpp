@@ -1,4 +1,4 @@
-#include "core/IPCamConnection.h"
+#include "app/IPCamConnection.h"
 
 #include <array>
 #include <cstring>
