@@ -16,8 +16,6 @@
 #include "core/ThreadGroup.h"
 #include "core/host/CommandIds.h"
 #include "core/host/ConnectionRecords.h"
-#include "events/PullMessageRequest.h"
-#include "events/PullMsgCtrl.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "webapi/UniviewAPI.h"
@@ -96,131 +94,17 @@ int NetmaskToPrefix(const std::string& netmask) {
   return bits;
 }
 
-// What the pull thread works with, shared between the connection and the running thread.
-struct PullThreadState {
-  platform::ManualResetEvent stop{true};
-  platform::ManualResetEvent ended{true};
-  std::unique_ptr<IPullMessageCtrl> ctrl;
-  ONVIF_DEVICE_INDEX* record = nullptr;
-  IPCamCallback* relay = nullptr;
-  std::chrono::milliseconds callInterval{0};
-  bool holdsRecord = false;  // the running thread holds a reference to the record
-};
-
-namespace {
-
-// The pull state of the thread running this code, if it is a pull thread: a record released on
-// its own pull thread does not wait for that thread's end.
-thread_local const PullThreadState* tlsPullState = nullptr;
-
-}  // namespace
-
 IPCamConnection::IPCamConnection(IRTSPClient* client, IPCamCallback* relay, ONVIF_DEVICE_INDEX* record)
-    : record_(record), relay_(relay), client_(client), pull_(std::make_shared<PullThreadState>()) {
-  pull_->ctrl = CreatePullMsgCtrl();
-  pull_->record = record;
-  pull_->relay = relay;
-}
+    : record_(record), relay_(relay), client_(client), pull_(record, relay) {}
 
-IPCamConnection::~IPCamConnection() {
-  try {
-    if (EndPullThread() || pull_->holdsRecord) return;
-    // A thread without a reference of its own uses the record and the relay: it is waited for.
-    platform::OutputDebugString("[ONVIF_64] PullEvent: waiting for the thread to end\n");
-    pull_->ended.Wait();
-  } catch (...) {
-  }
-}
+IPCamConnection::~IPCamConnection() = default;
 
 // ---- pull thread ----
 
-bool IPCamConnection::CameraRemoved() const {
-  return record_ == nullptr || record_->removed.load();
-}
-
-bool IPCamConnection::PullThreadRunning() const { return !pull_->ended.IsSet(); }
-
-bool IPCamConnection::CreatePullThread() {
-  std::lock_guard lock(threadMutex_);
-  // The host may remove the camera while its connect worker is still on the way here: the stop
-  // of the removal came first, so no thread may start after it.
-  if (CameraRemoved()) {
-    platform::OutputDebugString("[ONVIF_64] CreatePullThread: camera already removed\n");
-    return false;
-  }
-  if (!pull_->ended.IsSet() && !pull_->ended.Wait(settings_.previousThreadWait)) {
-    platform::OutputDebugString("[ONVIF_64] CreatePullThread Failed: Thread Already Running.\n");
-    return false;
-  }
-  // Both events are reset before the thread starts, so a stop that follows at once is never lost.
-  pull_->stop.Reset();
-  pull_->ended.Reset();
-  pull_->callInterval = settings_.callInterval;
-  DeviceRecordPtr keep = record_ != nullptr ? record_->weak_from_this().lock() : DeviceRecordPtr{};
-  pull_->holdsRecord = keep != nullptr;
-  if (!GetCameraThreads().Start([state = pull_, keep = std::move(keep)]() mutable {
-        ThreadPullEvent(state, std::move(keep));
-      })) {
-    pull_->stop.Set();
-    pull_->ended.Set();
-    platform::OutputDebugString("[ONVIF_64] CreatePullThread Failed.\n");
-    return false;
-  }
-  platform::OutputDebugString("[ONVIF_64] CreatePullThread Sucessed.\n");
-  return true;
-}
-
-bool IPCamConnection::DeletePullThread() {
-  std::lock_guard lock(threadMutex_);  // a start under way finishes first, then sees the stop
-  pull_->stop.Set();
-  // A held PullMessages would otherwise keep the thread for up to its whole hold.
-  if (record_ != nullptr && !pull_->ended.IsSet()) onvif::CancelPendingRequests(record_->context);
-  return true;
-}
-
-bool IPCamConnection::EndPullThread(std::chrono::steady_clock::time_point since) {
-  std::lock_guard lock(threadMutex_);
-  pull_->stop.Set();
-  if (tlsPullState == pull_.get()) return true;  // the thread itself, past its loop
-  const auto deadline = since + settings_.endWait;
-  for (auto now = std::chrono::steady_clock::now(); !pull_->ended.IsSet() && now < deadline;
-       now = std::chrono::steady_clock::now()) {
-    if (record_ != nullptr) onvif::CancelPendingRequests(record_->context);
-    pull_->ended.Wait(std::min(settings_.cancelRepeat,
-                               std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
-                                   std::chrono::milliseconds(1)));
-  }
-  if (pull_->ended.IsSet()) return true;
-  platform::OutputDebugString("[ONVIF_64] PullEvent: thread did not end in time; it ends on its own\n");
-  return false;
-}
-
-void IPCamConnection::ThreadPullEvent(const std::shared_ptr<PullThreadState>& state, DeviceRecordPtr keep) {
-  tlsPullState = state.get();
-  PullMessageRequest request;
-  request.record = state->record;
-  request.relay = state->relay;
-  request.stopEvent = &state->stop;
-  request.endedEvent = &state->ended;
-  bool first = true;
-  auto lastCall = std::chrono::steady_clock::now();
-  for (;;) {
-    std::chrono::milliseconds wait{0};
-    if (!first) {
-      const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastCall);
-      wait = since < state->callInterval ? state->callInterval - since : std::chrono::milliseconds(0);
-    }
-    if (state->stop.Wait(wait)) break;
-    first = false;
-    lastCall = std::chrono::steady_clock::now();
-    if (!state->ctrl->Pull(&request)) platform::OutputDebugString("[ONVIF_64] PullEvent Failed, retrying...\n");
-  }
-  platform::OutputDebugString("[ONVIF_64] PullEvent: thread end\n");
-  // A camera removed while this thread was held past its end wait is destroyed here.
-  keep.reset();
-  tlsPullState = nullptr;
-  state->ended.Set();
-}
+bool IPCamConnection::CreatePullThread() { return pull_.Start(); }
+bool IPCamConnection::DeletePullThread() { return pull_.Stop(); }
+bool IPCamConnection::EndPullThread(std::chrono::steady_clock::time_point since) { return pull_.End(since); }
+bool IPCamConnection::PullThreadRunning() const { return pull_.Running(); }
 
 // ---- commands ----
 
