@@ -10,6 +10,7 @@
 #include "app/DeviceController.h"
 #include "core/DeviceTexts.h"
 #include "core/Logger.h"
+#include "core/ModelList.h"
 #include "core/OnvifDeviceOps.h"
 #include "platform/DebugOutput.h"
 #include "platform/PrivateProfile.h"
@@ -28,13 +29,16 @@ constexpr MakerModel kMakerModels[] = {
 constexpr int32_t kOtherBrandModelCode = 730;
 constexpr int32_t kOtherBrandFirmwareNumber = 0x20000;
 
-constexpr uint32_t kFlag2604MakerBits = 0x4 | 0x200 | 0x400;
-constexpr uint32_t kFlag2604Always = 0x40 | 0x80;
-constexpr uint32_t kFlag2592Maker = 0x4;
-constexpr uint32_t kFlag2592Ptz = 1u << 25;
-constexpr uint32_t kFlag2592Always = 1u << 27;
-constexpr uint8_t kFlag2609Maker = 0x4;
-constexpr uint8_t kFlag2609Thermal = 0x80;
+// Flag words of the record. Only the brand, PTZ and thermal bits carry a meaning of ours; the
+// constant bits are what the host expects to find set.
+constexpr uint32_t kMakerBrandExtraBits = 0x4 | 0x200 | 0x400;  // flags2604 bits 2, 9, 10
+constexpr uint32_t kConstantExtraBits = 0x40 | 0x80;            // flags2604 bits 6, 7
+constexpr uint32_t kMakerBrandFeatureBit = 0x4;                 // flags2592 bit 2
+constexpr uint32_t kPtzServiceFeatureBit = 1u << 25;            // flags2592 bit 25
+constexpr uint32_t kConstantFeatureBit = 1u << 27;              // flags2592 bit 27
+constexpr uint8_t kMakerBrandKindBit = 0x4;                     // flags2609 bit 2
+constexpr uint8_t kThermalKindBit = 0x80;                       // flags2609 bit 7
+// What the host reads for an audio camera: the audio words of the record, as one block.
 constexpr uint8_t kAudioBytes[5] = {1, 7, 1, 0, 18};
 constexpr int kTextFieldChars = 31;  // model and manufacturer texts of the record
 
@@ -42,8 +46,6 @@ constexpr int kTextFieldChars = 31;  // model and manufacturer texts of the reco
 constexpr size_t kFishEyeReplyLimit = 10000;
 // Bound of the fish-eye parameter query (connect and whole request).
 constexpr long kFishEyeTimeoutSeconds = 10;
-// Thermal model names are read with this buffer.
-constexpr uint32_t kThermalNameSize = 64;
 
 size_t CollectReply(char* data, size_t size, size_t count, void* target) {
   auto* reply = static_cast<std::string*>(target);
@@ -53,110 +55,127 @@ size_t CollectReply(char* data, size_t size, size_t count, void* target) {
   return bytes;
 }
 
+// The steps of FillCameraAbility, in the order the record is filled.
+
+// Hardware addresses, up to the first empty text.
+void FillHardwareAddresses(ONVIF_DEVICE_INDEX& record, CameraAbility& ability) {
+  OnvifGetNetworkInterfaces(record);
+  for (int i = 0; i < kCameraAbilityMacCount; ++i) {
+    if (record.hardwareAddressTexts[i][0] == '\0') break;
+    ParseMacAddress(ability.mac[i], record.hardwareAddressTexts[i]);
+  }
+  std::memcpy(record.hardwareAddresses, ability.mac, sizeof record.hardwareAddresses);
+}
+
+// Firmware number and model code by brand tag, with the maker brands' flags.
+void FillBrand(ONVIF_DEVICE_INDEX& record, CameraAbility& ability) {
+  auto& ctx = record.context;
+  onvif::GetDeviceInformation(ctx);
+  ability.firmwareNumber = FirmwareNumber(ctx.deviceInfo.firmwareVersion);
+  const std::string& tag = record.BrandTag();
+  ability.modelCode = kOtherBrandModelCode;
+  bool makerBrand = false;
+  for (const auto& maker : kMakerModels) {
+    if (EqualsNoCase(tag, maker.tag)) {
+      ability.modelCode = maker.modelCode;
+      makerBrand = true;
+    }
+  }
+  if (makerBrand) {
+    ability.flags2604 |= kMakerBrandExtraBits;
+    ability.flags2592 |= kMakerBrandFeatureBit;
+    ability.flags2609 |= kMakerBrandKindBit;
+  } else {
+    ability.firmwareNumber = kOtherBrandFirmwareNumber;
+  }
+}
+
+// Channel count: one for recorders streaming a chosen profile and for other brands.
+void FillChannelCount(ONVIF_DEVICE_INDEX& record, CameraAbility& ability) {
+  const std::string& model = record.context.deviceInfo.model;
+  if (ToLower(model).find("plxr") != std::string::npos && !record.profileToken.empty()) {
+    ability.channelCount = 1;
+  } else if (ability.modelCode == kOtherBrandModelCode) {
+    ability.channelCount = 1;
+  } else {
+    ability.channelCount = static_cast<uint16_t>(GetVideoSourceNum(record));
+  }
+  // The record has room for 42 channel entries; the count never promises more.
+  ability.channelCount = std::min<uint16_t>(ability.channelCount, kCameraAbilityChannels);
+}
+
+// Constant words, the model and maker texts, the always-set and PTZ flags, the channel entries.
+void FillTextsAndChannels(ONVIF_DEVICE_INDEX& record, CameraAbility& ability) {
+  const auto& ctx = record.context;
+  ability.word10 = ability.word12 = ability.relayOutputs = 0;
+  ability.word22 = ability.word24 = ability.word2532 = 0;
+  ability.word2534 = 0xFFFF;
+
+  const std::string& model = ctx.deviceInfo.model;
+  CopyFixedText(ability.model, sizeof ability.model, model, kTextFieldChars);
+  const std::string& manufacturer = ctx.deviceInfo.manufacturer;
+  std::memset(ability.manufacturer, 0, sizeof ability.manufacturer);
+  std::memcpy(ability.manufacturer, manufacturer.data(), std::min(manufacturer.size(), sizeof ability.manufacturer));
+  ability.flags2592 |= kConstantFeatureBit;
+  if (ctx.capabilities.hasPtz) ability.flags2592 |= kPtzServiceFeatureBit;
+  ability.flags2604 |= kConstantExtraBits;
+  if (!manufacturer.empty() && manufacturer.size() < sizeof ability.manufacturer) {
+    CopyFixedText(ability.manufacturer, sizeof ability.manufacturer, ToUpper(manufacturer), kTextFieldChars);
+  }
+  for (int i = 0; i < ability.channelCount && i < kCameraAbilityChannels; ++i) {
+    ability.channels[i].index = i;
+    CopyFixedText(ability.channels[i].name, sizeof ability.channels[i].name, model, kTextFieldChars);
+  }
+}
+
+// Relay outputs and their names.
+void FillRelayOutputs(ONVIF_DEVICE_INDEX& record, CameraAbility& ability) {
+  IODetailSetting detail{};
+  if (!DeviceController::GetIOAbility(record, detail)) return;
+  ability.relayOutputs = detail.outputCount;
+  for (int i = 0; i < detail.outputCount && i < kCameraAbilityNameSlots; ++i) {
+    ability.word12 = 16;
+    std::memcpy(ability.nameSlots[i], detail.outputNames[i], sizeof ability.nameSlots[i]);
+  }
+}
+
+// Audio (never for the Ability brand), then the PTZ node refresh and its constant word.
+void FillAudioAndPtz(ONVIF_DEVICE_INDEX& record, CameraAbility& ability) {
+  ability.audio = CheckAudioSupport(record) ? 1 : 0;
+  if (IsBrand(record.context.deviceInfo.manufacturer, "ability")) ability.audio = 0;
+  record.audio = ability.audio != 0 ? 1 : 0;
+  if (record.audio) std::memcpy(ability.audioBytes, kAudioBytes, sizeof kAudioBytes);
+  ability.word2524 = 1;
+  onvif::GetNodes(record.context);  // refreshes the context's list only
+  ability.word2568 = 255;
+}
+
+// Fish-eye dewarping (in hardware or by the host) and the thermal flag.
+void FillLensAndSensor(ONVIF_DEVICE_INDEX& record, CameraAbility& ability) {
+  const std::string& model = record.context.deviceInfo.model;
+  if (model.find("PWK") != std::string::npos) {
+    if (EqualsNoCase(record.BrandTag(), "tarnovale_4")) {
+      const bool hardware = DeviceController::IsFishEyeHWDewarp(record);
+      record.hardwareDewarp = hardware ? 1 : 0;
+      ability.fishEyeDewarp = hardware ? 0 : 1;
+    } else {
+      ability.fishEyeDewarp = 1;
+    }
+  }
+  if (DeviceController::IsThermalModel(model)) ability.flags2609 |= kThermalKindBit;
+}
+
 }  // namespace
 
 int32_t DeviceController::FillCameraAbility(ONVIF_DEVICE_INDEX& record, CameraAbility& ability) {
   try {
-    auto& ctx = record.context;
-    // 1. Hardware addresses, up to the first empty text.
-    OnvifGetNetworkInterfaces(record);
-    for (int i = 0; i < kCameraAbilityMacCount; ++i) {
-      if (record.hardwareAddressTexts[i][0] == '\0') break;
-      ParseMacAddress(ability.mac[i], record.hardwareAddressTexts[i]);
-    }
-    std::memcpy(record.hardwareAddresses, ability.mac, sizeof record.hardwareAddresses);
-
-    // 2. Firmware number.
-    onvif::GetDeviceInformation(ctx);
-    ability.firmwareNumber = FirmwareNumber(ctx.deviceInfo.firmwareVersion);
-
-    // 3. Model code by brand tag.
-    const std::string& tag = record.BrandTag();
-    ability.modelCode = kOtherBrandModelCode;
-    bool makerBrand = false;
-    for (const auto& maker : kMakerModels) {
-      if (EqualsNoCase(tag, maker.tag)) {
-        ability.modelCode = maker.modelCode;
-        makerBrand = true;
-      }
-    }
-    if (makerBrand) {
-      ability.flags2604 |= kFlag2604MakerBits;
-      ability.flags2592 |= kFlag2592Maker;
-      ability.flags2609 |= kFlag2609Maker;
-    } else {
-      ability.firmwareNumber = kOtherBrandFirmwareNumber;
-    }
-
-    // 4. Channel count.
-    const std::string& model = ctx.deviceInfo.model;
-    if (ToLower(model).find("plxr") != std::string::npos && !record.profileToken.empty()) {
-      ability.channelCount = 1;
-    } else if (ability.modelCode == kOtherBrandModelCode) {
-      ability.channelCount = 1;
-    } else {
-      ability.channelCount = static_cast<uint16_t>(GetVideoSourceNum(record));
-    }
-    // The record has room for 42 channel entries; the count never promises more.
-    ability.channelCount = std::min<uint16_t>(ability.channelCount, kCameraAbilityChannels);
-
-    // 5. Constant words.
-    ability.word10 = ability.word12 = ability.relayOutputs = 0;
-    ability.word22 = ability.word24 = ability.word2532 = 0;
-    ability.word2534 = 0xFFFF;
-
-    // 6, 7. Texts and flags.
-    CopyFixedText(ability.model, sizeof ability.model, model, kTextFieldChars);
-    const std::string& manufacturer = ctx.deviceInfo.manufacturer;
-    std::memset(ability.manufacturer, 0, sizeof ability.manufacturer);
-    std::memcpy(ability.manufacturer, manufacturer.data(), std::min(manufacturer.size(), sizeof ability.manufacturer));
-    ability.flags2592 |= kFlag2592Always;
-    if (ctx.capabilities.hasPtz) ability.flags2592 |= kFlag2592Ptz;
-    ability.flags2604 |= kFlag2604Always;
-    if (!manufacturer.empty() && manufacturer.size() < sizeof ability.manufacturer) {
-      CopyFixedText(ability.manufacturer, sizeof ability.manufacturer, ToUpper(manufacturer), kTextFieldChars);
-    }
-
-    // 8. Channel entries (the record has room for 42).
-    for (int i = 0; i < ability.channelCount && i < kCameraAbilityChannels; ++i) {
-      ability.channels[i].index = i;
-      CopyFixedText(ability.channels[i].name, sizeof ability.channels[i].name, model, kTextFieldChars);
-    }
-
-    // 9. Relay outputs.
-    IODetailSetting detail{};
-    if (GetIOAbility(record, detail)) {
-      ability.relayOutputs = detail.outputCount;
-      for (int i = 0; i < detail.outputCount && i < kCameraAbilityNameSlots; ++i) {
-        ability.word12 = 16;
-        std::memcpy(ability.nameSlots[i], detail.outputNames[i], sizeof ability.nameSlots[i]);
-      }
-    }
-
-    // 10. Audio.
-    ability.audio = CheckAudioSupport(record) ? 1 : 0;
-    if (IsBrand(manufacturer, "ability")) ability.audio = 0;
-    record.audio = ability.audio != 0 ? 1 : 0;
-    if (record.audio) std::memcpy(ability.audioBytes, kAudioBytes, sizeof kAudioBytes);
-    ability.word2524 = 1;
-
-    // 11. PTZ nodes (refreshes the context's list only).
-    onvif::GetNodes(ctx);
-    ability.word2568 = 255;
-
-    // 12. Fish-eye.
-    if (model.find("PWK") != std::string::npos) {
-      if (EqualsNoCase(tag, "tarnovale_4")) {
-        const bool hardware = IsFishEyeHWDewarp(record);
-        record.hardwareDewarp = hardware ? 1 : 0;
-        ability.fishEyeDewarp = hardware ? 0 : 1;
-      } else {
-        ability.fishEyeDewarp = 1;
-      }
-    }
-
-    // 13. Thermal.
-    if (IsThermalModel(model)) ability.flags2609 |= kFlag2609Thermal;
+    FillHardwareAddresses(record, ability);
+    FillBrand(record, ability);
+    FillChannelCount(record, ability);
+    FillTextsAndChannels(record, ability);
+    FillRelayOutputs(record, ability);
+    FillAudioAndPtz(record, ability);
+    FillLensAndSensor(record, ability);
     return 1;
   } catch (const std::exception&) {
     return 0;
@@ -255,14 +274,6 @@ bool DeviceController::IsFishEyeHWDewarp(ONVIF_DEVICE_INDEX& record) {
 }
 
 bool DeviceController::IsThermalModel(const std::string& model) {
-  const char* file = "TnvVistrelList.ini";
-  const uint32_t count = platform::GetPrivateProfileInt("THERMAL_CAM", "Num", 0, file);
-  for (uint32_t n = 1; n <= count; ++n) {
-    char key[16];
-    std::snprintf(key, sizeof key, "PD%u", n);
-    char name[kThermalNameSize] = {};
-    platform::GetPrivateProfileString("THERMAL_CAM", key, "NONE", name, sizeof name, file);
-    if (model == name) return true;
-  }
-  return false;
+  // Every listed entry counts, gaps included.
+  return IsListedModel({"THERMAL_CAM", UINT32_MAX, false}, model);
 }
