@@ -29,7 +29,7 @@ void RemoveAll(std::string& text, const std::string& word) {
 }
 
 // A value group of the imaging block: flag, value, range maximum, range minimum.
-void PutGroup(ImagingRangeGroup& group, const std::optional<float>& value, const onvif::FloatRange& range) {
+void PutGroup(ImagingGroup& group, const std::optional<float>& value, const onvif::FloatRange& range) {
   if (!value) return;
   group.present = 1;
   group.value = *value;
@@ -178,7 +178,7 @@ bool OnvifSetInfoMain::GetImagingInfo(ONVIF_DEVICE_INDEX& record, ImagingBlock& 
   if (settings.backlightMode) {
     block.backlight.present = 1;
     block.backlight.mode = EqualsNoCase(*settings.backlightMode, "OFF") ? 0 : 1;
-    if (settings.backlightLevel) block.backlight.level = *settings.backlightLevel;
+    if (settings.backlightLevel) block.backlight.value = *settings.backlightLevel;
     block.backlight.max = options.backlightLevel.max;
     block.backlight.min = options.backlightLevel.min;
   }
@@ -215,7 +215,7 @@ bool OnvifSetInfoMain::GetImagingInfo(ONVIF_DEVICE_INDEX& record, ImagingBlock& 
   if (settings.wdrMode) {
     block.wdr.present = 1;
     block.wdr.mode = ModeByte(settings.wdrMode, {"OFF", "ON"});
-    block.wdr.level = settings.wdrLevel.value_or(0);
+    block.wdr.value = settings.wdrLevel.value_or(0);
     block.wdr.max = options.wdrLevel.max;
     block.wdr.min = options.wdrLevel.min;
   }

@@ -209,29 +209,21 @@ static_assert(offsetof(IODetailSetting, endWord) == 1146);
 #pragma pack(push, 8)
 constexpr int kProfileImageEntries = 10;  // room in the caller's ProfileImageInfo array
 
-// One setting of the imaging block with a value and its range. `present` is 1 when the camera reported
-// the setting; the other fields are then filled, otherwise the group stays zero.
-struct ImagingRangeGroup {
+// One setting of the imaging block: `present` is 1 when the camera reported the setting, and the
+// other fields are then filled (otherwise the group stays zero). `mode` is the index of the mode for
+// the settings that have one (backlight, WDR: see ImagingBlock) and 0 for the others.
+struct ImagingGroup {
   uint8_t present;             // 0
-  uint8_t reserved1[3];        // 1
-  float value;                 // 4
-  float max;                   // 8
-  float min;                   // 12
-};
-static_assert(sizeof(ImagingRangeGroup) == 16);
-static_assert(offsetof(ImagingRangeGroup, value) == 4);
-
-// One setting of the imaging block with a mode, a level and the level's range.
-struct ImagingModeGroup {
-  uint8_t present;             // 0
-  uint8_t mode;                // 1: index of the mode, by setting (see ImagingBlock)
+  uint8_t mode;                // 1
   uint8_t reserved2[2];        // 2
-  float level;                 // 4
-  float max;                   // 8
+  float value;                 // 4: the level
+  float max;                   // 8: the range the camera offers
   float min;                   // 12
 };
-static_assert(sizeof(ImagingModeGroup) == 16);
-static_assert(offsetof(ImagingModeGroup, level) == 4);
+static_assert(sizeof(ImagingGroup) == 16);
+static_assert(offsetof(ImagingGroup, mode) == 1);
+static_assert(offsetof(ImagingGroup, value) == 4);
+static_assert(offsetof(ImagingGroup, min) == 12);
 
 // Exposure settings: mode (0 AUTO, 1 MANUAL), priority (0 LowNoise, 1 FrameRate), the window edges
 // and the time, gain and iris each with its own limits as the camera set them.
@@ -284,14 +276,14 @@ static_assert(offsetof(ImagingWhiteBalance, cbGain) == 16);
 
 // The imaging block of a profile (440 bytes): the settings of the profile's video source.
 struct ImagingBlock {
-  ImagingModeGroup backlight;      // 0: mode 0 OFF, 1 any other mode
-  ImagingRangeGroup brightness;    // 16
-  ImagingRangeGroup saturation;    // 32
-  ImagingRangeGroup contrast;      // 48
+  ImagingGroup backlight;          // 0: mode 0 OFF, 1 any other mode
+  ImagingGroup brightness;         // 16
+  ImagingGroup saturation;         // 32
+  ImagingGroup contrast;           // 48
   ImagingExposure exposure;        // 64
   ImagingIrCut irCut;              // 120
-  ImagingRangeGroup sharpness;     // 124
-  ImagingModeGroup wdr;            // 140: mode 0 OFF, 1 ON
+  ImagingGroup sharpness;          // 124
+  ImagingGroup wdr;                // 140: mode 0 OFF, 1 ON
   ImagingWhiteBalance whiteBalance;  // 156
   uint8_t reserved184[256];        // 184
 };
