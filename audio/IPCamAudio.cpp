@@ -10,7 +10,7 @@
 #include "core/Logger.h"
 #include "core/OnvifDeviceOps.h"
 #include "platform/DebugOutput.h"
-#include "rtspclient/IRTSPClient.h"
+#include "core/host/IRTSPClient.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/host/HostCallbacks.h"
-#include "rtspclient/IRTSPClient.h"
+#include "core/host/IRTSPClient.h"
 #include "video/RTSP_Loader.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "core/DeviceRecord.h"
 
-#include "core/OnvifIPCamObj.h"
+#include "core/host/HostInterfaces.h"
 
 ONVIF_DEVICE_INDEX::ONVIF_DEVICE_INDEX() = default;
 

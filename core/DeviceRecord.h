@@ -14,7 +14,7 @@
 #include "core/host/HostRecords.h"
 #include "onvifclient/OnvifClient.h"
 
-class OnvifIPCamObj;
+class IVistrelObject;
 
 constexpr int kMaxHardwareAddresses = 4;      // network interfaces whose addresses are kept
 constexpr size_t kHardwareAddressTextSize = 100;
@@ -41,7 +41,7 @@ struct ONVIF_DEVICE_INDEX : std::enable_shared_from_this<ONVIF_DEVICE_INDEX> {
   std::atomic<int> probeSocket{-1};          // reachability probe socket; -1 when none
   std::atomic<ConnectStatusCallback*> connectStatusCallback{nullptr};  // null for one-off and removed records
   std::atomic<bool> removed{false};          // the host has disconnected the camera
-  std::unique_ptr<OnvifIPCamObj> cameraObject;             // created after registration
+  std::unique_ptr<IVistrelObject> cameraObject;            // the camera object, made after registration
   OneOffInfo oneOffInfo{};                   // copy of the host's record in one-off queries
   uint8_t hardwareAddresses[kMaxHardwareAddresses][6] = {};
   char hardwareAddressTexts[kMaxHardwareAddresses][kHardwareAddressTextSize] = {};

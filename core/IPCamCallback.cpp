@@ -1,6 +1,5 @@
 #include "core/IPCamCallback.h"
 
-#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +8,8 @@
 #include <exception>
 #include <new>
 
+#include <pugixml.hpp>
+
 #include "core/BrandTags.h"
 #include "core/DeviceTexts.h"
 #include "core/host/CommandIds.h"
@@ -16,7 +17,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/Paths.h"
 #include "platform/PrivateProfile.h"
-#include "rtspclient/IRTSPClient.h"
+#include "core/host/IRTSPClient.h"
 
 namespace {
 
@@ -34,22 +35,27 @@ constexpr uint32_t kSubtypeUniviewVAOem9 = 505;
 
 constexpr const char* kCallbackNull = "IPCamCallback CallbackCtrl is NULL\n";
 
-void PutU32(uint8_t* packet, size_t offset, uint32_t value) { std::memcpy(packet + offset, &value, sizeof value); }
+// Element and attribute names of metadata documents are compared without regard to case, as
+// cameras spell them differently.
+bool NameIs(const char* name, std::string_view wanted) { return EqualsNoCase(name, wanted); }
 
-// The value of attribute name="..." inside one tag, or empty.
-std::string AttributeValue(std::string_view tag, std::string_view attribute) {
-  const std::string key = std::string(attribute) + "=\"";
-  const size_t at = tag.find(key);
-  if (at == std::string_view::npos) return {};
-  const size_t start = at + key.size();
-  const size_t end = tag.find('"', start);
-  if (end == std::string_view::npos) return {};
-  return std::string(tag.substr(start, end - start));
+pugi::xml_attribute AttributeNoCase(const pugi::xml_node& node, std::string_view name) {
+  for (pugi::xml_attribute attribute : node.attributes()) {
+    if (NameIs(attribute.name(), name)) return attribute;
+  }
+  return {};
+}
+
+// The ismotion item that says true: the only item that makes a motion event.
+bool IsMotionItem(const pugi::xml_node& node) {
+  return node.type() == pugi::node_element && NameIs(node.name(), "tt:SimpleItem") &&
+         EqualsNoCase(AttributeNoCase(node, "Name").value(), "IsMotion") &&
+         EqualsNoCase(AttributeNoCase(node, "Value").value(), "true");
 }
 
 }  // namespace
 
-bool ParseUtcSeconds(const std::string& text, uint32_t& seconds) {
+bool ParseUtcTime(const std::string& text, uint32_t& seconds, HostSystemTime& time) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   char separator = 0;
   if (std::sscanf(text.c_str(), "%d-%d-%d%1c%d:%d:%dZ", &year, &month, &day, &separator, &hour, &minute, &second) != 7 ||
@@ -66,51 +72,24 @@ bool ParseUtcSeconds(const std::string& text, uint32_t& seconds) {
   const time_t value = timegm(&broken);
   if (value < 0) return false;
   seconds = static_cast<uint32_t>(value);
-  return true;
-}
-
-bool ParseUtcSystemTime(const std::string& text, HostSystemTime& time) {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  char separator = 0;
-  if (std::sscanf(text.c_str(), "%d-%d-%d%1c%d:%d:%dZ", &year, &month, &day, &separator, &hour, &minute, &second) != 7 ||
-      (separator != 'T' && separator != 't')) {
-    return false;
-  }
   time = {static_cast<uint16_t>(year),   static_cast<uint16_t>(month),  0, static_cast<uint16_t>(day),
           static_cast<uint16_t>(hour),   static_cast<uint16_t>(minute), static_cast<uint16_t>(second), 0};
   return true;
 }
 
 bool ParseRtspMotionMetadata(std::string_view text, RtspMotion& out) {
-  const std::string lower = ToLower(text);
-  std::string_view motionTag;
-  for (size_t at = lower.find("<tt:simpleitem"); at != std::string::npos; at = lower.find("<tt:simpleitem", at + 1)) {
-    const size_t end = lower.find('>', at);
-    const std::string_view tag = std::string_view(lower).substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (tag.find("name=\"ismotion\"") != std::string_view::npos && tag.find("value=\"true\"") != std::string_view::npos) {
-      motionTag = tag;
-      break;
-    }
-  }
-  if (motionTag.empty()) return false;
-  const std::string value = AttributeValue(motionTag, "value");
-  if (value == "true" || value == "1") {
-    out.motion = 1;
-  } else if (value == "false" || value == "0") {
-    out.motion = 0;
-  } else {
-    return false;
-  }
-  const size_t message = lower.find("<tt:message");
-  if (message == std::string::npos) return false;
-  const size_t messageEnd = lower.find('>', message);
-  std::string utc = AttributeValue(
-      std::string_view(lower).substr(message, messageEnd == std::string::npos ? std::string::npos : messageEnd - message),
-      "utctime");
+  // A document cut short still yields the nodes read before the cut, so the parse result is not
+  // checked: the items found decide.
+  pugi::xml_document document;
+  document.load_buffer(text.data(), text.size(), pugi::parse_default);
+  if (!document.find_node(IsMotionItem)) return false;
+  out.motion = 1;
+  const pugi::xml_node message =
+      document.find_node([](const pugi::xml_node& node) { return NameIs(node.name(), "tt:Message"); });
+  if (!message) return false;
+  const std::string utc = AttributeNoCase(message, "UtcTime").value();
   if (utc.empty()) return false;
-  if (utc.back() == 'z') utc.back() = 'Z';
-  if (utc.size() > 10 && utc[10] == 't') utc[10] = 'T';
-  return ParseUtcSeconds(utc, out.utcSeconds) && ParseUtcSystemTime(utc, out.utc);
+  return ParseUtcTime(utc, out.utcSeconds, out.utc);
 }
 
 IPCamCallback::HostCall::HostCall(IPCamCallback& relay) : relay_(relay) {
@@ -166,13 +145,13 @@ void IPCamCallback::GetAudioInfoCallback(void* info, int64_t user) {
 }
 
 void IPCamCallback::VideoBmpCallback(void* picture, int64_t user) {
-  if (picture != nullptr) PutU32(static_cast<uint8_t*>(picture), 4, record_->CameraNumber());
+  if (picture != nullptr) static_cast<VideoPictureInfo*>(picture)->cameraNumber = record_->CameraNumber();
   HostCall host(*this);
   if (host) host->VideoBmpCallback(picture, user);
 }
 
 void IPCamCallback::GetVideoInfoCallback(void* info, int64_t user) {
-  if (info != nullptr) PutU32(static_cast<uint8_t*>(info), 0, record_->CameraNumber());
+  if (info != nullptr) static_cast<VideoInfoHead*>(info)->cameraNumber = record_->CameraNumber();
   HostCall host(*this);
   if (host) host->GetVideoInfoCallback(info, user);
 }
@@ -281,21 +260,22 @@ void IPCamCallback::SendVAPayload(const RtpDataInfo* data, uint32_t subtype) {
     payloadCapacity_ = total;
   }
   uint8_t* packet = payload_.get();
-  std::memset(packet, 0, kVAPayloadHeaderSize);
-  std::memcpy(packet, kEventPacketMagic, sizeof kEventPacketMagic);
-  PutU32(packet, 4, total);
-  PutU32(packet, 8, EVENT_TYPE_VA_PAYLOAD);
-  PutU32(packet, 20, subtype);
-  PutU32(packet, 24, total);
-  PutU32(packet, 48, static_cast<uint32_t>(broken.tm_year + 1900));
-  PutU32(packet, 52, static_cast<uint32_t>(broken.tm_mon + 1));
-  PutU32(packet, 60, static_cast<uint32_t>(broken.tm_mday));
-  PutU32(packet, 64, static_cast<uint32_t>(broken.tm_hour));
-  PutU32(packet, 68, static_cast<uint32_t>(broken.tm_min));
-  PutU32(packet, 72, static_cast<uint32_t>(broken.tm_sec));
-  PutU32(packet, 76, milliseconds);
-  PutU32(packet, 88, payloadLength);
-  if (payloadLength > 0) std::memcpy(packet + kVAPayloadHeaderSize, data->data, payloadLength);
+  VAPayloadHeader header{};
+  std::memcpy(header.magic, kEventPacketMagic, sizeof kEventPacketMagic);
+  header.totalLength = total;
+  header.eventType = EVENT_TYPE_VA_PAYLOAD;
+  header.subtype = subtype;
+  header.packetLength = total;
+  header.year = static_cast<uint32_t>(broken.tm_year + 1900);
+  header.month = static_cast<uint32_t>(broken.tm_mon + 1);
+  header.day = static_cast<uint32_t>(broken.tm_mday);
+  header.hour = static_cast<uint32_t>(broken.tm_hour);
+  header.minute = static_cast<uint32_t>(broken.tm_min);
+  header.second = static_cast<uint32_t>(broken.tm_sec);
+  header.milliseconds = milliseconds;
+  header.payloadLength = payloadLength;
+  std::memcpy(packet, &header, sizeof header);
+  if (payloadLength > 0) std::memcpy(packet + sizeof header, data->data, payloadLength);
 
   tagVR_STA_CALLBACK_INFO info;
   SetCallbackInfo(info, packet, total, EVENT_TYPE_VA_PAYLOAD, platform::GetLocalTime(), 0);

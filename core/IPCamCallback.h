@@ -23,9 +23,9 @@ struct RtspMotion {
 
 // Reads the ismotion item and the message time of a metadata document; false when there is no event.
 bool ParseRtspMotionMetadata(std::string_view text, RtspMotion& out);
-// "%d-%d-%dT%d:%d:%dZ" as UTC seconds; false when the text does not have that form.
-bool ParseUtcSeconds(const std::string& text, uint32_t& seconds);
-bool ParseUtcSystemTime(const std::string& text, HostSystemTime& time);
+// "%d-%d-%dT%d:%d:%dZ" as UTC seconds and as a calendar time; false when the text does not have
+// that form.
+bool ParseUtcTime(const std::string& text, uint32_t& seconds, HostSystemTime& time);
 
 class IPCamCallback final : public CVistrelObjectCallback {
  public:

@@ -1,7 +1,7 @@
 // The two exports of TnvRTSP_Client.so.
 #include <new>
 
-#include "rtspclient/IRTSPClient.h"
+#include "core/host/IRTSPClient.h"
 #include "rtspclient/RtspClient.h"
 #include "rtspclient/RtspLog.h"
 

@@ -16,7 +16,7 @@
 #include "rtspclient/BackChannelSession.h"
 #include "rtspclient/CallbackGate.h"
 #include "rtspclient/ClientSettings.h"
-#include "rtspclient/IRTSPClient.h"
+#include "core/host/IRTSPClient.h"
 #include "rtspclient/IStreamSink.h"
 #include "rtspclient/RtspSession.h"
 

@@ -7,13 +7,14 @@
 
 #include "core/BrandTags.h"
 #include "core/DeviceTexts.h"
+#include "core/ModelList.h"
 #include "core/IPCamCallback.h"
 #include "core/OnvifDeviceOps.h"
 #include "core/host/CommandIds.h"
 #include "platform/DebugOutput.h"
 #include "platform/Paths.h"
 #include "platform/PrivateProfile.h"
-#include "rtspclient/IRTSPClient.h"
+#include "core/host/IRTSPClient.h"
 #include "video/RTSP_Loader.h"
 
 namespace {
@@ -32,8 +33,6 @@ constexpr int kDefaultStreamTimeoutSeconds = 15;
 // Most models the two-way UDP list is read for: the count is outside data ("-1" reads as four
 // billion), and the host's thread must not spend a second on the list.
 constexpr uint32_t kMaxTwoWayUdpModels = 256;
-// Value of a "PDn" key that is missing; the list ends there.
-constexpr const char* kNoModel = "NONE";
 
 const uint8_t kFlagOn = 1;
 
@@ -113,17 +112,7 @@ IPCamVideo::~IPCamVideo() {
 }
 
 bool IPCamVideo::IsTwoWayUdpModel(const std::string& model) {
-  const char* file = "TnvVistrelList.ini";
-  const uint32_t count = std::min(platform::GetPrivateProfileInt("2WAY_UDP", "Num", 0, file), kMaxTwoWayUdpModels);
-  for (uint32_t i = 1; i <= count; ++i) {
-    char key[16];
-    std::snprintf(key, sizeof key, "PD%u", i);
-    char name[kModelNameSize] = {};
-    platform::GetPrivateProfileString("2WAY_UDP", key, kNoModel, name, sizeof name, file);
-    if (std::strcmp(name, kNoModel) == 0) break;
-    if (model == name) return true;
-  }
-  return false;
+  return IsListedModel({"2WAY_UDP", kMaxTwoWayUdpModels, true}, model);
 }
 
 int IPCamVideo::MetadataDisableValue(const std::string& brandTag) {

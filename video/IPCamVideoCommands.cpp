@@ -3,8 +3,8 @@
 
 #include "core/BrandTags.h"
 #include "core/DeviceTexts.h"
+#include "core/LapiDeviceRequest.h"
 #include "core/OnvifDeviceOps.h"
-#include "core/OnvifSetInfoMain.h"
 #include "core/host/CommandIds.h"
 #include "core/host/ConnectionRecords.h"
 #include "platform/Clock.h"
@@ -125,7 +125,7 @@ bool IPCamVideo::RunCommand(int32_t command, void* argument, int64_t extra, bool
     case CMD_VS_ENABLE_SUB_STREAM: {
       const auto* record = reinterpret_cast<const EnableSubStreamInfo*>(extra);
       if (record == nullptr || record->camera == nullptr) return false;
-      return GetOnvifSetInfoMain().EnableSubStream(*record->camera, record->value) != 0;
+      return EnableSubStream(*record->camera, record->value) != 0;
     }
     case CMD_VS_GET_ONVIF_PROFILE2:
       return GetOnvifProfile2(As<OnvifProfileList2>(argument));

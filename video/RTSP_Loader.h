@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/DynamicLibrary.h"
-#include "rtspclient/IRTSPClient.h"
+#include "core/host/IRTSPClient.h"
 #include "video/IRTSP_Loader.h"
 
 class RTSP_Loader final : public IRTSP_Loader {

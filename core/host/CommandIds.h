@@ -21,7 +21,7 @@ constexpr int32_t CMD_VS_ENABLE_ONVIF_EVENT2 = 376;   // event pull thread on (e
 // Relay Extend codes sent by the plug-in itself
 constexpr uint32_t EXTEND_SET_HOST_CALLBACK = 9999;   // data: the host callback, or null to remove it
 constexpr uint32_t EXTEND_STREAM_RESET = 9998;        // next frame is a first frame again
-// The codes the RTSP client sends through Extend are declared with the client (rtspclient/IRTSPClient.h).
+// The codes the RTSP client sends through Extend are declared with the client (core/host/IRTSPClient.h).
 
 // Video interface (IVistrelVideo::Extend); the clock and factory-default ids are in ConnectionRecords.h
 constexpr int32_t CMD_VS_REGET_KEYFRAME = 22;

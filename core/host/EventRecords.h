@@ -70,8 +70,49 @@ static_assert(offsetof(MotionEventData, timeZoneMinutesWest) == 22);
 static_assert(offsetof(MotionEventData, daylight) == 24);
 static_assert(offsetof(MotionEventData, motion) == 32);
 
-// Header of an analytics payload packet; the payload bytes follow it.
+// Header of an analytics payload packet (188 bytes); the payload bytes follow it.
+struct VAPayloadHeader {
+  char magic[4];               // 0: "KdRm"
+  uint32_t totalLength;        // 4: header and payload
+  uint32_t eventType;          // 8: 0xB008
+  uint32_t reserved12;         // 12
+  uint32_t reserved16;         // 16
+  uint32_t subtype;            // 20: which maker's analytics or metadata the payload is
+  uint32_t packetLength;       // 24: header and payload again
+  uint8_t reserved28[20];      // 28
+  uint32_t year;               // 48: UTC time of the packet
+  uint32_t month;              // 52
+  uint32_t reserved56;         // 56
+  uint32_t day;                // 60
+  uint32_t hour;               // 64
+  uint32_t minute;             // 68
+  uint32_t second;             // 72
+  uint32_t milliseconds;       // 76
+  uint8_t reserved80[8];       // 80
+  uint32_t payloadLength;      // 88: bytes after the header
+  uint8_t reserved92[96];      // 92
+};
 constexpr uint32_t kVAPayloadHeaderSize = 188;
+static_assert(sizeof(VAPayloadHeader) == kVAPayloadHeaderSize);
+static_assert(offsetof(VAPayloadHeader, totalLength) == 4);
+static_assert(offsetof(VAPayloadHeader, eventType) == 8);
+static_assert(offsetof(VAPayloadHeader, subtype) == 20);
+static_assert(offsetof(VAPayloadHeader, packetLength) == 24);
+static_assert(offsetof(VAPayloadHeader, year) == 48);
+static_assert(offsetof(VAPayloadHeader, month) == 52);
+static_assert(offsetof(VAPayloadHeader, day) == 60);
+static_assert(offsetof(VAPayloadHeader, hour) == 64);
+static_assert(offsetof(VAPayloadHeader, minute) == 68);
+static_assert(offsetof(VAPayloadHeader, second) == 72);
+static_assert(offsetof(VAPayloadHeader, milliseconds) == 76);
+static_assert(offsetof(VAPayloadHeader, payloadLength) == 88);
+
+// The head of the stream format record handed to GetVideoInfoCallback; the relay stamps the camera
+// number, the rest belongs to the RTSP client.
+struct VideoInfoHead {
+  uint32_t cameraNumber;       // 0: host camera number
+};
+static_assert(offsetof(VideoInfoHead, cameraNumber) == 0);
 
 // Fish-eye lens information handed over by the RTSP client; copied whole.
 constexpr size_t kFishEyeInfoSize = 148;

@@ -209,6 +209,95 @@ static_assert(offsetof(IODetailSetting, endWord) == 1146);
 #pragma pack(push, 8)
 constexpr int kProfileImageEntries = 10;  // room in the caller's ProfileImageInfo array
 
+// One setting of the imaging block: `present` is 1 when the camera reported the setting, and the
+// other fields are then filled (otherwise the group stays zero). `mode` is the index of the mode for
+// the settings that have one (backlight, WDR: see ImagingBlock) and 0 for the others.
+struct ImagingGroup {
+  uint8_t present;             // 0
+  uint8_t mode;                // 1
+  uint8_t reserved2[2];        // 2
+  float value;                 // 4: the level
+  float max;                   // 8: the range the camera offers
+  float min;                   // 12
+};
+static_assert(sizeof(ImagingGroup) == 16);
+static_assert(offsetof(ImagingGroup, mode) == 1);
+static_assert(offsetof(ImagingGroup, value) == 4);
+static_assert(offsetof(ImagingGroup, min) == 12);
+
+// Exposure settings: mode (0 AUTO, 1 MANUAL), priority (0 LowNoise, 1 FrameRate), the window edges
+// and the time, gain and iris each with its own limits as the camera set them.
+struct ImagingExposure {
+  uint8_t present;             // 0
+  uint8_t mode;                // 1
+  uint8_t priority;            // 2
+  uint8_t reserved3;           // 3
+  float time;                  // 4
+  float maxTime;               // 8
+  float minTime;               // 12
+  int32_t windowTop;           // 16
+  int32_t windowBottom;        // 20
+  int32_t windowLeft;          // 24
+  int32_t windowRight;         // 28
+  float gain;                  // 32
+  float maxGain;               // 36
+  float minGain;               // 40
+  float iris;                  // 44
+  float maxIris;               // 48
+  float minIris;               // 52
+};
+static_assert(sizeof(ImagingExposure) == 56);
+static_assert(offsetof(ImagingExposure, windowTop) == 16);
+static_assert(offsetof(ImagingExposure, gain) == 32);
+static_assert(offsetof(ImagingExposure, minIris) == 52);
+
+// IR cut filter: mode 0 ON, 1 OFF, 2 AUTO.
+struct ImagingIrCut {
+  uint8_t present;             // 0
+  uint8_t mode;                // 1
+  uint8_t reserved2[2];        // 2
+};
+static_assert(sizeof(ImagingIrCut) == 4);
+
+// White balance: mode (0 AUTO, 1 MANUAL), the red and blue gains as set and the ranges the camera offers.
+struct ImagingWhiteBalance {
+  uint8_t present;             // 0
+  uint8_t mode;                // 1
+  uint8_t reserved2[2];        // 2
+  float crGain;                // 4
+  float crGainMax;             // 8
+  float crGainMin;             // 12
+  float cbGain;                // 16
+  float cbGainMax;             // 20
+  float cbGainMin;             // 24
+};
+static_assert(sizeof(ImagingWhiteBalance) == 28);
+static_assert(offsetof(ImagingWhiteBalance, cbGain) == 16);
+
+// The imaging block of a profile (440 bytes): the settings of the profile's video source.
+struct ImagingBlock {
+  ImagingGroup backlight;          // 0: mode 0 OFF, 1 any other mode
+  ImagingGroup brightness;         // 16
+  ImagingGroup saturation;         // 32
+  ImagingGroup contrast;           // 48
+  ImagingExposure exposure;        // 64
+  ImagingIrCut irCut;              // 120
+  ImagingGroup sharpness;          // 124
+  ImagingGroup wdr;                // 140: mode 0 OFF, 1 ON
+  ImagingWhiteBalance whiteBalance;  // 156
+  uint8_t reserved184[256];        // 184
+};
+static_assert(sizeof(ImagingBlock) == 440);
+static_assert(offsetof(ImagingBlock, brightness) == 16);
+static_assert(offsetof(ImagingBlock, saturation) == 32);
+static_assert(offsetof(ImagingBlock, contrast) == 48);
+static_assert(offsetof(ImagingBlock, exposure) == 64);
+static_assert(offsetof(ImagingBlock, irCut) == 120);
+static_assert(offsetof(ImagingBlock, sharpness) == 124);
+static_assert(offsetof(ImagingBlock, wdr) == 140);
+static_assert(offsetof(ImagingBlock, whiteBalance) == 156);
+static_assert(offsetof(ImagingBlock, reserved184) == 184);
+
 // Per-profile image information (608 bytes).
 struct ProfileImageInfo {
   char token[64];              // 0
@@ -216,7 +305,7 @@ struct ProfileImageInfo {
   int32_t height;              // 68
   char codec[32];              // 72: "JPEG", "MPEG4", "H264", "H265" or "UNKNOWN"
   char makerModel[64];         // 104
-  uint8_t imaging[440];        // 168: imaging block
+  ImagingBlock imaging;        // 168
 };
 static_assert(sizeof(ProfileImageInfo) == 608);
 static_assert(offsetof(ProfileImageInfo, imaging) == 168);

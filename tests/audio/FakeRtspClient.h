@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "rtspclient/IRTSPClient.h"
+#include "core/host/IRTSPClient.h"
 
 class FakeRtspClient final : public IRTSPClient {
  public:

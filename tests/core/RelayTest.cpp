@@ -9,7 +9,7 @@
 #include "core/host/CommandIds.h"
 #include "core/host/HostInterfaces.h"
 #include "platform/DebugOutput.h"
-#include "rtspclient/IRTSPClient.h"
+#include "core/host/IRTSPClient.h"
 
 namespace {
 
@@ -41,6 +41,19 @@ TEST(ParseRtspMotionMetadata, GivesNoEventWithoutAMotionItemOrTime) {
   EXPECT_FALSE(ParseRtspMotionMetadata("<tt:SimpleItem Name=\"IsMotion\" Value=\"true\"/>", motion));
   EXPECT_FALSE(ParseRtspMotionMetadata("", motion));
   EXPECT_FALSE(ParseRtspMotionMetadata("<tt:Message UtcTime=\"yesterday\"><tt:SimpleItem Name=\"IsMotion\" Value=\"true\"/>", motion));
+}
+
+TEST(ParseRtspMotionMetadata, ReadsADocumentCutShortOrSpelledInOtherCase) {
+  RtspMotion motion;
+  const std::string whole = MotionDocument("true");
+  ASSERT_TRUE(ParseRtspMotionMetadata(whole.substr(0, whole.find("</tt:Data>")), motion));
+  EXPECT_EQ(1709618828u, motion.utcSeconds);
+  RtspMotion lower;
+  ASSERT_TRUE(ParseRtspMotionMetadata(
+      "<tt:message utctime=\"2024-03-05t06:07:08z\"><tt:simpleitem name=\"ismotion\" value=\"TRUE\"/></tt:message>",
+      lower));
+  EXPECT_EQ(1709618828u, lower.utcSeconds);
+  EXPECT_EQ(6, lower.utc.hour);
 }
 
 // Host side that records what reaches it.

@@ -62,6 +62,30 @@ TEST(PluginModule, LoadsAndUnloadsTwentyTimesInOneProcess) {
   EXPECT_EQ(20, run.Of("result", "load")[0]["result"].asInt());
 }
 
+TEST(PluginModule, OptionsStandBeforeOrAfterTheCommand) {
+  const std::string plugin = BinDir() + "/../stage/plugins/ONVIF_64.so";
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"plugin before", {"--plugin", plugin, "load", "--times", "2"}, 0},
+      {"all before", {"--times", "2", "--plugin", plugin, "load"}, 0},
+      {"plugin after", {"load", "--plugin", plugin, "--times", "2"}, 0},
+      {"no command", {"--plugin", plugin}, 2},
+      {"two commands", {"load", "exports"}, 2},
+  };
+  for (const Case& c : cases) {
+    const HostRun run = RunHost(c.arguments);
+    EXPECT_EQ(c.exitCode, run.exitCode) << c.name << ": " << run.stderrText;
+    if (c.exitCode == 0) {
+      ASSERT_EQ(1u, run.Of("result", "load").size()) << c.name;
+      EXPECT_EQ(2, run.Of("result", "load")[0]["result"].asInt()) << c.name;
+    }
+  }
+}
+
 TEST(PluginModule, NotificationListenerRunsWhileLoaded) {
   constexpr int kListenerPort = 30100;
   auto host = std::async(std::launch::async, [] { return RunHost({"load", "--hold-ms", "4000"}); });

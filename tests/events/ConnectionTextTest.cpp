@@ -1,7 +1,7 @@
 // Netmask texts of the connection interface's network commands.
 #include <gtest/gtest.h>
 
-#include "core/IPCamConnection.h"
+#include "app/IPCamConnection.h"
 
 namespace {
 

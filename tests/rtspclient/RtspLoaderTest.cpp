@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/DebugOutput.h"
-#include "rtspclient/IRTSPClient.h"
+#include "core/host/IRTSPClient.h"
 #include "video/RTSP_Loader.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/host/EventRecords.h"
-#include "rtspclient/IRTSPClient.h"
+#include "core/host/IRTSPClient.h"
 #include "tests/fakecam/RtspServer.h"
 #include "tests/rtspclient/TestCallback.h"
 #include "video/RTSP_Loader.h"

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/OnvifMainImp.h"
+#include "app/OnvifMainImp.h"
 #include "core/host/HostRecords.h"
 #include "onvifclient/OnvifClient.h"
 #include "tests/fakecam/FakeCamera.h"

@@ -12,7 +12,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
-#include "rtspclient/IRTSPClient.h"
+#include "core/host/IRTSPClient.h"
 #include "video/IPCamVideo.h"
 
 namespace {

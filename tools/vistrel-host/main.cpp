@@ -76,7 +76,7 @@ Json::Value ProfileImagesToJson(const std::vector<ProfileImageInfo>& entries, in
     item["height"] = e.height;
     item["codec"] = std::string(e.codec, strnlen(e.codec, sizeof e.codec));
     item["maker_model"] = std::string(e.makerModel, strnlen(e.makerModel, sizeof e.makerModel));
-    item["brightness_flag"] = e.imaging[16];
+    item["brightness_flag"] = e.imaging.brightness.present;
     list.append(item);
   }
   v["entries"] = list;
@@ -512,7 +512,7 @@ const std::map<std::string, Command>& Commands() {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: vistrel-host <command> [--plugin PATH] [--key value ...]\n"
+               "usage: vistrel-host [--plugin PATH] <command> [--key value ...] (options before or after the command)\n"
                "commands:\n"
                "  load [--times N] [--hold-ms MS]\n"
                "  exports\n"
@@ -536,25 +536,36 @@ int Usage() {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
-  const std::string name = argv[1];
-  auto command = Commands().find(name);
-  auto eventCommand = EventCommands().find(name);
-  if (command == Commands().end() && eventCommand == EventCommands().end()) return Usage();
-  Args args;
-  for (int i = 2; i < argc; ++i) {
-    std::string key = argv[i];
-    if (key.rfind("--", 0) != 0) return Usage();
-    key = key.substr(2);
+// The command and its options, which may stand before or after it: "--key value", or "--key" alone
+// (before another option or at the end) for "1". The first word that is no option's value is the
+// command; false when there is none or a second one.
+bool ParseCommandLine(int argc, char** argv, std::string& name, Args& args) {
+  for (int i = 1; i < argc; ++i) {
+    std::string word = argv[i];
+    if (word.rfind("--", 0) != 0) {
+      if (!name.empty()) return false;
+      name = std::move(word);
+      continue;
+    }
+    const std::string key = word.substr(2);
     if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
       args[key] = argv[++i];
     } else {
       args[key] = "1";
     }
   }
+  return !name.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string name;
+  Args args;
+  if (!ParseCommandLine(argc, argv, name, args)) return Usage();
+  auto command = Commands().find(name);
+  auto eventCommand = EventCommands().find(name);
+  if (command == Commands().end() && eventCommand == EventCommands().end()) return Usage();
   const std::string path = Arg(args, "plugin", DefaultPluginPath());
   PluginModule plugin;
   if (name != "load" && !plugin.Load(path)) {

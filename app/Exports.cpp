@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "core/OnvifMainImp.h"
+#include "app/OnvifMainImp.h"
 #include "platform/DebugOutput.h"
 
 VISTREL_EXPORT int32_t VistrelConnect(ConnectInfo* info, ConnectStatusCallback* callback, IVistrelObject** out) {

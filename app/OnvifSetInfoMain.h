@@ -23,7 +23,7 @@ class OnvifSetInfoMain {
   // Profile names into slots of stride bytes; false when the profile list cannot be read.
   bool OnvifSetInfo_GetProfile(ONVIF_DEVICE_INDEX* record, int32_t capacity, int32_t stride, char* output, int32_t& count);
   bool OnvifSetInfo_GetProfile2(ONVIF_DEVICE_INDEX* record, int32_t capacity, int32_t stride, char* output, int32_t& count);
-  bool GetImagingInfo(ONVIF_DEVICE_INDEX& record, uint8_t* block, int profileIndex);
+  bool GetImagingInfo(ONVIF_DEVICE_INDEX& record, ImagingBlock& block, int profileIndex);
 };
 
 OnvifSetInfoMain& GetOnvifSetInfoMain();

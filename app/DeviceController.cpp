@@ -1,4 +1,4 @@
-#include "core/DeviceController.h"
+#include "app/DeviceController.h"
 
 #include <netdb.h>
 #include <poll.h>
@@ -17,10 +17,10 @@
 
 #include "core/BrandTags.h"
 #include "core/DeviceTexts.h"
-#include "core/IPCamConnection.h"
+#include "app/IPCamConnection.h"
 #include "core/Logger.h"
 #include "core/OnvifDeviceOps.h"
-#include "core/OnvifIPCamObj.h"
+#include "app/OnvifIPCamObj.h"
 #include "core/ThreadGroup.h"
 #include "core/host/CommandIds.h"
 #include "platform/Clock.h"
@@ -348,8 +348,9 @@ void DeviceController::RemoveFromDeviceList(int32_t index) {
   if (probe >= 0) shutdown(probe, SHUT_RDWR);
   // A pull thread that does not end in time (a host callback holding it) keeps its own reference
   // to the record: the record then goes when that thread ends.
-  if (record->cameraObject && record->cameraObject->Connection() != nullptr) {
-    record->cameraObject->Connection()->EndPullThread(pullStopped);
+  if (record->cameraObject) {
+    auto* camera = static_cast<OnvifIPCamObj*>(record->cameraObject.get());
+    if (camera->Connection() != nullptr) camera->Connection()->EndPullThread(pullStopped);
   }
 
   GetLogger().Logf(0, "[ONVIF_64] RemoveFromDeviceList: Enter erase lock index=%d in thread %u\n", index,

@@ -1,4 +1,4 @@
-#include "core/OnvifMainImp.h"
+#include "app/OnvifMainImp.h"
 
 #include <dlfcn.h>
 
@@ -6,10 +6,10 @@
 #include <mutex>
 
 #include "core/BrandTags.h"
-#include "core/DeviceController.h"
+#include "app/DeviceController.h"
 #include "core/Logger.h"
-#include "core/OnvifIPCamObj.h"
-#include "core/OnvifSetInfoMain.h"
+#include "app/OnvifIPCamObj.h"
+#include "app/OnvifSetInfoMain.h"
 #include "core/host/CommandIds.h"
 #include "onvifclient/OnvifClient.h"
 #include "platform/Clock.h"

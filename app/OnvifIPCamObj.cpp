@@ -1,8 +1,8 @@
-#include "core/OnvifIPCamObj.h"
+#include "app/OnvifIPCamObj.h"
 
 #include "audio/IPCamAudio.h"
 #include "core/IPCamCallback.h"
-#include "core/IPCamConnection.h"
+#include "app/IPCamConnection.h"
 #include "core/host/CommandIds.h"
 #include "events/IPCamIOCtrl.h"
 #include "events/IPCamMotion.h"

@@ -1,15 +1,15 @@
-#include "core/OnvifSetInfoMain.h"
+#include "app/OnvifSetInfoMain.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "core/BrandTags.h"
-#include "core/DeviceController.h"
+#include "app/DeviceController.h"
 #include "core/DeviceTexts.h"
+#include "core/LapiDeviceRequest.h"
 #include "core/OnvifDeviceOps.h"
 #include "platform/DebugOutput.h"
-#include "webapi/UniviewAPI.h"
 
 namespace {
 
@@ -28,16 +28,13 @@ void RemoveAll(std::string& text, const std::string& word) {
   for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at)) text.erase(at, word.size());
 }
 
-void PutFloat(uint8_t* block, size_t offset, float value) { std::memcpy(block + offset, &value, sizeof value); }
-void PutInt(uint8_t* block, size_t offset, int32_t value) { std::memcpy(block + offset, &value, sizeof value); }
-
 // A value group of the imaging block: flag, value, range maximum, range minimum.
-void PutGroup(uint8_t* block, size_t offset, const std::optional<float>& value, const onvif::FloatRange& range) {
+void PutGroup(ImagingGroup& group, const std::optional<float>& value, const onvif::FloatRange& range) {
   if (!value) return;
-  block[offset] = 1;
-  PutFloat(block, offset + 4, *value);
-  PutFloat(block, offset + 8, range.max);
-  PutFloat(block, offset + 12, range.min);
+  group.present = 1;
+  group.value = *value;
+  group.max = range.max;
+  group.min = range.min;
 }
 
 uint8_t ModeByte(const std::optional<std::string>& mode, std::initializer_list<const char*> names) {
@@ -67,21 +64,7 @@ const char* OnvifSetInfoMain::GetCodecName(int encoding) {
 }
 
 int32_t OnvifSetInfoMain::EnableSubStream(const OneOffInfo& camera, int32_t value) {
-  // The host's texts, each held to its field, for the request's pointers.
-  const std::string host = FixedFieldText(camera.host, sizeof camera.host);
-  const std::string user = FixedFieldText(camera.user, sizeof camera.user);
-  const std::string password = FixedFieldText(camera.password, sizeof camera.password);
-  LapiRequest request;
-  request.port = camera.onvifPort;
-  request.host = host.c_str();
-  request.userName = user.c_str();
-  request.password = password.c_str();
-  request.commandId = LAPI_CMD_ENABLE_STREAM;
-  request.number = value;
-  request.result = 0;
-  // The answer is whether the camera took the change, so the host never shows a stream as enabled
-  // that is not.
-  return ExecuteUniviewAPI(GetUniviewAPIMap(), &request) ? 1 : 0;
+  return ::EnableSubStream(camera, value);
 }
 
 int32_t OnvifSetInfoMain::GetModelName(int32_t, int32_t, void* output, const OneOffInfo* camera) {
@@ -179,7 +162,7 @@ int32_t OnvifSetInfoMain::GetProfileImageInfo(int32_t a, int32_t b, void* output
   return GetProfileAndImage(query);
 }
 
-bool OnvifSetInfoMain::GetImagingInfo(ONVIF_DEVICE_INDEX& record, uint8_t* block, int profileIndex) {
+bool OnvifSetInfoMain::GetImagingInfo(ONVIF_DEVICE_INDEX& record, ImagingBlock& block, int profileIndex) {
   auto& ctx = record.context;
   // The imaging settings belong to the video sources (the sensors), of which a camera may have fewer
   // than source configurations.
@@ -193,58 +176,59 @@ bool OnvifSetInfoMain::GetImagingInfo(ONVIF_DEVICE_INDEX& record, uint8_t* block
   if (!onvif::GetImagingOptions(ctx, source, options)) return false;
 
   if (settings.backlightMode) {
-    block[0] = 1;
-    block[1] = EqualsNoCase(*settings.backlightMode, "OFF") ? 0 : 1;
-    if (settings.backlightLevel) PutFloat(block, 4, *settings.backlightLevel);
-    PutFloat(block, 8, options.backlightLevel.max);
-    PutFloat(block, 12, options.backlightLevel.min);
+    block.backlight.present = 1;
+    block.backlight.mode = EqualsNoCase(*settings.backlightMode, "OFF") ? 0 : 1;
+    if (settings.backlightLevel) block.backlight.value = *settings.backlightLevel;
+    block.backlight.max = options.backlightLevel.max;
+    block.backlight.min = options.backlightLevel.min;
   }
-  PutGroup(block, 16, settings.brightness, options.brightness);
-  PutGroup(block, 32, settings.colorSaturation, options.colorSaturation);
-  PutGroup(block, 48, settings.contrast, options.contrast);
+  PutGroup(block.brightness, settings.brightness, options.brightness);
+  PutGroup(block.saturation, settings.colorSaturation, options.colorSaturation);
+  PutGroup(block.contrast, settings.contrast, options.contrast);
   if (settings.exposureMode) {
-    block[64] = 1;
-    block[65] = ModeByte(settings.exposureMode, {"AUTO", "MANUAL"});
-    block[66] = ModeByte(settings.exposurePriority, {"LowNoise", "FrameRate"});
-    PutFloat(block, 68, settings.exposureTime.value_or(0));
-    PutFloat(block, 72, settings.maxExposureTime.value_or(0));
-    PutFloat(block, 76, settings.minExposureTime.value_or(0));
+    auto& exposure = block.exposure;
+    exposure.present = 1;
+    exposure.mode = ModeByte(settings.exposureMode, {"AUTO", "MANUAL"});
+    exposure.priority = ModeByte(settings.exposurePriority, {"LowNoise", "FrameRate"});
+    exposure.time = settings.exposureTime.value_or(0);
+    exposure.maxTime = settings.maxExposureTime.value_or(0);
+    exposure.minTime = settings.minExposureTime.value_or(0);
     if (settings.exposureWindow) {
-      // Window edges: top, bottom, left, right.
       const auto& w = *settings.exposureWindow;
-      PutInt(block, 80, w.y);
-      PutInt(block, 84, w.y + w.height);
-      PutInt(block, 88, w.x);
-      PutInt(block, 92, w.x + w.width);
+      exposure.windowTop = w.y;
+      exposure.windowBottom = w.y + w.height;
+      exposure.windowLeft = w.x;
+      exposure.windowRight = w.x + w.width;
     }
-    PutFloat(block, 96, settings.gain.value_or(0));
-    PutFloat(block, 100, settings.maxGain.value_or(0));
-    PutFloat(block, 104, settings.minGain.value_or(0));
-    PutFloat(block, 108, settings.iris.value_or(0));
-    PutFloat(block, 112, settings.maxIris.value_or(0));
-    PutFloat(block, 116, settings.minIris.value_or(0));
+    exposure.gain = settings.gain.value_or(0);
+    exposure.maxGain = settings.maxGain.value_or(0);
+    exposure.minGain = settings.minGain.value_or(0);
+    exposure.iris = settings.iris.value_or(0);
+    exposure.maxIris = settings.maxIris.value_or(0);
+    exposure.minIris = settings.minIris.value_or(0);
   }
   if (settings.irCutFilter) {
-    block[120] = 1;
-    block[121] = ModeByte(settings.irCutFilter, {"ON", "OFF", "AUTO"});
+    block.irCut.present = 1;
+    block.irCut.mode = ModeByte(settings.irCutFilter, {"ON", "OFF", "AUTO"});
   }
-  PutGroup(block, 124, settings.sharpness, options.sharpness);
+  PutGroup(block.sharpness, settings.sharpness, options.sharpness);
   if (settings.wdrMode) {
-    block[140] = 1;
-    block[141] = ModeByte(settings.wdrMode, {"OFF", "ON"});
-    PutFloat(block, 144, settings.wdrLevel.value_or(0));
-    PutFloat(block, 148, options.wdrLevel.max);
-    PutFloat(block, 152, options.wdrLevel.min);
+    block.wdr.present = 1;
+    block.wdr.mode = ModeByte(settings.wdrMode, {"OFF", "ON"});
+    block.wdr.value = settings.wdrLevel.value_or(0);
+    block.wdr.max = options.wdrLevel.max;
+    block.wdr.min = options.wdrLevel.min;
   }
   if (settings.whiteBalanceMode) {
-    block[156] = 1;
-    block[157] = ModeByte(settings.whiteBalanceMode, {"AUTO", "MANUAL"});
-    PutFloat(block, 160, settings.crGain.value_or(0));
-    PutFloat(block, 164, options.yrGain.max);
-    PutFloat(block, 168, options.yrGain.min);
-    PutFloat(block, 172, settings.cbGain.value_or(0));
-    PutFloat(block, 176, options.ybGain.max);
-    PutFloat(block, 180, options.ybGain.min);
+    auto& balance = block.whiteBalance;
+    balance.present = 1;
+    balance.mode = ModeByte(settings.whiteBalanceMode, {"AUTO", "MANUAL"});
+    balance.crGain = settings.crGain.value_or(0);
+    balance.crGainMax = options.yrGain.max;
+    balance.crGainMin = options.yrGain.min;
+    balance.cbGain = settings.cbGain.value_or(0);
+    balance.cbGainMax = options.ybGain.max;
+    balance.cbGainMin = options.ybGain.min;
   }
   return true;
 }

@@ -2,7 +2,7 @@
 // forwards the exported functions to the registry and the one-off queries.
 #pragma once
 
-#include "core/OnvifMainInterface.h"
+#include "app/OnvifMainInterface.h"
 
 class OnvifMainImp final : public OnvifMainInterface {
  public:

@@ -10,25 +10,11 @@
 
 #include "core/DeviceRecord.h"
 #include "core/host/HostInterfaces.h"
+#include "events/EventPullThread.h"
 #include "platform/Event.h"
 
 class IRTSPClient;
 class IPCamCallback;
-struct PullThreadState;
-
-// Bounds of the pull thread's life, each with its reason.
-struct PullThreadSettings {
-  // One pull-loop call every 10 s while no subscription can be made.
-  std::chrono::milliseconds callInterval{10000};
-  // A new thread waits this long for the previous one to end.
-  std::chrono::milliseconds previousThreadWait{10000};
-  // A stop cancels the request in flight; the thread ends well within this (several requests of
-  // the library end within ~100 ms of a cancel). Past it the thread is left to end on its own: it
-  // holds its own reference to the camera's record, so nothing it uses goes before it ends.
-  std::chrono::milliseconds endWait{5000};
-  // How often a stop repeats its cancel while waiting, for a request that began after the last one.
-  std::chrono::milliseconds cancelRepeat{100};
-};
 
 class IPCamConnection final : public IVistrelConnection {
  public:
@@ -66,18 +52,13 @@ class IPCamConnection final : public IVistrelConnection {
   bool StoreRtspBufferTime(void* argument);
 
  private:
-  // The thread body. It touches only the shared state and the record that keep holds alive.
-  static void ThreadPullEvent(const std::shared_ptr<PullThreadState>& state, DeviceRecordPtr keep);
   // True once the host has removed the camera (its connect reports nothing any more).
-  bool CameraRemoved() const;
+  bool CameraRemoved() const { return record_ == nullptr || record_->removed.load(); }
 
   ONVIF_DEVICE_INDEX* record_;
   IPCamCallback* relay_;
   IRTSPClient* client_;
-  PullThreadSettings settings_;
-  // The pull controller and the thread's two events, shared with the running thread.
-  std::shared_ptr<PullThreadState> pull_;
-  std::mutex threadMutex_;  // serialises starting and ending the thread
+  EventPullThread pull_;
   std::mutex presetMutex_;
   int32_t metaStreamOnlySet_ = 0;
   int32_t metaStreamOnlyValue_ = 0;

@@ -1,4 +1,4 @@
-#include "core/IPCamConnection.h"
+#include "app/IPCamConnection.h"
 
 #include <array>
 #include <cstring>
@@ -16,8 +16,6 @@
 #include "core/ThreadGroup.h"
 #include "core/host/CommandIds.h"
 #include "core/host/ConnectionRecords.h"
-#include "events/PullMessageRequest.h"
-#include "events/PullMsgCtrl.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "webapi/UniviewAPI.h"
@@ -30,27 +28,14 @@ constexpr int kIPv4Bits = 32;
 // Maker or model texts of ONVIF server simulators, which need no event pull thread.
 constexpr std::array<const char*, 1> kOnvifServerSimulators = {"ONVIF Server Simulator"};
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 bool NamesOnvifSimulator(const std::string& manufacturer, const std::string& model) {
-  const std::string maker = Lower(manufacturer);
-  const std::string name = Lower(model);
+  const std::string maker = ToLower(manufacturer);
+  const std::string name = ToLower(model);
   for (const char* simulator : kOnvifServerSimulators) {
-    const std::string text = Lower(simulator);
+    const std::string text = ToLower(simulator);
     if (maker.find(text) != std::string::npos || name.find(text) != std::string::npos) return true;
   }
   return false;
-}
-
-std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
-
-void CopyField(char* field, size_t size, const std::string& text) {
-  const size_t n = std::min(text.size(), size - 1);
-  std::memcpy(field, text.data(), n);
-  field[n] = '\0';
 }
 
 int32_t ReadInt32(const void* argument, size_t offset) {
@@ -109,131 +94,17 @@ int NetmaskToPrefix(const std::string& netmask) {
   return bits;
 }
 
-// What the pull thread works with, shared between the connection and the running thread.
-struct PullThreadState {
-  platform::ManualResetEvent stop{true};
-  platform::ManualResetEvent ended{true};
-  std::unique_ptr<IPullMessageCtrl> ctrl;
-  ONVIF_DEVICE_INDEX* record = nullptr;
-  IPCamCallback* relay = nullptr;
-  std::chrono::milliseconds callInterval{0};
-  bool holdsRecord = false;  // the running thread holds a reference to the record
-};
-
-namespace {
-
-// The pull state of the thread running this code, if it is a pull thread: a record released on
-// its own pull thread does not wait for that thread's end.
-thread_local const PullThreadState* tlsPullState = nullptr;
-
-}  // namespace
-
 IPCamConnection::IPCamConnection(IRTSPClient* client, IPCamCallback* relay, ONVIF_DEVICE_INDEX* record)
-    : record_(record), relay_(relay), client_(client), pull_(std::make_shared<PullThreadState>()) {
-  pull_->ctrl = CreatePullMsgCtrl();
-  pull_->record = record;
-  pull_->relay = relay;
-}
+    : record_(record), relay_(relay), client_(client), pull_(record, relay) {}
 
-IPCamConnection::~IPCamConnection() {
-  try {
-    if (EndPullThread() || pull_->holdsRecord) return;
-    // A thread without a reference of its own uses the record and the relay: it is waited for.
-    platform::OutputDebugString("[ONVIF_64] PullEvent: waiting for the thread to end\n");
-    pull_->ended.Wait();
-  } catch (...) {
-  }
-}
+IPCamConnection::~IPCamConnection() = default;
 
 // ---- pull thread ----
 
-bool IPCamConnection::CameraRemoved() const {
-  return record_ == nullptr || record_->removed.load();
-}
-
-bool IPCamConnection::PullThreadRunning() const { return !pull_->ended.IsSet(); }
-
-bool IPCamConnection::CreatePullThread() {
-  std::lock_guard lock(threadMutex_);
-  // The host may remove the camera while its connect worker is still on the way here: the stop
-  // of the removal came first, so no thread may start after it.
-  if (CameraRemoved()) {
-    platform::OutputDebugString("[ONVIF_64] CreatePullThread: camera already removed\n");
-    return false;
-  }
-  if (!pull_->ended.IsSet() && !pull_->ended.Wait(settings_.previousThreadWait)) {
-    platform::OutputDebugString("[ONVIF_64] CreatePullThread Failed: Thread Already Running.\n");
-    return false;
-  }
-  // Both events are reset before the thread starts, so a stop that follows at once is never lost.
-  pull_->stop.Reset();
-  pull_->ended.Reset();
-  pull_->callInterval = settings_.callInterval;
-  DeviceRecordPtr keep = record_ != nullptr ? record_->weak_from_this().lock() : DeviceRecordPtr{};
-  pull_->holdsRecord = keep != nullptr;
-  if (!GetCameraThreads().Start([state = pull_, keep = std::move(keep)]() mutable {
-        ThreadPullEvent(state, std::move(keep));
-      })) {
-    pull_->stop.Set();
-    pull_->ended.Set();
-    platform::OutputDebugString("[ONVIF_64] CreatePullThread Failed.\n");
-    return false;
-  }
-  platform::OutputDebugString("[ONVIF_64] CreatePullThread Sucessed.\n");
-  return true;
-}
-
-bool IPCamConnection::DeletePullThread() {
-  std::lock_guard lock(threadMutex_);  // a start under way finishes first, then sees the stop
-  pull_->stop.Set();
-  // A held PullMessages would otherwise keep the thread for up to its whole hold.
-  if (record_ != nullptr && !pull_->ended.IsSet()) onvif::CancelPendingRequests(record_->context);
-  return true;
-}
-
-bool IPCamConnection::EndPullThread(std::chrono::steady_clock::time_point since) {
-  std::lock_guard lock(threadMutex_);
-  pull_->stop.Set();
-  if (tlsPullState == pull_.get()) return true;  // the thread itself, past its loop
-  const auto deadline = since + settings_.endWait;
-  for (auto now = std::chrono::steady_clock::now(); !pull_->ended.IsSet() && now < deadline;
-       now = std::chrono::steady_clock::now()) {
-    if (record_ != nullptr) onvif::CancelPendingRequests(record_->context);
-    pull_->ended.Wait(std::min(settings_.cancelRepeat,
-                               std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
-                                   std::chrono::milliseconds(1)));
-  }
-  if (pull_->ended.IsSet()) return true;
-  platform::OutputDebugString("[ONVIF_64] PullEvent: thread did not end in time; it ends on its own\n");
-  return false;
-}
-
-void IPCamConnection::ThreadPullEvent(const std::shared_ptr<PullThreadState>& state, DeviceRecordPtr keep) {
-  tlsPullState = state.get();
-  PullMessageRequest request;
-  request.record = state->record;
-  request.relay = state->relay;
-  request.stopEvent = &state->stop;
-  request.endedEvent = &state->ended;
-  bool first = true;
-  auto lastCall = std::chrono::steady_clock::now();
-  for (;;) {
-    std::chrono::milliseconds wait{0};
-    if (!first) {
-      const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastCall);
-      wait = since < state->callInterval ? state->callInterval - since : std::chrono::milliseconds(0);
-    }
-    if (state->stop.Wait(wait)) break;
-    first = false;
-    lastCall = std::chrono::steady_clock::now();
-    if (!state->ctrl->Pull(&request)) platform::OutputDebugString("[ONVIF_64] PullEvent Failed, retrying...\n");
-  }
-  platform::OutputDebugString("[ONVIF_64] PullEvent: thread end\n");
-  // A camera removed while this thread was held past its end wait is destroyed here.
-  keep.reset();
-  tlsPullState = nullptr;
-  state->ended.Set();
-}
+bool IPCamConnection::CreatePullThread() { return pull_.Start(); }
+bool IPCamConnection::DeletePullThread() { return pull_.Stop(); }
+bool IPCamConnection::EndPullThread(std::chrono::steady_clock::time_point since) { return pull_.End(since); }
+bool IPCamConnection::PullThreadRunning() const { return pull_.Running(); }
 
 // ---- commands ----
 
@@ -246,7 +117,7 @@ bool IPCamConnection::EnableOnvifEvent2(void* argument) {
                    record_->profileToken.c_str(), static_cast<int>(info.enable));
   if (info.enable == 0) {
     platform::DebugPrintf("[ONVIF_64] PullEvent: DeletePullthread: %s\n",
-                          FieldText(record_->connectInfo.host, sizeof record_->connectInfo.host).c_str());
+                          FixedFieldText(record_->connectInfo.host, sizeof record_->connectInfo.host).c_str());
     DeletePullThread();
     GetLogger().Logf(1, "[ONVIF_64] IPCamConnection: CMD_VS_ENABLE_ONVIF_EVENT2 DeletePullThread index=%d\n", index);
     return true;
@@ -294,9 +165,9 @@ bool IPCamConnection::SetAccountInfo(void* argument) {
   if (argument == nullptr) return false;
   AccountUpdateInfo info;
   std::memcpy(&info, argument, sizeof info);
-  const std::string oldName = FieldText(info.firstName, sizeof info.firstName);
-  const std::string name = FieldText(info.secondName, sizeof info.secondName);
-  const std::string password = FieldText(info.password, std::min(sizeof info.password, kAccountPasswordChars));
+  const std::string oldName = FixedFieldText(info.firstName, sizeof info.firstName);
+  const std::string name = FixedFieldText(info.secondName, sizeof info.secondName);
+  const std::string password = FixedFieldText(info.password, std::min(sizeof info.password, kAccountPasswordChars));
   const int createLevel = info.level != 0 ? kHostLevelAdministrator : kHostLevelUser;
   auto& ctx = record_->context;
   switch (info.operation) {
@@ -319,37 +190,43 @@ bool IPCamConnection::SetAccountInfo(void* argument) {
   }
 }
 
-bool IPCamConnection::CreateUser(void* argument) {
+namespace {
+
+// The three single-user commands: one path, the operation and its two log lines by table.
+enum class UserChange { Create, Delete, Set };
+struct UserChangeLines {
+  const char* done;
+  const char* failed;
+};
+constexpr UserChangeLines kUserChangeLines[] = {
+    {"[ONVIF_64] IPCamConncection: CreateUser successed.\n", "[ONVIF_64] IPCamConncection: CreateUser failed.\n"},
+    {"[ONVIF_64] IPCamConncection: DeleteUser sucessed.\n", "[ONVIF_64] IPCamConncection: DeleteUser failed.\n"},
+    {"[ONVIF_64] IPCamConncection: OnvifSetUser sucessed.\n", "[ONVIF_64] IPCamConncection: OnvifSetUser failed.\n"},
+};
+static_assert(std::size(kUserChangeLines) == static_cast<size_t>(UserChange::Set) + 1);
+
+bool ChangeUser(onvif::OnvifDeviceContext& ctx, const void* argument, UserChange change) {
   if (argument == nullptr) return false;
   OnvifUserInfo info;
   std::memcpy(&info, argument, sizeof info);
-  const bool ok = onvif::CreateUsers(record_->context, {{FieldText(info.name, sizeof info.name),
-                                                         FieldText(info.password, sizeof info.password), info.level}});
-  platform::OutputDebugString(ok ? "[ONVIF_64] IPCamConncection: CreateUser successed.\n"
-                                 : "[ONVIF_64] IPCamConncection: CreateUser failed.\n");
+  const onvif::OnvifUser user{FixedFieldText(info.name, sizeof info.name),
+                              FixedFieldText(info.password, sizeof info.password), info.level};
+  bool ok = false;
+  switch (change) {
+    case UserChange::Create: ok = onvif::CreateUsers(ctx, {user}); break;
+    case UserChange::Delete: ok = onvif::DeleteUsers(ctx, {user.name}); break;
+    case UserChange::Set: ok = onvif::SetUser(ctx, {user}); break;
+  }
+  const UserChangeLines& lines = kUserChangeLines[static_cast<size_t>(change)];
+  platform::OutputDebugString(ok ? lines.done : lines.failed);
   return ok;
 }
 
-bool IPCamConnection::DeleteUser(void* argument) {
-  if (argument == nullptr) return false;
-  OnvifUserInfo info;
-  std::memcpy(&info, argument, sizeof info);
-  const bool ok = onvif::DeleteUsers(record_->context, {FieldText(info.name, sizeof info.name)});
-  platform::OutputDebugString(ok ? "[ONVIF_64] IPCamConncection: DeleteUser sucessed.\n"
-                                 : "[ONVIF_64] IPCamConncection: DeleteUser failed.\n");
-  return ok;
-}
+}  // namespace
 
-bool IPCamConnection::OnvifSetUser(void* argument) {
-  if (argument == nullptr) return false;
-  OnvifUserInfo info;
-  std::memcpy(&info, argument, sizeof info);
-  const bool ok = onvif::SetUser(record_->context, {{FieldText(info.name, sizeof info.name),
-                                                     FieldText(info.password, sizeof info.password), info.level}});
-  platform::OutputDebugString(ok ? "[ONVIF_64] IPCamConncection: OnvifSetUser sucessed.\n"
-                                 : "[ONVIF_64] IPCamConncection: OnvifSetUser failed.\n");
-  return ok;
-}
+bool IPCamConnection::CreateUser(void* argument) { return ChangeUser(record_->context, argument, UserChange::Create); }
+bool IPCamConnection::DeleteUser(void* argument) { return ChangeUser(record_->context, argument, UserChange::Delete); }
+bool IPCamConnection::OnvifSetUser(void* argument) { return ChangeUser(record_->context, argument, UserChange::Set); }
 
 bool IPCamConnection::GetUserList(void* argument) {
   if (argument == nullptr) return false;
@@ -359,7 +236,7 @@ bool IPCamConnection::GetUserList(void* argument) {
   list->count = static_cast<int32_t>(users.size());
   // The record's capacity is not known: every user goes into the first entry (the last one stays).
   for (const auto& user : users) {
-    CopyField(list->entries[0].name, kMaxUserNameChars + 1, user.name);
+    CopyFixedText(list->entries[0].name, kMaxUserNameChars + 1, user.name, kMaxUserNameChars);
     list->entries[0].level = user.level;
   }
   return true;
@@ -371,8 +248,8 @@ bool IPCamConnection::GetOnvifIPAddress(void* argument) {
   if (argument == nullptr || record_ == nullptr) return false;
   auto* info = static_cast<OnvifNetworkInfo*>(argument);
   auto& ctx = record_->context;
-  CopyField(info->address, kMaxHostAddressChars + 1,
-            FieldText(record_->connectInfo.host, sizeof record_->connectInfo.host));
+  CopyFixedText(info->address, kMaxHostAddressChars + 1,
+                FixedFieldText(record_->connectInfo.host, sizeof record_->connectInfo.host), kMaxHostAddressChars);
   info->onvifPort = record_->connectInfo.onvifPort;
   info->word500 = 0;
   if (!OnvifGetNetworkInterfaces(*record_) || !ParseMacAddress(info->hardwareAddress, record_->hardwareAddressTexts[0]))
@@ -383,7 +260,7 @@ bool IPCamConnection::GetOnvifIPAddress(void* argument) {
       auto lock = onvif::LockContext(ctx);
       if (!ctx.networkInterfaces.empty()) prefix = ctx.networkInterfaces.front().ipv4PrefixLength;
     }
-    CopyField(info->netmask, sizeof info->netmask, PrefixToNetmask(prefix));
+    CopyFixedText(info->netmask, sizeof info->netmask, PrefixToNetmask(prefix), sizeof info->netmask - 1);
     info->netmaskWritten = 1;
   }
   std::vector<onvif::NetworkProtocol> protocols;
@@ -397,13 +274,15 @@ bool IPCamConnection::GetOnvifIPAddress(void* argument) {
   }
   onvif::NetworkGateway gateway;
   if (onvif::GetNetworkDefaultGateway(ctx, gateway) && !gateway.ipv4.empty())
-    CopyField(info->gateway, kMaxHostAddressChars + 1, gateway.ipv4.front());
-  if (OnvifGetHostname(*record_)) CopyField(info->hostName, sizeof info->hostName, record_->hostName);
+    CopyFixedText(info->gateway, kMaxHostAddressChars + 1, gateway.ipv4.front(), kMaxHostAddressChars);
+  if (OnvifGetHostname(*record_)) {
+    CopyFixedText(info->hostName, sizeof info->hostName, record_->hostName, sizeof info->hostName - 1);
+  }
   onvif::DnsInformation dns;
   if (onvif::GetDNS(ctx, dns)) {
     for (const auto& server : dns.servers) {
       if (!IsIPv4Text(server)) continue;
-      CopyField(info->dns, sizeof info->dns, server);
+      CopyFixedText(info->dns, sizeof info->dns, server, sizeof info->dns - 1);
       break;
     }
   }
@@ -431,8 +310,8 @@ bool IPCamConnection::SetOnvifIPAddress(void* argument) {
     request.token = ctx.networkInterfaces.front().token;
   }
   request.dhcp = false;
-  request.ipv4Address = FieldText(info->address, std::min(sizeof info->address, kMaxIPv4AddressChars));
-  request.prefixLength = NetmaskToPrefix(FieldText(info->netmask, sizeof info->netmask));
+  request.ipv4Address = FixedFieldText(info->address, std::min(sizeof info->address, kMaxIPv4AddressChars));
+  request.prefixLength = NetmaskToPrefix(FixedFieldText(info->netmask, sizeof info->netmask));
   return onvif::SetNetworkInterfaces(ctx, request);
 }
 
@@ -440,7 +319,7 @@ bool IPCamConnection::SetOnvifDeviceName(void* argument) {
   if (argument == nullptr || record_ == nullptr) return false;
   const auto* info = static_cast<const OnvifNetworkInfo*>(argument);
   const std::string scope =
-      (kNameScopePrefix + FieldText(info->hostName, sizeof info->hostName)).substr(0, kMaxScopeChars);
+      (kNameScopePrefix + FixedFieldText(info->hostName, sizeof info->hostName)).substr(0, kMaxScopeChars);
   return onvif::SetScopes(record_->context, {scope});
 }
 
@@ -454,8 +333,8 @@ bool IPCamConnection::PresetOperation(void* argument) {
   auto& ctx = record_->context;
   const std::string& profile = record_->profileToken;
   PresetEntry& entry = command->entries[0];
-  const std::string token = FieldText(entry.token, sizeof entry.token);
-  const std::string name = FieldText(entry.name, sizeof entry.name);
+  const std::string token = FixedFieldText(entry.token, sizeof entry.token);
+  const std::string name = FixedFieldText(entry.name, sizeof entry.name);
   bool ok = false;
   switch (command->operation) {
     case 0: {
@@ -469,8 +348,8 @@ bool IPCamConnection::PresetOperation(void* argument) {
       for (size_t i = 0; i < presets.size() && static_cast<int64_t>(i) < command->capacity; ++i) {
         PresetEntry& slot = command->entries[i];
         slot.filled = 1;
-        CopyField(slot.token, sizeof slot.token, presets[i].token);
-        CopyField(slot.name, sizeof slot.name, presets[i].name);
+        CopyFixedText(slot.token, sizeof slot.token, presets[i].token, sizeof slot.token - 1);
+        CopyFixedText(slot.name, sizeof slot.name, presets[i].name, sizeof slot.name - 1);
       }
       command->count = static_cast<int32_t>(presets.size());
       command->listed24 = command->listed28 = command->listed32 = 1;
