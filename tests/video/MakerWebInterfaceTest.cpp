@@ -9,7 +9,7 @@
 #include "core/DeviceRecord.h"
 #include "core/OnvifDeviceOps.h"
 #include "core/IPCamCallback.h"
-#include "rtspclient/IRTSPClient.h"
+#include "core/host/IRTSPClient.h"
 #include "tests/webapi/MakerFake.h"
 #include "video/IPCamVideo.h"
 #include "webapi/JsonValue.h"
