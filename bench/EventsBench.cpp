@@ -31,7 +31,7 @@
 #include "onvifclient/ReplyParsers.h"
 #include "platform/DebugOutput.h"
 #include "platform/Event.h"
-#include "tests/fakecam/FakeCamera.h"
+#include "tools/camera-sim/fakecam/FakeCamera.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "bench/BenchProcess.h"
 #include "bench/SimChild.h"
-#include "tests/fakecam/RtspServer.h"
+#include "tools/camera-sim/fakecam/RtspServer.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench/RelayChild.h"
-#include "tests/fakecam/RtspServer.h"
+#include "tools/camera-sim/fakecam/RtspServer.h"
 
 namespace {
 

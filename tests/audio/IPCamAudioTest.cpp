@@ -11,7 +11,7 @@
 #include "platform/DebugOutput.h"
 #include "tests/audio/FakeRtspClient.h"
 #include "tests/audio/MemoryCaptureSource.h"
-#include "tests/fakecam/FakeCamera.h"
+#include "tools/camera-sim/fakecam/FakeCamera.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/Event.h"
 #include "tests/events/RecordingRelay.h"
-#include "tests/fakecam/FakeCamera.h"
+#include "tools/camera-sim/fakecam/FakeCamera.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <thread>
 
-#include "tests/fakecam/CryptoText.h"
-#include "tests/fakecam/DigestAuthenticator.h"
-#include "tests/fakecam/FakeCamera.h"
-#include "tests/fakecam/SoapText.h"
-#include "tests/fakecam/WsSecurityVerifier.h"
+#include "tools/camera-sim/fakecam/CryptoText.h"
+#include "tools/camera-sim/fakecam/DigestAuthenticator.h"
+#include "tools/camera-sim/fakecam/FakeCamera.h"
+#include "tools/camera-sim/fakecam/SoapText.h"
+#include "tools/camera-sim/fakecam/WsSecurityVerifier.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "onvifclient/OnvifClient.h"
-#include "tests/fakecam/FakeCamera.h"
+#include "tools/camera-sim/fakecam/FakeCamera.h"
 
 namespace onvif {
 namespace {

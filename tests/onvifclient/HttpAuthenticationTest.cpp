@@ -11,8 +11,8 @@
 
 #include "onvifclient/HttpAuthenticator.h"
 #include "onvifclient/OnvifClient.h"
-#include "tests/fakecam/DigestAuthenticator.h"
-#include "tests/fakecam/FakeCamera.h"
+#include "tools/camera-sim/fakecam/DigestAuthenticator.h"
+#include "tools/camera-sim/fakecam/FakeCamera.h"
 
 namespace onvif {
 namespace {

@@ -13,7 +13,7 @@
 #include "ptz/IPCamPTZ.h"
 #include "ptz/PTZInfoParser.h"
 #include "ptz/Patrol.h"
-#include "tests/fakecam/FakeCamera.h"
+#include "tools/camera-sim/fakecam/FakeCamera.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/fakecam/RtspServer.h"
+#include "tools/camera-sim/fakecam/RtspServer.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "platform/DebugOutput.h"
 #include "rtspclient/RtspClient.h"
-#include "tests/fakecam/RtspServer.h"
+#include "tools/camera-sim/fakecam/RtspServer.h"
 #include "tests/rtspclient/TestCallback.h"
 
 namespace {

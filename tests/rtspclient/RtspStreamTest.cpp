@@ -10,7 +10,7 @@
 
 #include "core/host/EventRecords.h"
 #include "core/host/IRTSPClient.h"
-#include "tests/fakecam/RtspServer.h"
+#include "tools/camera-sim/fakecam/RtspServer.h"
 #include "tests/rtspclient/TestCallback.h"
 #include "video/RTSP_Loader.h"
 

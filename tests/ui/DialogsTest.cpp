@@ -26,7 +26,7 @@
 #include "app/OnvifMainImp.h"
 #include "core/host/HostRecords.h"
 #include "onvifclient/OnvifClient.h"
-#include "tests/fakecam/FakeCamera.h"
+#include "tools/camera-sim/fakecam/FakeCamera.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/ui/XvfbDisplay.h"
 #include "ui/AdvancedDlg.h"

@@ -10,7 +10,7 @@
 
 #include "core/DeviceRecord.h"
 #include "onvifclient/OnvifClient.h"
-#include "tests/fakecam/FakeCamera.h"
+#include "tools/camera-sim/fakecam/FakeCamera.h"
 #include "video/IPCamVideo.h"
 
 namespace {

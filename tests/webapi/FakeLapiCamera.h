@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fakecam/LapiResources.h"
+#include "tools/camera-sim/fakecam/LapiResources.h"
 #include "tests/webapi/RecordingHttpServer.h"
 
 namespace webapi_test {

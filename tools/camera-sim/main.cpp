@@ -11,8 +11,8 @@
 #include <mutex>
 #include <string>
 
-#include "tests/fakecam/FakeCamera.h"
-#include "tests/fakecam/RtspServer.h"
+#include "tools/camera-sim/fakecam/FakeCamera.h"
+#include "tools/camera-sim/fakecam/RtspServer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/fakecam/SnapshotPicture.h"
+#include "tools/camera-sim/fakecam/SnapshotPicture.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,11 +1,11 @@
-#include "tests/fakecam/PtzImagingOperations.h"
+#include "tools/camera-sim/fakecam/PtzImagingOperations.h"
 
 #include <cstdio>
 #include <utility>
 
-#include "tests/fakecam/CameraModel.h"
-#include "tests/fakecam/OperationTable.h"
-#include "tests/fakecam/SoapText.h"
+#include "tools/camera-sim/fakecam/CameraModel.h"
+#include "tools/camera-sim/fakecam/OperationTable.h"
+#include "tools/camera-sim/fakecam/SoapText.h"
 
 namespace fakecam {
 

@@ -1,4 +1,4 @@
-#include "tests/fakecam/SoapText.h"
+#include "tools/camera-sim/fakecam/SoapText.h"
 
 #include <cctype>
 #include <cstdint>

@@ -1,11 +1,11 @@
-#include "tests/fakecam/EventOperations.h"
+#include "tools/camera-sim/fakecam/EventOperations.h"
 
 #include <algorithm>
 
-#include "tests/fakecam/CameraModel.h"
-#include "tests/fakecam/OperationTable.h"
-#include "tests/fakecam/PullPointBroker.h"
-#include "tests/fakecam/SoapText.h"
+#include "tools/camera-sim/fakecam/CameraModel.h"
+#include "tools/camera-sim/fakecam/OperationTable.h"
+#include "tools/camera-sim/fakecam/PullPointBroker.h"
+#include "tools/camera-sim/fakecam/SoapText.h"
 
 namespace fakecam {
 

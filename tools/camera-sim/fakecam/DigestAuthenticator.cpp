@@ -1,9 +1,9 @@
-#include "tests/fakecam/DigestAuthenticator.h"
+#include "tools/camera-sim/fakecam/DigestAuthenticator.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "tests/fakecam/CryptoText.h"
+#include "tools/camera-sim/fakecam/CryptoText.h"
 
 namespace fakecam {
 

@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "tests/fakecam/CameraModel.h"
-#include "tests/fakecam/DigestAuthenticator.h"
-#include "tests/fakecam/FakeCamera.h"
-#include "tests/fakecam/LapiResources.h"
-#include "tests/fakecam/PullPointBroker.h"
+#include "tools/camera-sim/fakecam/CameraModel.h"
+#include "tools/camera-sim/fakecam/DigestAuthenticator.h"
+#include "tools/camera-sim/fakecam/FakeCamera.h"
+#include "tools/camera-sim/fakecam/LapiResources.h"
+#include "tools/camera-sim/fakecam/PullPointBroker.h"
 
 namespace fakecam {
 

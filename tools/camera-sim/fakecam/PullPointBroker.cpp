@@ -1,4 +1,4 @@
-#include "tests/fakecam/PullPointBroker.h"
+#include "tools/camera-sim/fakecam/PullPointBroker.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fakecam/Scenario.h"
+#include "tools/camera-sim/fakecam/Scenario.h"
 
 namespace fakecam {
 

@@ -1,4 +1,4 @@
-#include "tests/fakecam/PtzHead.h"
+#include "tools/camera-sim/fakecam/PtzHead.h"
 
 #include <algorithm>
 #include <map>

@@ -1,8 +1,8 @@
-#include "tests/fakecam/FakeCamera.h"
+#include "tools/camera-sim/fakecam/FakeCamera.h"
 
 #include <algorithm>
 
-#include "tests/fakecam/FakeCameraServer.h"
+#include "tools/camera-sim/fakecam/FakeCameraServer.h"
 
 namespace fakecam {
 

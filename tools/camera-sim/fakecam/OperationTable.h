@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "tests/fakecam/Scenario.h"
+#include "tools/camera-sim/fakecam/Scenario.h"
 
 namespace fakecam {
 

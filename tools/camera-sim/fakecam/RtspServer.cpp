@@ -1,4 +1,4 @@
-#include "tests/fakecam/RtspServer.h"
+#include "tools/camera-sim/fakecam/RtspServer.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fakecam/Scenario.h"
+#include "tools/camera-sim/fakecam/Scenario.h"
 
 namespace fakecam {
 

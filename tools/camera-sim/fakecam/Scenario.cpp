@@ -1,4 +1,4 @@
-#include "tests/fakecam/Scenario.h"
+#include "tools/camera-sim/fakecam/Scenario.h"
 
 #include <json/json.h>
 

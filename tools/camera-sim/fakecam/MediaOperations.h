@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/fakecam/CameraModel.h"
-#include "tests/fakecam/Scenario.h"
+#include "tools/camera-sim/fakecam/CameraModel.h"
+#include "tools/camera-sim/fakecam/Scenario.h"
 
 namespace fakecam {
 

@@ -1,6 +1,6 @@
-#include "tests/fakecam/FakeCameraServer.h"
+#include "tools/camera-sim/fakecam/FakeCameraServer.h"
 
-#include "tests/fakecam/SnapshotPicture.h"
+#include "tools/camera-sim/fakecam/SnapshotPicture.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -15,10 +15,10 @@
 #include <cstdlib>
 #include <regex>
 
-#include "tests/fakecam/ElasticTaskQueue.h"
-#include "tests/fakecam/OperationTable.h"
-#include "tests/fakecam/SoapText.h"
-#include "tests/fakecam/WsSecurityVerifier.h"
+#include "tools/camera-sim/fakecam/ElasticTaskQueue.h"
+#include "tools/camera-sim/fakecam/OperationTable.h"
+#include "tools/camera-sim/fakecam/SoapText.h"
+#include "tools/camera-sim/fakecam/WsSecurityVerifier.h"
 
 namespace fakecam {
 

@@ -1,11 +1,11 @@
-#include "tests/fakecam/DeviceOperations.h"
+#include "tools/camera-sim/fakecam/DeviceOperations.h"
 
 #include <cstdio>
 #include <ctime>
 
-#include "tests/fakecam/CameraModel.h"
-#include "tests/fakecam/OperationTable.h"
-#include "tests/fakecam/SoapText.h"
+#include "tools/camera-sim/fakecam/CameraModel.h"
+#include "tools/camera-sim/fakecam/OperationTable.h"
+#include "tools/camera-sim/fakecam/SoapText.h"
 
 namespace fakecam {
 

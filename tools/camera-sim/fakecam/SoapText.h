@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "tests/fakecam/Scenario.h"
+#include "tools/camera-sim/fakecam/Scenario.h"
 
 namespace fakecam::soap {
 

@@ -2,7 +2,7 @@
 // queries, and moves that are accepted and recorded without moving anything.
 #pragma once
 
-#include "tests/fakecam/OperationTable.h"
+#include "tools/camera-sim/fakecam/OperationTable.h"
 
 namespace fakecam {
 

@@ -1,4 +1,4 @@
-#include "tests/fakecam/ElasticTaskQueue.h"
+#include "tools/camera-sim/fakecam/ElasticTaskQueue.h"
 
 namespace fakecam {
 

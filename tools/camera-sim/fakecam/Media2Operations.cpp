@@ -1,11 +1,11 @@
-#include "tests/fakecam/Media2Operations.h"
+#include "tools/camera-sim/fakecam/Media2Operations.h"
 
 #include <set>
 
-#include "tests/fakecam/CameraModel.h"
-#include "tests/fakecam/MediaOperations.h"
-#include "tests/fakecam/OperationTable.h"
-#include "tests/fakecam/SoapText.h"
+#include "tools/camera-sim/fakecam/CameraModel.h"
+#include "tools/camera-sim/fakecam/MediaOperations.h"
+#include "tools/camera-sim/fakecam/OperationTable.h"
+#include "tools/camera-sim/fakecam/SoapText.h"
 
 namespace fakecam {
 

@@ -1,10 +1,10 @@
-#include "tests/fakecam/CameraModel.h"
+#include "tools/camera-sim/fakecam/CameraModel.h"
 
 #include <algorithm>
 #include <cctype>
 #include <string>
 
-#include "tests/fakecam/FakeCamera.h"
+#include "tools/camera-sim/fakecam/FakeCamera.h"
 
 namespace fakecam {
 

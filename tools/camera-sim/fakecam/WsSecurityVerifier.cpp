@@ -1,7 +1,7 @@
-#include "tests/fakecam/WsSecurityVerifier.h"
+#include "tools/camera-sim/fakecam/WsSecurityVerifier.h"
 
-#include "tests/fakecam/CryptoText.h"
-#include "tests/fakecam/SoapText.h"
+#include "tools/camera-sim/fakecam/CryptoText.h"
+#include "tools/camera-sim/fakecam/SoapText.h"
 
 namespace fakecam {
 

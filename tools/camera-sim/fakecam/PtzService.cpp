@@ -1,15 +1,15 @@
-#include "tests/fakecam/PtzService.h"
+#include "tools/camera-sim/fakecam/PtzService.h"
 
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "tests/fakecam/CameraModel.h"
-#include "tests/fakecam/OperationTable.h"
-#include "tests/fakecam/PtzImagingOperations.h"
-#include "tests/fakecam/PtzHead.h"
-#include "tests/fakecam/SoapText.h"
+#include "tools/camera-sim/fakecam/CameraModel.h"
+#include "tools/camera-sim/fakecam/OperationTable.h"
+#include "tools/camera-sim/fakecam/PtzImagingOperations.h"
+#include "tools/camera-sim/fakecam/PtzHead.h"
+#include "tools/camera-sim/fakecam/SoapText.h"
 
 namespace fakecam {
 

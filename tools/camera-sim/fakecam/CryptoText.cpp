@@ -1,4 +1,4 @@
-#include "tests/fakecam/CryptoText.h"
+#include "tools/camera-sim/fakecam/CryptoText.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

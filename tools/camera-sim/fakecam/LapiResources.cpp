@@ -1,4 +1,4 @@
-#include "tests/fakecam/LapiResources.h"
+#include "tools/camera-sim/fakecam/LapiResources.h"
 
 #include <json/json.h>
 

@@ -1,4 +1,4 @@
-#include "tests/fakecam/DeviceAdminOperations.h"
+#include "tools/camera-sim/fakecam/DeviceAdminOperations.h"
 
 #include <map>
 #include <memory>
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/fakecam/CameraModel.h"
-#include "tests/fakecam/OperationTable.h"
-#include "tests/fakecam/SoapText.h"
+#include "tools/camera-sim/fakecam/CameraModel.h"
+#include "tools/camera-sim/fakecam/OperationTable.h"
+#include "tools/camera-sim/fakecam/SoapText.h"
 
 namespace fakecam {
 

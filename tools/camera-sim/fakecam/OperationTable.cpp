@@ -1,14 +1,14 @@
-#include "tests/fakecam/OperationTable.h"
+#include "tools/camera-sim/fakecam/OperationTable.h"
 
-#include "tests/fakecam/CameraModel.h"
-#include "tests/fakecam/DeviceAdminOperations.h"
-#include "tests/fakecam/DeviceOperations.h"
-#include "tests/fakecam/EventOperations.h"
-#include "tests/fakecam/Media2Operations.h"
-#include "tests/fakecam/MediaOperations.h"
-#include "tests/fakecam/PtzImagingOperations.h"
-#include "tests/fakecam/PtzService.h"
-#include "tests/fakecam/SoapText.h"
+#include "tools/camera-sim/fakecam/CameraModel.h"
+#include "tools/camera-sim/fakecam/DeviceAdminOperations.h"
+#include "tools/camera-sim/fakecam/DeviceOperations.h"
+#include "tools/camera-sim/fakecam/EventOperations.h"
+#include "tools/camera-sim/fakecam/Media2Operations.h"
+#include "tools/camera-sim/fakecam/MediaOperations.h"
+#include "tools/camera-sim/fakecam/PtzImagingOperations.h"
+#include "tools/camera-sim/fakecam/PtzService.h"
+#include "tools/camera-sim/fakecam/SoapText.h"
 
 namespace fakecam {
 

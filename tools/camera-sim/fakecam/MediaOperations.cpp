@@ -1,12 +1,12 @@
-#include "tests/fakecam/MediaOperations.h"
+#include "tools/camera-sim/fakecam/MediaOperations.h"
 
 #include <algorithm>
 
-#include "tests/fakecam/CameraModel.h"
-#include "tests/fakecam/FakeCamera.h"
-#include "tests/fakecam/OperationTable.h"
-#include "tests/fakecam/SnapshotPicture.h"
-#include "tests/fakecam/SoapText.h"
+#include "tools/camera-sim/fakecam/CameraModel.h"
+#include "tools/camera-sim/fakecam/FakeCamera.h"
+#include "tools/camera-sim/fakecam/OperationTable.h"
+#include "tools/camera-sim/fakecam/SnapshotPicture.h"
+#include "tools/camera-sim/fakecam/SoapText.h"
 
 namespace fakecam {
 
