@@ -6,8 +6,8 @@
 #include <exception>
 #include <string>
 
-#include "core/BrandTags.h"
 #include "app/DeviceController.h"
+#include "core/BrandTags.h"
 #include "core/DeviceTexts.h"
 #include "core/Logger.h"
 #include "core/ModelList.h"

@@ -5,22 +5,22 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <exception>
-#include <fcntl.h>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "app/IPCamConnection.h"
+#include "app/OnvifIPCamObj.h"
 #include "core/BrandTags.h"
 #include "core/DeviceTexts.h"
-#include "app/IPCamConnection.h"
 #include "core/Logger.h"
 #include "core/OnvifDeviceOps.h"
-#include "app/OnvifIPCamObj.h"
 #include "core/ThreadGroup.h"
 #include "core/host/CommandIds.h"
 #include "platform/Clock.h"
@@ -189,7 +189,8 @@ DeviceRecordPtr DeviceController::addDevice(const ConnectInfo* info, ConnectStat
     ThreadAddToDeviceList(std::move(record));
     listed->Set();
   });
-  if (!started || !listed->Wait(std::chrono::duration_cast<std::chrono::milliseconds>(kRegistrationWait)) || record->index < 0) {
+  if (!started || !listed->Wait(std::chrono::duration_cast<std::chrono::milliseconds>(kRegistrationWait)) ||
+      record->index < 0) {
     GetLogger().Logf(3, "[ONVIF_64] addDevice: registration did not complete\n");
     return {};
   }
@@ -396,7 +397,8 @@ int32_t DeviceController::GetOneOffDevice(ONVIF_DEVICE_INDEX& record, const OneO
   GetLogger().Logf(1, "[ONVIF_64] GetOneOffDevice\n");
   auto& ctx = record.context;
   onvif::SetDeviceServiceAddress(ctx, FixedFieldText(info.host, sizeof info.host), info.onvifPort,
-                                 FixedFieldText(info.user, sizeof info.user), FixedFieldText(info.password, sizeof info.password));
+                                 FixedFieldText(info.user, sizeof info.user),
+                                 FixedFieldText(info.password, sizeof info.password));
   ctx.subscriptionTimeSeconds = kOneOffSubscriptionTime;
   onvif::GetSystemDateAndTime(ctx);
   if (!onvif::GetDeviceInformation(ctx)) {

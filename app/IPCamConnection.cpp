@@ -44,15 +44,15 @@ int32_t ReadInt32(const void* argument, size_t offset) {
   return value;
 }
 
-constexpr size_t kStoredValueOffset = 4;  // commands 368, 379 and 387 carry their value here
-constexpr size_t kMaxHostAddressChars = 63;   // host texts of the network record
-constexpr size_t kMaxIPv4AddressChars = 31;   // address sent to SetNetworkInterfaces
-constexpr size_t kMaxUserNameChars = 100;     // user names of the user list record
-constexpr size_t kMaxScopeChars = 100;        // the whole name scope
-constexpr size_t kMaxPLXRChannels = 256;      // recorder channel entries at most
-constexpr int kHostLevelAdministrator = 0;    // host level words in the ONVIF UserLevel order
+constexpr size_t kStoredValueOffset = 4;     // commands 368, 379 and 387 carry their value here
+constexpr size_t kMaxHostAddressChars = 63;  // host texts of the network record
+constexpr size_t kMaxIPv4AddressChars = 31;  // address sent to SetNetworkInterfaces
+constexpr size_t kMaxUserNameChars = 100;    // user names of the user list record
+constexpr size_t kMaxScopeChars = 100;       // the whole name scope
+constexpr size_t kMaxPLXRChannels = 256;     // recorder channel entries at most
+constexpr int kHostLevelAdministrator = 0;   // host level words in the ONVIF UserLevel order
 constexpr int kHostLevelUser = 2;
-constexpr float kPresetSpeed = 1.0f;          // pan-tilt and zoom speed of a preset move
+constexpr float kPresetSpeed = 1.0f;  // pan-tilt and zoom speed of a preset move
 constexpr const char* kNameScopePrefix = "onvif://www.onvif.org/name/";
 constexpr const char* kHttpProtocol = "HTTP";
 
@@ -181,12 +181,9 @@ bool IPCamConnection::SetAccountInfo(void* argument) {
       // A rename: the new account first; the old one goes only once the new one exists.
       return CreateOne(ctx, name, password, createLevel) && DeleteOne(ctx, oldName);
     }
-    case 2:
-      return CreateOne(ctx, name, password, createLevel);
-    case 3:
-      return DeleteOne(ctx, name);
-    default:
-      return true;
+    case 2: return CreateOne(ctx, name, password, createLevel);
+    case 3: return DeleteOne(ctx, name);
+    default: return true;
   }
 }
 
@@ -357,7 +354,8 @@ bool IPCamConnection::PresetOperation(void* argument) {
       break;
     }
     case 1: {
-      onvif::GotoPresetRequest request{profile, token, onvif::PtzVector{true, kPresetSpeed, kPresetSpeed, true, kPresetSpeed}};
+      onvif::GotoPresetRequest request{profile, token,
+                                       onvif::PtzVector{true, kPresetSpeed, kPresetSpeed, true, kPresetSpeed}};
       ok = onvif::GotoPreset(ctx, request);
       break;
     }
@@ -366,11 +364,8 @@ bool IPCamConnection::PresetOperation(void* argument) {
       ok = onvif::SetPreset(ctx, {profile, name, token}, created);
       break;
     }
-    case 3:
-      ok = onvif::RemovePreset(ctx, profile, token);
-      break;
-    default:
-      ok = false;
+    case 3: ok = onvif::RemovePreset(ctx, profile, token); break;
+    default: ok = false;
   }
   command->result = ok ? 1 : 0;
   return ok;

@@ -1,8 +1,8 @@
 #include "app/OnvifIPCamObj.h"
 
+#include "app/IPCamConnection.h"
 #include "audio/IPCamAudio.h"
 #include "core/IPCamCallback.h"
-#include "app/IPCamConnection.h"
 #include "core/host/CommandIds.h"
 #include "events/IPCamIOCtrl.h"
 #include "events/IPCamMotion.h"
@@ -36,7 +36,7 @@ OnvifIPCamObj::~OnvifIPCamObj() {
   io_.reset();
   ptz_.reset();
   audio_.reset();
-  video_.reset();  // stops a running stream and releases the RTSP client
+  video_.reset();       // stops a running stream and releases the RTSP client
   connection_.reset();  // ends the event pull thread
   relay_.reset();
 }

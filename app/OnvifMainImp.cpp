@@ -5,19 +5,19 @@
 #include <exception>
 #include <mutex>
 
-#include "core/BrandTags.h"
 #include "app/DeviceController.h"
-#include "core/Logger.h"
 #include "app/OnvifIPCamObj.h"
 #include "app/OnvifSetInfoMain.h"
+#include "core/BrandTags.h"
+#include "core/Logger.h"
 #include "core/host/CommandIds.h"
+#include "events/TopicRegistry.h"
 #include "onvifclient/OnvifClient.h"
 #include "platform/Clock.h"
-#include "events/TopicRegistry.h"
 #include "platform/DebugOutput.h"
+#include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "ptz/IPTZInfoParser.h"
-#include "platform/Paths.h"
 #include "ui/ProfileDialogsApi.h"
 #include "video/RTSP_Loader.h"
 
@@ -56,8 +56,8 @@ OnvifMainImp::~OnvifMainImp() {
 
 int32_t OnvifMainImp::VistrelConnect(ConnectInfo* info, ConnectStatusCallback* callback, IVistrelObject** out) {
   if (info == nullptr) return -1;
-  GetLogger().Logf(1, "[ONVIF_64] Connect to IP=%.*s:%d Timout=%d\n", static_cast<int>(sizeof info->host),
-                   info->host, info->onvifPort, info->timeoutSeconds);
+  GetLogger().Logf(1, "[ONVIF_64] Connect to IP=%.*s:%d Timout=%d\n", static_cast<int>(sizeof info->host), info->host,
+                   info->onvifPort, info->timeoutSeconds);
   auto record = GetDeviceController().addDevice(info, callback);
   if (!record) return -1;
   if (out != nullptr) *out = record->cameraObject.get();
@@ -86,9 +86,7 @@ int32_t OnvifMainImp::VistrelSetInfo(int32_t command, void* record) {
     case IPCAM_ONVIF_GET_PROFILE_IMAGE_INFO:
       platform::OutputDebugString("[ONVIF_64] IPCamSetInfo: IPCAM_ONVIF_GET_PROFILE_IMAGE_INFO\n");
       return GetOnvifSetInfoMain().GetProfileAndImage(*static_cast<ProfileImageQuery*>(record));
-    default:
-      platform::DebugPrintf("[ONVIF_64] IPCamSetInfo:%d Command incomplete\n", command);
-      return 0;
+    default: platform::DebugPrintf("[ONVIF_64] IPCamSetInfo:%d Command incomplete\n", command); return 0;
   }
 }
 
@@ -117,9 +115,7 @@ int32_t OnvifMainImp::ONVIFSetInfo(int32_t command, int32_t a, int32_t b, void* 
       platform::OutputDebugString("[ONVIF_64] ONVIFSetInfo: ONVIF_GET_PROFILE_SPECIFIC_NAME\n");
       queries.GetProfileSpecificName(a, b, output, camera);
       return 0;
-    default:
-      platform::DebugPrintf("[ONVIF_64] ONVIFSetInfo: Default %d, function incomplete.\n", command);
-      return 0;
+    default: platform::DebugPrintf("[ONVIF_64] ONVIFSetInfo: Default %d, function incomplete.\n", command); return 0;
   }
 }
 

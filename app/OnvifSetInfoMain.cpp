@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "core/BrandTags.h"
 #include "app/DeviceController.h"
+#include "core/BrandTags.h"
 #include "core/DeviceTexts.h"
 #include "core/LapiDeviceRequest.h"
 #include "core/OnvifDeviceOps.h"
@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr size_t kModelNameBytes = 64;   // the model name field the host reads
-constexpr size_t kTokenChars = 63;       // profile token and maker-model texts of ProfileImageInfo
+constexpr size_t kModelNameBytes = 64;  // the model name field the host reads
+constexpr size_t kTokenChars = 63;      // profile token and maker-model texts of ProfileImageInfo
 
 // A fresh, unlisted record logged in once; empty when the login failed.
 std::unique_ptr<ONVIF_DEVICE_INDEX> OneOffLogin(const OneOffInfo& camera) {
@@ -93,7 +93,7 @@ bool OnvifSetInfoMain::OnvifSetInfo_GetProfile(ONVIF_DEVICE_INDEX* record, int32
   for (const auto& profile : ctx.profiles) {
     if (count >= capacity) break;
     CopyFixedText(output + static_cast<size_t>(count) * stride, static_cast<size_t>(stride), profile.name,
-             static_cast<size_t>(stride) - 1);
+                  static_cast<size_t>(stride) - 1);
     ++count;
   }
   return true;
@@ -114,13 +114,14 @@ bool OnvifSetInfoMain::OnvifSetInfo_GetProfile2(ONVIF_DEVICE_INDEX* record, int3
   for (const auto& profile : ctx.media2Profiles) {
     if (count >= capacity) break;
     CopyFixedText(output + static_cast<size_t>(count) * stride, static_cast<size_t>(stride), profile.name,
-             static_cast<size_t>(stride) - 1);
+                  static_cast<size_t>(stride) - 1);
     ++count;
   }
   return true;
 }
 
-int32_t OnvifSetInfoMain::OnvifGetProfileName(int32_t capacity, int32_t stride, void* output, const OneOffInfo* camera) {
+int32_t OnvifSetInfoMain::OnvifGetProfileName(int32_t capacity, int32_t stride, void* output,
+                                              const OneOffInfo* camera) {
   platform::OutputDebugString("[ONVIF_64] OnvifSetInfoMain::OnvifGetProfileName\n");
   if (capacity <= 0 || stride <= 0 || output == nullptr || camera == nullptr) return 0;
   auto record = OneOffLogin(*camera);
@@ -267,7 +268,8 @@ int32_t OnvifSetInfoMain::GetProfileAndImage(ProfileImageQuery& query) {
     CopyFixedText(entry.token, sizeof entry.token, tokens[j], kTokenChars);
     entry.width = encoders[j].width;
     entry.height = encoders[j].height;
-    CopyFixedText(entry.codec, sizeof entry.codec, GetCodecName(static_cast<int>(encoders[j].encoding)), sizeof entry.codec - 1);
+    CopyFixedText(entry.codec, sizeof entry.codec, GetCodecName(static_cast<int>(encoders[j].encoding)),
+                  sizeof entry.codec - 1);
     CopyFixedText(entry.makerModel, sizeof entry.makerModel, makerModel, kTokenChars);
   }
   return length;

@@ -7,7 +7,6 @@
 #include "core/DeviceRecord.h"
 #include "core/host/HostRecords.h"
 
-
 class OnvifSetInfoMain {
  public:
   int32_t EnableSubStream(const OneOffInfo& camera, int32_t value);
@@ -21,8 +20,10 @@ class OnvifSetInfoMain {
 
  private:
   // Profile names into slots of stride bytes; false when the profile list cannot be read.
-  bool OnvifSetInfo_GetProfile(ONVIF_DEVICE_INDEX* record, int32_t capacity, int32_t stride, char* output, int32_t& count);
-  bool OnvifSetInfo_GetProfile2(ONVIF_DEVICE_INDEX* record, int32_t capacity, int32_t stride, char* output, int32_t& count);
+  bool OnvifSetInfo_GetProfile(ONVIF_DEVICE_INDEX* record, int32_t capacity, int32_t stride, char* output,
+                               int32_t& count);
+  bool OnvifSetInfo_GetProfile2(ONVIF_DEVICE_INDEX* record, int32_t capacity, int32_t stride, char* output,
+                                int32_t& count);
   bool GetImagingInfo(ONVIF_DEVICE_INDEX& record, ImagingBlock& block, int profileIndex);
 };
 

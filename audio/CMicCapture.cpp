@@ -38,10 +38,9 @@ bool CMicCapture::Open(int blockBytes, int sampleRate, int bitsPerSample) {
   format_.bitsPerSample = bitsPerSample;
   format_.channels = 1;
   int error = 0;
-  const CaptureOpenResult result =
-      blockBytes > 0 && bitsPerSample >= 8 && blockBytes % (bitsPerSample / 8) == 0
-          ? source_->Open(format_, &error)
-          : CaptureOpenResult::kFormatRefused;
+  const CaptureOpenResult result = blockBytes > 0 && bitsPerSample >= 8 && blockBytes % (bitsPerSample / 8) == 0
+                                       ? source_->Open(format_, &error)
+                                       : CaptureOpenResult::kFormatRefused;
   if (result == CaptureOpenResult::kNoDevice) {
     platform::OutputDebugString("[ONVIF_64] Can't Initialize the DSound Capture system \n");
     return false;

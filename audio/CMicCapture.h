@@ -54,13 +54,13 @@ class CMicCapture {
   bool opened_ = false;
   std::atomic<bool> closing_{false};
 
-  std::mutex stateMutex_;            // guards the three below
+  std::mutex stateMutex_;  // guards the three below
   std::condition_variable stateChanged_;
-  bool running_ = false;             // the capture thread shall go on
-  bool recording_ = false;           // the capture thread shall record
+  bool running_ = false;    // the capture thread shall go on
+  bool recording_ = false;  // the capture thread shall record
   std::thread thread_;
 
-  std::mutex dataMutex_;             // pairs with dataArrived_
+  std::mutex dataMutex_;  // pairs with dataArrived_
   std::condition_variable dataArrived_;
   bool interrupted_ = false;
 };

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <new>
 
-// spandsp's headers need the fixed-width integer types declared first.
+// spandsp's headers need the fixed-width integer types (and telephony.h) declared first.
 #include <spandsp/telephony.h>
+
 #include <spandsp/bit_operations.h>
 #include <spandsp/g711.h>
 #include <spandsp/g726.h>

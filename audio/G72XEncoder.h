@@ -40,8 +40,8 @@ class G72XEncoder {
 
   g726_state_t* g726_ = nullptr;  // the Recommendation's coder state, carried from call to call
   int bitsPerCode_ = 0;
-  std::vector<int16_t> work_;     // samples kept from earlier calls, then this call's; only grows
-  int held_ = 0;                  // samples of work_ not coded yet
+  std::vector<int16_t> work_;  // samples kept from earlier calls, then this call's; only grows
+  int held_ = 0;               // samples of work_ not coded yet
   EncodeFunction encode_ = nullptr;
   int groupBytes_ = 0;
   int groupCodes_ = 0;

@@ -8,10 +8,10 @@
 
 // The recorded format: interleaved little-endian samples.
 struct CaptureFormat {
-  int sampleRate = 8000;    // samples per second
+  int sampleRate = 8000;  // samples per second
   int bitsPerSample = 16;
   int channels = 1;
-  int blockBytes = 2048;    // what the capture hands on at a time
+  int blockBytes = 2048;  // what the capture hands on at a time
 
   int FrameBytes() const { return bitsPerSample / 8 * channels; }
   // how long one block of audio lasts

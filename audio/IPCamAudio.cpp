@@ -9,8 +9,8 @@
 
 #include "core/Logger.h"
 #include "core/OnvifDeviceOps.h"
-#include "platform/DebugOutput.h"
 #include "core/host/IRTSPClient.h"
+#include "platform/DebugOutput.h"
 
 namespace {
 

@@ -80,11 +80,11 @@ class IPCamAudio final : public IVistrelAudio {
   IPCamCallback* relay_;
   ConnectInfo* connectInfo_;
   IRTSPClient* client_;
-  std::mutex talkBackMutex_;                 // the talk-back context and the microphone capture
+  std::mutex talkBackMutex_;                  // the talk-back context and the microphone capture
   std::unique_ptr<TalkBackContext> context_;  // host PCM; made by the first PCM packet
   std::thread encoderThread_;
-  std::unique_ptr<CMicCapture> capture_;     // while microphone talk-back is on
+  std::unique_ptr<CMicCapture> capture_;  // while microphone talk-back is on
   std::atomic<int32_t> blockSize_{0};
-  std::atomic<bool> running_{false};         // the encoder thread shall go on
+  std::atomic<bool> running_{false};  // the encoder thread shall go on
   CaptureSourceFactory captureSourceFactory_;
 };

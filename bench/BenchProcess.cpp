@@ -33,8 +33,8 @@ ProcessRun BenchProcess::Run(const std::vector<std::string>& argv, std::chrono::
   }
   if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // a benchmark that dies takes its children with it
-    const int error = errorPath.empty() ? open("/dev/null", O_WRONLY)
-                                        : open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int error =
+        errorPath.empty() ? open("/dev/null", O_WRONLY) : open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (error >= 0) dup2(error, STDERR_FILENO);
     dup2(out[1], STDOUT_FILENO);
     for (const auto& entry : environment) putenv(const_cast<char*>(entry.c_str()));

@@ -6,11 +6,11 @@
 #include <vector>
 
 struct ProcessRun {
-  bool ok = false;          // exited with status 0 within the bound
-  double wallSeconds = 0;   // from spawn to exit
-  double cpuSeconds = 0;    // user + system time of the child
-  long maxRssKb = 0;        // the child's peak resident memory
-  std::string output;       // everything it wrote to standard output
+  bool ok = false;         // exited with status 0 within the bound
+  double wallSeconds = 0;  // from spawn to exit
+  double cpuSeconds = 0;   // user + system time of the child
+  long maxRssKb = 0;       // the child's peak resident memory
+  std::string output;      // everything it wrote to standard output
 };
 
 class BenchProcess {

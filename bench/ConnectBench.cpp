@@ -23,10 +23,10 @@ namespace {
 
 constexpr const char* kUser = "bench";
 constexpr const char* kPassword = "bench-pass";
-constexpr int kDefaultRuns = 5;                   // single-camera runs per side (the median is kept)
-constexpr int kDefaultCount = 200;                // cameras of the many-camera figures
-constexpr std::chrono::seconds kRunBound{90};     // bound of one child run
-constexpr const char* kHoldSeconds = "1";         // the many-camera run holds its cameras this long
+constexpr int kDefaultRuns = 5;                // single-camera runs per side (the median is kept)
+constexpr int kDefaultCount = 200;             // cameras of the many-camera figures
+constexpr std::chrono::seconds kRunBound{90};  // bound of one child run
+constexpr const char* kHoldSeconds = "1";      // the many-camera run holds its cameras this long
 constexpr double kKibPerMib = 1024.0;
 // Threads per camera has no node peer (one event loop serves every Cam); the reference is one
 // thread per camera, the plain thread-per-camera design.
@@ -69,7 +69,8 @@ void ReportOperations(const char* side, const std::map<std::string, int>& byOper
   std::fprintf(stderr, "\n");
 }
 
-const Json::Value* FindLine(const std::vector<Json::Value>& lines, const std::string& kind, const std::string& call = "") {
+const Json::Value* FindLine(const std::vector<Json::Value>& lines, const std::string& kind,
+                            const std::string& call = "") {
   for (const auto& line : lines) {
     if (line["kind"].asString() == kind && (call.empty() || line["call"].asString() == call)) return &line;
   }
@@ -84,8 +85,8 @@ struct SideFigures {
 };
 
 std::vector<std::string> HostArgs(const Options& o, const SimChild& sim, const char* command) {
-  return {o.bin + "/vistrel-host", command, "--host", "127.0.0.1", "--port", std::to_string(sim.OnvifPort()),
-          "--user", kUser, "--password", kPassword};
+  return {o.bin + "/vistrel-host",         command,  "--host", "127.0.0.1",  "--port",
+          std::to_string(sim.OnvifPort()), "--user", kUser,    "--password", kPassword};
 }
 
 SideFigures MeasureOurs(const Options& o, const SimChild& sim, const char* side) {
@@ -121,9 +122,9 @@ SideFigures MeasurePeer(const Options& o, const SimChild& sim, const char* side)
   std::map<std::string, int> byOperation;
   for (int run = 0; run < o.runs; ++run) {
     const size_t before = sim.Requests().size();
-    const ProcessRun node = BenchProcess::Run(
-        {"node", o.peerScript, "one", std::to_string(sim.OnvifPort()), kUser, kPassword}, kRunBound,
-        {"NODE_PATH=" + o.nodePath});
+    const ProcessRun node =
+        BenchProcess::Run({"node", o.peerScript, "one", std::to_string(sim.OnvifPort()), kUser, kPassword}, kRunBound,
+                          {"NODE_PATH=" + o.nodePath});
     const auto lines = ParseJsonLines(node.output);
     const bool ok = node.ok && !lines.empty();
     f.ok = f.ok && ok;
@@ -156,11 +157,13 @@ ManyFigures ManyOurs(const Options& o, const SimChild& sim) {
   f.totalMs = r["total_ms"].asDouble();
   f.rssKibPerCamera = double(r["rss_kb_after"].asInt64() - r["rss_kb_before"].asInt64()) / o.count;
   f.threadsPerCamera = double(r["threads_after"].asInt64() - r["threads_before"].asInt64()) / o.count;
-  std::fprintf(stderr, "connect: ours %d/%d connected in %.0f ms; RSS %lld -> %lld kB, threads %lld -> %lld, "
-               "disconnect %.0f ms, process cpu %.2f s\n", r["connected"].asInt(), o.count, f.totalMs,
-               static_cast<long long>(r["rss_kb_before"].asInt64()), static_cast<long long>(r["rss_kb_after"].asInt64()),
-               static_cast<long long>(r["threads_before"].asInt64()), static_cast<long long>(r["threads_after"].asInt64()),
-               r["disconnect_ms"].asDouble(), host.cpuSeconds);
+  std::fprintf(stderr,
+               "connect: ours %d/%d connected in %.0f ms; RSS %lld -> %lld kB, threads %lld -> %lld, "
+               "disconnect %.0f ms, process cpu %.2f s\n",
+               r["connected"].asInt(), o.count, f.totalMs, static_cast<long long>(r["rss_kb_before"].asInt64()),
+               static_cast<long long>(r["rss_kb_after"].asInt64()),
+               static_cast<long long>(r["threads_before"].asInt64()),
+               static_cast<long long>(r["threads_after"].asInt64()), r["disconnect_ms"].asDouble(), host.cpuSeconds);
   return f;
 }
 
@@ -223,7 +226,9 @@ int main(int argc, char** argv) {
   PrintFigure("connect_" + many + "_cameras_threads_per_camera", manyOurs.threadsPerCamera, kThreadsPerCameraReference);
   const bool ok = ours.ok && peer.ok && oursWsse.ok && peerWsse.ok && manyOurs.ok && manyPeer.ok;
   if (!ok)
-    std::fprintf(stderr, "connect: a run failed (ours %d, peer %d, ours wsse %d, peer wsse %d, many ours %d, "
-                 "many peer %d)\n", ours.ok, peer.ok, oursWsse.ok, peerWsse.ok, manyOurs.ok, manyPeer.ok);
+    std::fprintf(stderr,
+                 "connect: a run failed (ours %d, peer %d, ours wsse %d, peer wsse %d, many ours %d, "
+                 "many peer %d)\n",
+                 ours.ok, peer.ok, oursWsse.ok, peerWsse.ok, manyOurs.ok, manyPeer.ok);
   return ok ? 0 : 1;
 }

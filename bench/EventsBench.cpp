@@ -35,35 +35,42 @@
 
 namespace {
 
-constexpr int kNotificationsPerReply = 100;  // one full reply of a busy camera
-constexpr int kDefaultParseRounds = 200;     // replies parsed per measurement
-constexpr int kDefaultRepeats = 7;           // measurements; the median counts (others share the machine)
-constexpr int kLatencySamples = 20;          // notifications raised one at a time
-constexpr auto kLatencyWait = std::chrono::seconds(5);  // a record that takes longer counts as lost
+constexpr int kNotificationsPerReply = 100;              // one full reply of a busy camera
+constexpr int kDefaultParseRounds = 200;                 // replies parsed per measurement
+constexpr int kDefaultRepeats = 7;                       // measurements; the median counts (others share the machine)
+constexpr int kLatencySamples = 20;                      // notifications raised one at a time
+constexpr auto kLatencyWait = std::chrono::seconds(5);   // a record that takes longer counts as lost
 constexpr auto kSettle = std::chrono::milliseconds(50);  // lets the loop re-arm its held pull
 
-const char* const kTopics[] = {
-    "tns1:Device/Trigger/DigitalInput", "tns1:Device/Trigger/Relay", "tns1:RuleEngine/CellMotionDetector/Motion",
-    "tns1:RuleEngine/LineDetector/Crossed", "tns1:RuleEngine/FieldDetector/ObjectsInside",
-    "tns1:UserAlarm/IVA/CareArticle", "tns1:UserAlarm/IVA/RemainArticle",
-    "tns1:VideoSource/ImageTooBlurry/AnalyticsService", "tns1:VideoSource/GlobalSceneChange/AnalyticsService",
-    "tns1:RuleEngine/CountAggregation/Counter", "tns1:RuleEngine/TamperDetector/Tamper",
-    "tns1:VideoSource/GlobalSceneChange/ImagingService", "tns1:UserAlarm/IVA/HumanShapeDetect"};
+const char* const kTopics[] = {"tns1:Device/Trigger/DigitalInput",
+                               "tns1:Device/Trigger/Relay",
+                               "tns1:RuleEngine/CellMotionDetector/Motion",
+                               "tns1:RuleEngine/LineDetector/Crossed",
+                               "tns1:RuleEngine/FieldDetector/ObjectsInside",
+                               "tns1:UserAlarm/IVA/CareArticle",
+                               "tns1:UserAlarm/IVA/RemainArticle",
+                               "tns1:VideoSource/ImageTooBlurry/AnalyticsService",
+                               "tns1:VideoSource/GlobalSceneChange/AnalyticsService",
+                               "tns1:RuleEngine/CountAggregation/Counter",
+                               "tns1:RuleEngine/TamperDetector/Tamper",
+                               "tns1:VideoSource/GlobalSceneChange/ImagingService",
+                               "tns1:UserAlarm/IVA/HumanShapeDetect"};
 
 std::string ReplyText() {
   std::string body;
   for (int i = 0; i < kNotificationsPerReply; ++i) {
     const char* topic = kTopics[i % (sizeof kTopics / sizeof kTopics[0])];
-    body += "<wsnt:NotificationMessage><wsnt:SubscriptionReference><wsa:Address>http://127.0.0.1:8080/onvif/"
-            "events_service/sub/1</wsa:Address></wsnt:SubscriptionReference><wsnt:Topic Dialect=\"http://"
-            "www.onvif.org/ver10/tev/topicExpression/ConcreteSet\">" +
-            std::string(topic) +
-            "</wsnt:Topic><wsnt:ProducerReference><wsa:Address>http://127.0.0.1:8080/onvif/events_service"
-            "</wsa:Address></wsnt:ProducerReference><wsnt:Message><tt:Message UtcTime=\"2026-12-26T04:03:09Z\" "
-            "PropertyOperation=\"Changed\"><tt:Source><tt:SimpleItem Name=\"InputToken\" Value=\"digitalinputtoken00" +
-            std::to_string(i % 8 + 1) +
-            "\"/></tt:Source><tt:Data><tt:SimpleItem Name=\"State\" Value=\"true\"/></tt:Data></tt:Message>"
-            "</wsnt:Message></wsnt:NotificationMessage>";
+    body +=
+        "<wsnt:NotificationMessage><wsnt:SubscriptionReference><wsa:Address>http://127.0.0.1:8080/onvif/"
+        "events_service/sub/1</wsa:Address></wsnt:SubscriptionReference><wsnt:Topic Dialect=\"http://"
+        "www.onvif.org/ver10/tev/topicExpression/ConcreteSet\">" +
+        std::string(topic) +
+        "</wsnt:Topic><wsnt:ProducerReference><wsa:Address>http://127.0.0.1:8080/onvif/events_service"
+        "</wsa:Address></wsnt:ProducerReference><wsnt:Message><tt:Message UtcTime=\"2026-12-26T04:03:09Z\" "
+        "PropertyOperation=\"Changed\"><tt:Source><tt:SimpleItem Name=\"InputToken\" Value=\"digitalinputtoken00" +
+        std::to_string(i % 8 + 1) +
+        "\"/></tt:Source><tt:Data><tt:SimpleItem Name=\"State\" Value=\"true\"/></tt:Data></tt:Message>"
+        "</wsnt:Message></wsnt:NotificationMessage>";
   }
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><env:Envelope xmlns:env=\"http://www.w3.org/2003/05/"
          "soap-envelope\" xmlns:tev=\"http://www.onvif.org/ver10/events/wsdl\" xmlns:wsnt=\"http://"
@@ -197,7 +204,8 @@ void ParseAndDispatch(const std::string& text, int rounds, int repeats) {
   }
   // us of CPU per notification: parse, JSON report and dispatch (ours) against a libxml2 parse alone.
   PrintBench("events-cpu-us-per-notification", Median(ours), Median(libxml2));
-  std::fprintf(stderr, "events: %d notifications x %d rounds x %d repeats; median us per notification: parse %.3f, "
+  std::fprintf(stderr,
+               "events: %d notifications x %d rounds x %d repeats; median us per notification: parse %.3f, "
                "JSON report %.3f, dispatch %.3f\n",
                kNotificationsPerReply, rounds, repeats, Median(parse), Median(report), Median(dispatch));
 }

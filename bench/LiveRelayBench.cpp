@@ -21,18 +21,18 @@ namespace {
 
 constexpr const char* kUser = "admin";
 constexpr const char* kPassword = "bench-pass";
-constexpr const char* kVideoSize = "1920x1080";    // 1080p, as the benchmark is specified
-constexpr int kDefaultFrames = 500;                // frames of the single-stream CPU run (20 s)
-constexpr int kDefaultFps = 25;                    // a camera's rate
-constexpr int kPeerTries = 3;                      // a peer run that fails is repeated this often in all
-constexpr int kDefaultStreams = 32;                // streams of the many-stream run
-constexpr int kDefaultStreamFrames = 200;          // frames per stream of the many-stream run
-constexpr int kDefaultStreamFps = 25;              // a camera's rate; the simulator encodes every stream
-constexpr int kStartupRuns = 2;                    // one-frame runs per client (the cheapest is kept)
-constexpr int kScaleFrames = 10000;                // CPU figures are per this many frames
+constexpr const char* kVideoSize = "1920x1080";  // 1080p, as the benchmark is specified
+constexpr int kDefaultFrames = 500;              // frames of the single-stream CPU run (20 s)
+constexpr int kDefaultFps = 25;                  // a camera's rate
+constexpr int kPeerTries = 3;                    // a peer run that fails is repeated this often in all
+constexpr int kDefaultStreams = 32;              // streams of the many-stream run
+constexpr int kDefaultStreamFrames = 200;        // frames per stream of the many-stream run
+constexpr int kDefaultStreamFps = 25;            // a camera's rate; the simulator encodes every stream
+constexpr int kStartupRuns = 2;                  // one-frame runs per client (the cheapest is kept)
+constexpr int kScaleFrames = 10000;              // CPU figures are per this many frames
 constexpr double kKibPerMib = 1024.0;
-constexpr std::chrono::seconds kRunBound{120};     // bound of one child run
-constexpr const char* kStreamSeconds = "90";       // vistrel-host's own bound of a streaming run
+constexpr std::chrono::seconds kRunBound{120};  // bound of one child run
+constexpr const char* kStreamSeconds = "90";    // vistrel-host's own bound of a streaming run
 
 struct Options {
   std::string bin;
@@ -46,9 +46,9 @@ struct Options {
 // Where a client reads from: the simulator's ONVIF port for ours, its RTSP URI for the peers.
 struct Source {
   int onvifPort = 0;
-  std::string uri;          // without credentials
+  std::string uri;           // without credentials
   std::string uriWithLogin;  // credentials in the URI (ffmpeg)
-  int gop = 0;              // the simulator's key-frame interval: two seconds of frames
+  int gop = 0;               // the simulator's key-frame interval: two seconds of frames
 };
 
 Source SourceOf(const SimChild& sim, int fps) {
@@ -62,9 +62,24 @@ Source SourceOf(const SimChild& sim, int fps) {
 }
 
 std::vector<std::string> Ours(const Options& o, const Source& s, int streams, int frames) {
-  return {o.bin + "/vistrel-host", "streams", "--host", "127.0.0.1", "--port", std::to_string(s.onvifPort),
-          "--user", kUser, "--password", kPassword, "--cameras", std::to_string(streams), "--frames",
-          std::to_string(frames), "--gop", std::to_string(s.gop), "--seconds", kStreamSeconds};
+  return {o.bin + "/vistrel-host",
+          "streams",
+          "--host",
+          "127.0.0.1",
+          "--port",
+          std::to_string(s.onvifPort),
+          "--user",
+          kUser,
+          "--password",
+          kPassword,
+          "--cameras",
+          std::to_string(streams),
+          "--frames",
+          std::to_string(frames),
+          "--gop",
+          std::to_string(s.gop),
+          "--seconds",
+          kStreamSeconds};
 }
 
 // One gst-launch process with a branch per stream, each ending after its frames.
@@ -79,8 +94,23 @@ std::vector<std::string> GstLaunch(const Options&, const Source& s, int streams,
 }
 
 std::vector<std::string> Ffmpeg(const Options&, const Source& s, int, int frames) {
-  return {"ffmpeg", "-nostdin", "-loglevel", "error", "-rtsp_transport", "tcp", "-i", s.uriWithLogin, "-map",
-          "0:v:0", "-c", "copy", "-frames:v", std::to_string(frames), "-f", "null", "-"};
+  return {"ffmpeg",
+          "-nostdin",
+          "-loglevel",
+          "error",
+          "-rtsp_transport",
+          "tcp",
+          "-i",
+          s.uriWithLogin,
+          "-map",
+          "0:v:0",
+          "-c",
+          "copy",
+          "-frames:v",
+          std::to_string(frames),
+          "-f",
+          "null",
+          "-"};
 }
 
 struct Client {
@@ -95,7 +125,7 @@ const Client kPeers[] = {{"gst-launch", GstLaunch, false}, {"ffmpeg", Ffmpeg, fa
 struct RunFigures {
   bool ok = false;
   double cpuSeconds = 0;
-  double frames = 0;      // frames received, all streams
+  double frames = 0;  // frames received, all streams
   double lost = 0;
   long maxRssKb = 0;
   double wallSeconds = 0;
@@ -134,7 +164,7 @@ RunFigures RunClient(const Client& client, const Options& o, const Source& s, in
 
 struct Measured {
   bool ok = true;
-  double cpuPer10k = 0;   // CPU beyond a one-frame-per-stream run, per kScaleFrames frames
+  double cpuPer10k = 0;  // CPU beyond a one-frame-per-stream run, per kScaleFrames frames
   double lost = 0;
   long maxRssKb = 0;
 };
@@ -154,7 +184,9 @@ Measured Measure(const Client& client, const Options& o, const Source& s, int st
                 std::max(1.0, many.frames - cheapest.frames);
   m.lost = many.lost;
   m.maxRssKb = many.maxRssKb;
-  std::fprintf(stderr, "live-relay: %s x%d: cpu %.3f s for %.0f frames, %.3f s for one each; lost %.0f; peak RSS %ld kB; %.1f s + %.1f s wall%s\n",
+  std::fprintf(stderr,
+               "live-relay: %s x%d: cpu %.3f s for %.0f frames, %.3f s for one each; lost %.0f; peak RSS %ld kB; %.1f "
+               "s + %.1f s wall%s\n",
                client.name, streams, many.cpuSeconds, many.frames, cheapest.cpuSeconds, many.lost, many.maxRssKb,
                many.wallSeconds, cheapest.wallSeconds, m.ok ? "" : " (a run failed)");
   return m;
@@ -182,9 +214,9 @@ int main(int argc, char** argv) {
   Measured ours;
   std::vector<Measured> peers;
   {
-    SimChild sim(o.bin + "/camera-sim", {"--auth", "any", "--user", kUser, "--password", kPassword, "--video-size",
-                                         kVideoSize, "--video-fps", std::to_string(o.fps), "--video-profile",
-                                         "camera"});
+    SimChild sim(o.bin + "/camera-sim",
+                 {"--auth", "any", "--user", kUser, "--password", kPassword, "--video-size", kVideoSize, "--video-fps",
+                  std::to_string(o.fps), "--video-profile", "camera"});
     if (!sim.Ready()) {
       std::fprintf(stderr, "live-relay: camera-sim did not start\n");
       return 1;
@@ -196,9 +228,9 @@ int main(int argc, char** argv) {
   Measured oursMany;
   Measured peerMany;
   {
-    SimChild sim(o.bin + "/camera-sim", {"--auth", "any", "--user", kUser, "--password", kPassword, "--video-size",
-                                         kVideoSize, "--video-fps", std::to_string(o.streamFps), "--video-profile",
-                                         "camera"});
+    SimChild sim(o.bin + "/camera-sim",
+                 {"--auth", "any", "--user", kUser, "--password", kPassword, "--video-size", kVideoSize, "--video-fps",
+                  std::to_string(o.streamFps), "--video-profile", "camera"});
     if (!sim.Ready()) {
       std::fprintf(stderr, "live-relay: camera-sim did not start\n");
       return 1;

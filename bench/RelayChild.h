@@ -6,9 +6,9 @@
 #include <vector>
 
 struct ChildResult {
-  bool ok = false;                  // exited with status 0 within the bound
-  double wallSeconds = 0;           // from spawn to exit
-  double cpuSeconds = 0;            // user + system time of the child
+  bool ok = false;         // exited with status 0 within the bound
+  double wallSeconds = 0;  // from spawn to exit
+  double cpuSeconds = 0;   // user + system time of the child
 };
 
 class RelayChild {

@@ -1,8 +1,8 @@
 // rtsp-relay-client URI USER PASSWORD FRAMES PLUGIN-DIR: the benchmark's run of our library. Loads
 // it through RTSP_Loader as the plug-in does, counts FRAMES frames in a host-style callback, stops.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <string>

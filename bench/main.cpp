@@ -26,14 +26,14 @@ namespace {
 
 constexpr const char* kUser = "admin";
 constexpr const char* kPassword = "bench-pass";
-constexpr int kWidth = 1920;                       // 1080p, as the benchmark is specified
+constexpr int kWidth = 1920;  // 1080p, as the benchmark is specified
 constexpr int kHeight = 1080;
-constexpr int kDefaultFrames = 500;                // frames per CPU run (scaled to 10,000), 20 s at 25 fps
-constexpr int kDefaultFps = 25;                    // a camera's rate
-constexpr int kPeerTries = 3;                      // a peer run that fails is repeated this often in all
-constexpr int kScaleFrames = 10000;                // CPU figures are per this many frames
-constexpr int kFirstFrameRuns = 5;                 // time-to-first-frame runs per client (best kept)
-constexpr std::chrono::seconds kRunBound{300};     // bound of one child run
+constexpr int kDefaultFrames = 500;             // frames per CPU run (scaled to 10,000), 20 s at 25 fps
+constexpr int kDefaultFps = 25;                 // a camera's rate
+constexpr int kPeerTries = 3;                   // a peer run that fails is repeated this often in all
+constexpr int kScaleFrames = 10000;             // CPU figures are per this many frames
+constexpr int kFirstFrameRuns = 5;              // time-to-first-frame runs per client (best kept)
+constexpr std::chrono::seconds kRunBound{300};  // bound of one child run
 
 int Serve(int fps) {
   fakecam::RtspServerConfig config;
@@ -99,16 +99,25 @@ const Client kClients[] = {
      }},
     {"gst-launch",
      [](const std::string&, const std::string&, const std::string& bareUri, int frames, const std::string&) {
-       return std::vector<std::string>{"gst-launch-1.0", "-q", "rtspsrc", "location=" + bareUri,
-                                       std::string("user-id=") + kUser, std::string("user-pw=") + kPassword,
-                                       "protocols=tcp", "latency=0", "!", "rtph264depay", "!", "fakesink",
+       return std::vector<std::string>{"gst-launch-1.0",
+                                       "-q",
+                                       "rtspsrc",
+                                       "location=" + bareUri,
+                                       std::string("user-id=") + kUser,
+                                       std::string("user-pw=") + kPassword,
+                                       "protocols=tcp",
+                                       "latency=0",
+                                       "!",
+                                       "rtph264depay",
+                                       "!",
+                                       "fakesink",
                                        "num-buffers=" + std::to_string(frames)};
      }},
     {"ffmpeg",
      [](const std::string&, const std::string& uri, const std::string&, int frames, const std::string&) {
-       return std::vector<std::string>{"ffmpeg", "-nostdin", "-loglevel", "error", "-rtsp_transport", "tcp", "-i",
-                                       uri, "-map", "0:v:0", "-c", "copy", "-frames:v", std::to_string(frames),
-                                       "-f", "null", "-"};
+       return std::vector<std::string>{
+           "ffmpeg", "-nostdin", "-loglevel", "error",     "-rtsp_transport",      "tcp", "-i",   uri, "-map",
+           "0:v:0",  "-c",       "copy",      "-frames:v", std::to_string(frames), "-f",  "null", "-"};
      }},
 };
 
@@ -157,10 +166,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "rtsp-relay: the simulator's RTSP server did not start\n");
     return 1;
   }
-  const std::string bareUri = "rtsp://127.0.0.1:" + std::to_string(server.port) +
-                              std::string(fakecam::RtspServer::kH264Path);
-  const std::string uri = "rtsp://" + std::string(kUser) + ":" + kPassword + "@127.0.0.1:" +
-                          std::to_string(server.port) + std::string(fakecam::RtspServer::kH264Path);
+  const std::string bareUri =
+      "rtsp://127.0.0.1:" + std::to_string(server.port) + std::string(fakecam::RtspServer::kH264Path);
+  const std::string uri = "rtsp://" + std::string(kUser) + ":" + kPassword +
+                          "@127.0.0.1:" + std::to_string(server.port) + std::string(fakecam::RtspServer::kH264Path);
 
   std::vector<Figures> figures;
   for (const Client& client : kClients) {

@@ -5,22 +5,23 @@
 
 const std::unordered_map<std::string, std::string>& GetBrandVendorTable() {
   static const std::unordered_map<std::string, std::string> table = {
-      {"tarnovale_2", "uniview"},   {"tarnovale_4", "dynacolor"}, {"tarnovale_6", "tvt"},
-      {"tarnovale_7", "milesight"}, {"tarnovale_8", "ability"},   {"tarnovale_9", "raysharp"},
-      {"tarnovale_10", "tvt"},
+      {"tarnovale_2", "uniview"}, {"tarnovale_4", "dynacolor"}, {"tarnovale_6", "tvt"},  {"tarnovale_7", "milesight"},
+      {"tarnovale_8", "ability"}, {"tarnovale_9", "raysharp"},  {"tarnovale_10", "tvt"},
   };
   return table;
 }
 
 std::string ToLower(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
 std::string ToUpper(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return out;
 }
 

@@ -16,11 +16,11 @@
 
 class IVistrelObject;
 
-constexpr int kMaxHardwareAddresses = 4;      // network interfaces whose addresses are kept
+constexpr int kMaxHardwareAddresses = 4;  // network interfaces whose addresses are kept
 constexpr size_t kHardwareAddressTextSize = 100;
-constexpr int kMaxEventChannels = 100;        // input and relay state slots by number
-constexpr int kMaxRelayOutputs = 16;          // relay outputs the host records have room for
-constexpr size_t kImagingOptionsSize = 184;   // imaging GetOptions block of the first video source
+constexpr int kMaxEventChannels = 100;       // input and relay state slots by number
+constexpr int kMaxRelayOutputs = 16;         // relay outputs the host records have room for
+constexpr size_t kImagingOptionsSize = 184;  // imaging GetOptions block of the first video source
 
 // Listed records are owned through shared pointers; a thread that may outlive its camera's
 // removal (the event pull thread) takes its own reference from the record.
@@ -30,30 +30,30 @@ struct ONVIF_DEVICE_INDEX : std::enable_shared_from_this<ONVIF_DEVICE_INDEX> {
   ONVIF_DEVICE_INDEX(const ONVIF_DEVICE_INDEX&) = delete;
   ONVIF_DEVICE_INDEX& operator=(const ONVIF_DEVICE_INDEX&) = delete;
 
-  std::atomic<int32_t> index{-1};            // registry index; -1 until listed
-  std::string profileToken;                  // profile to stream, from the connect record
-  onvif::OnvifDeviceContext context;         // the ONVIF client library's per-camera context
-  ConnectInfo connectInfo{};                 // copy of the host's record (zero in one-off records)
-  uint8_t media2InUse = 0;                   // 1 when the media refresh found media2 profiles
-  uint8_t audio = 0;                         // 1 when CameraAbility reported audio
-  onvif::ImagingOptions imagingOptions;      // last imaging GetOptions of the first video source
-  std::vector<onvif::RelayOutput> relayOutputs;   // GetRelayOutputs
-  std::atomic<int> probeSocket{-1};          // reachability probe socket; -1 when none
+  std::atomic<int32_t> index{-1};                // registry index; -1 until listed
+  std::string profileToken;                      // profile to stream, from the connect record
+  onvif::OnvifDeviceContext context;             // the ONVIF client library's per-camera context
+  ConnectInfo connectInfo{};                     // copy of the host's record (zero in one-off records)
+  uint8_t media2InUse = 0;                       // 1 when the media refresh found media2 profiles
+  uint8_t audio = 0;                             // 1 when CameraAbility reported audio
+  onvif::ImagingOptions imagingOptions;          // last imaging GetOptions of the first video source
+  std::vector<onvif::RelayOutput> relayOutputs;  // GetRelayOutputs
+  std::atomic<int> probeSocket{-1};              // reachability probe socket; -1 when none
   std::atomic<ConnectStatusCallback*> connectStatusCallback{nullptr};  // null for one-off and removed records
-  std::atomic<bool> removed{false};          // the host has disconnected the camera
-  std::unique_ptr<IVistrelObject> cameraObject;            // the camera object, made after registration
-  OneOffInfo oneOffInfo{};                   // copy of the host's record in one-off queries
+  std::atomic<bool> removed{false};                                    // the host has disconnected the camera
+  std::unique_ptr<IVistrelObject> cameraObject;                        // the camera object, made after registration
+  OneOffInfo oneOffInfo{};                                             // copy of the host's record in one-off queries
   uint8_t hardwareAddresses[kMaxHardwareAddresses][6] = {};
   char hardwareAddressTexts[kMaxHardwareAddresses][kHardwareAddressTextSize] = {};
-  std::string hostName;                      // GetHostname
+  std::string hostName;  // GetHostname
   int32_t inputStates[kMaxEventChannels] = {};
   int32_t relayOutputStates[kMaxEventChannels] = {};
   int32_t inputCount = 0;
-  int32_t relayOutputCount = 0;              // at most kMaxRelayOutputs
-  uint8_t hardwareDewarp = 0;                // fish-eye camera dewarps in hardware
+  int32_t relayOutputCount = 0;  // at most kMaxRelayOutputs
+  uint8_t hardwareDewarp = 0;    // fish-eye camera dewarps in hardware
   FishEyeInfo fishEyeInfo{};
   int32_t fishEyeInfoReceived = 0;
-  std::atomic<uint8_t> metadataGate{0};      // 1 while a live stream runs
+  std::atomic<uint8_t> metadataGate{0};  // 1 while a live stream runs
   int32_t strictModeSet = 0;
   int32_t strictModeValue = 0;
 

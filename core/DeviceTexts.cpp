@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/BrandTags.h"
@@ -15,11 +15,11 @@ bool ParseMacAddress(uint8_t mac[6], std::string_view text) {
   unsigned char bytes[6] = {};
   int fields = 0;
   if (copy.find(':') != std::string::npos) {
-    fields = std::sscanf(copy.c_str(), "%hhx:%hhx:%hhx:%hhx:%hhx:%hhx%*c", &bytes[0], &bytes[1], &bytes[2],
-                         &bytes[3], &bytes[4], &bytes[5]);
+    fields = std::sscanf(copy.c_str(), "%hhx:%hhx:%hhx:%hhx:%hhx:%hhx%*c", &bytes[0], &bytes[1], &bytes[2], &bytes[3],
+                         &bytes[4], &bytes[5]);
   } else if (copy.find('-') != std::string::npos) {
-    fields = std::sscanf(copy.c_str(), "%hhx-%hhx-%hhx-%hhx-%hhx-%hhx%*c", &bytes[0], &bytes[1], &bytes[2],
-                         &bytes[3], &bytes[4], &bytes[5]);
+    fields = std::sscanf(copy.c_str(), "%hhx-%hhx-%hhx-%hhx-%hhx-%hhx%*c", &bytes[0], &bytes[1], &bytes[2], &bytes[3],
+                         &bytes[4], &bytes[5]);
   } else {
     // Twelve hexadecimal digits, read in pairs.
     for (fields = 0; fields < 6; ++fields) {
@@ -82,6 +82,8 @@ void CopyFixedText(char* field, size_t fieldSize, std::string_view text, size_t 
   std::memcpy(field, text.data(), std::min({text.size(), maxChars, fieldSize - 1}));
 }
 
-std::string FixedFieldText(const char* field, size_t fieldSize) { return std::string(field, strnlen(field, fieldSize)); }
+std::string FixedFieldText(const char* field, size_t fieldSize) {
+  return std::string(field, strnlen(field, fieldSize));
+}
 
 std::string RedactUserInfo(std::string_view uri) { return rtspclient::RtspUri::Redact(uri); }

@@ -5,8 +5,8 @@
 #include <string>
 
 class IConfigManager {
-public:
-    virtual ~IConfigManager() = default;
-    // The integer stored under section/key; 0 when it is missing or not a usable number.
-    virtual int32_t GetInt(const std::string& section, const std::string& key) = 0;
+ public:
+  virtual ~IConfigManager() = default;
+  // The integer stored under section/key; 0 when it is missing or not a usable number.
+  virtual int32_t GetInt(const std::string& section, const std::string& key) = 0;
 };

@@ -13,11 +13,11 @@
 #include "core/BrandTags.h"
 #include "core/DeviceTexts.h"
 #include "core/host/CommandIds.h"
+#include "core/host/IRTSPClient.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Paths.h"
 #include "platform/PrivateProfile.h"
-#include "core/host/IRTSPClient.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ bool IsMotionItem(const pugi::xml_node& node) {
 bool ParseUtcTime(const std::string& text, uint32_t& seconds, HostSystemTime& time) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   char separator = 0;
-  if (std::sscanf(text.c_str(), "%d-%d-%d%1c%d:%d:%dZ", &year, &month, &day, &separator, &hour, &minute, &second) != 7 ||
+  if (std::sscanf(text.c_str(), "%d-%d-%d%1c%d:%d:%dZ", &year, &month, &day, &separator, &hour, &minute, &second) !=
+          7 ||
       (separator != 'T' && separator != 't')) {
     return false;
   }
@@ -72,8 +73,14 @@ bool ParseUtcTime(const std::string& text, uint32_t& seconds, HostSystemTime& ti
   const time_t value = timegm(&broken);
   if (value < 0) return false;
   seconds = static_cast<uint32_t>(value);
-  time = {static_cast<uint16_t>(year),   static_cast<uint16_t>(month),  0, static_cast<uint16_t>(day),
-          static_cast<uint16_t>(hour),   static_cast<uint16_t>(minute), static_cast<uint16_t>(second), 0};
+  time = {static_cast<uint16_t>(year),
+          static_cast<uint16_t>(month),
+          0,
+          static_cast<uint16_t>(day),
+          static_cast<uint16_t>(hour),
+          static_cast<uint16_t>(minute),
+          static_cast<uint16_t>(second),
+          0};
   return true;
 }
 
@@ -168,7 +175,8 @@ void IPCamCallback::NoteLocalAddress() {
     const std::string folder = platform::GetModuleDirectory();
     if (!folder.empty()) {
       const std::string file = platform::JoinPath(platform::ParentDirectory(folder), "ANR_INFO.ini");
-      const std::string host(record_->connectInfo.host, strnlen(record_->connectInfo.host, sizeof record_->connectInfo.host));
+      const std::string host(record_->connectInfo.host,
+                             strnlen(record_->connectInfo.host, sizeof record_->connectInfo.host));
       platform::WritePrivateProfileString("INFO", host.c_str(), FormatIPv4(address).c_str(), file.c_str());
     }
     platform::OutputDebugString("[ONVIF_64] Successfully obtained the network card.\n");
@@ -226,9 +234,7 @@ void IPCamCallback::SetMotionCallbackInfo(tagVR_STA_CALLBACK_INFO& info, const M
   SetCallbackInfo(info, &data, sizeof data, EVENT_TYPE_MOTION, time, cameraNumber);
 }
 
-bool IPCamCallback::IsBoschDevice() const {
-  return ToUpper(record_->BrandTag()).find("BOSCH") != std::string::npos;
-}
+bool IPCamCallback::IsBoschDevice() const { return ToUpper(record_->BrandTag()).find("BOSCH") != std::string::npos; }
 
 void IPCamCallback::SendVAPayload(const RtpDataInfo* data, uint32_t subtype) {
   const uint32_t payloadLength = data->data != nullptr ? data->length : 0;
@@ -335,7 +341,8 @@ void IPCamCallback::Extend(uint32_t code, void* data, int64_t user) {
   switch (code) {
     case RTSP_EXTEND_UNIVIEW_VA:
       if (rtp->kind == VA_RESULT_UNIVIEW_RTP_PAYLOAD) {
-        SendVAPayload(rtp, EqualsNoCase(record_->BrandTag(), "tarnovale_9") ? kSubtypeUniviewVAOem9 : kSubtypeUniviewVA);
+        SendVAPayload(rtp,
+                      EqualsNoCase(record_->BrandTag(), "tarnovale_9") ? kSubtypeUniviewVAOem9 : kSubtypeUniviewVA);
       } else {
         platform::OutputDebugString("[ONVIF_64] GetRTPData: Invalid U-brand VA RTP data\n");
       }

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <memory>
 #include <string_view>
 
 #include "core/DeviceRecord.h"
@@ -16,9 +16,9 @@ class IRTSPClient;
 
 // Motion found in an ONVIF metadata document.
 struct RtspMotion {
-  uint32_t motion = 0;       // 1 = motion
-  uint32_t utcSeconds = 0;   // the message's UtcTime as seconds since 1970
-  HostSystemTime utc{};      // the same as a calendar time (day of week and milliseconds 0)
+  uint32_t motion = 0;      // 1 = motion
+  uint32_t utcSeconds = 0;  // the message's UtcTime as seconds since 1970
+  HostSystemTime utc{};     // the same as a calendar time (day of week and milliseconds 0)
 };
 
 // Reads the ismotion item and the message time of a metadata document; false when there is no event.

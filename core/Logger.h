@@ -8,29 +8,29 @@
 #include <string>
 
 class Logger {
-public:
-    // Reads "DebugOutputEnabled" (on only when exactly 1) and "DebugLogLevel" of section "ONVIF_64" once.
-    explicit Logger(std::unique_ptr<IConfigManager> config);
-    Logger(const Logger&) = delete;
-    Logger& operator=(const Logger&) = delete;
+ public:
+  // Reads "DebugOutputEnabled" (on only when exactly 1) and "DebugLogLevel" of section "ONVIF_64" once.
+  explicit Logger(std::unique_ptr<IConfigManager> config);
+  Logger(const Logger&) = delete;
+  Logger& operator=(const Logger&) = delete;
 
-    // Writes prefix, a blank (only for a non-empty prefix) and text as one debugger output line,
-    // when enabled and level is at least the minimum level.
-    void Log(const std::string& prefix, const std::string& text, int level);
+  // Writes prefix, a blank (only for a non-empty prefix) and text as one debugger output line,
+  // when enabled and level is at least the minimum level.
+  void Log(const std::string& prefix, const std::string& text, int level);
 
-    // Log with an empty prefix and a printf-style text.
-    void Logf(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  // Log with an empty prefix and a printf-style text.
+  void Logf(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-    // Forwards to the settings reader.
-    int32_t GetInt(const std::string& section, const std::string& key);
+  // Forwards to the settings reader.
+  int32_t GetInt(const std::string& section, const std::string& key);
 
-    bool IsEnabled() const { return enabled_; }
-    int32_t MinimumLevel() const { return minimumLevel_; }
+  bool IsEnabled() const { return enabled_; }
+  int32_t MinimumLevel() const { return minimumLevel_; }
 
-private:
-    std::unique_ptr<IConfigManager> config_;
-    bool enabled_ = false;
-    int32_t minimumLevel_ = 0;
+ private:
+  std::unique_ptr<IConfigManager> config_;
+  bool enabled_ = false;
+  int32_t minimumLevel_ = 0;
 };
 
 // The process-wide logger over "ONVIF.ini" in the module's folder, built on first use.

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr const char* kModelListFile = "TnvVistrelList.ini";
-constexpr uint32_t kModelNameSize = 64;         // a model name is read into this much room
+constexpr uint32_t kModelNameSize = 64;        // a model name is read into this much room
 constexpr const char* kMissingEntry = "NONE";  // what a missing entry reads as
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "webapi/AbilityCGI.h"
-#include "webapi/UniviewCGI.h"
 #include "webapi/RaySharpCGI.h"
+#include "webapi/UniviewCGI.h"
 
 namespace {
 
@@ -64,7 +64,8 @@ bool GetMediaInfo(ONVIF_DEVICE_INDEX& record) {
 bool UniviewSetTimeSyncMode(ONVIF_DEVICE_INDEX& record) {
   const auto& ctx = record.context;
   UniviewCGI adapter;
-  adapter.SetConnection(ctx.deviceService.host.c_str(), ctx.deviceService.port != 0 ? ctx.deviceService.port : webapi::kDefaultWebPort,
+  adapter.SetConnection(ctx.deviceService.host.c_str(),
+                        ctx.deviceService.port != 0 ? ctx.deviceService.port : webapi::kDefaultWebPort,
                         ctx.userName.c_str(), ctx.password.c_str());
   return adapter.SetTimeSyncMode();
 }

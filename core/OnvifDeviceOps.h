@@ -10,7 +10,6 @@
 #include "core/host/EventRecords.h"
 #include "core/host/VideoRecords.h"
 
-
 // True when the last request found no camera: no connection, or no reply within the time limit.
 bool CameraUnreachable(const onvif::OnvifDeviceContext& context);
 // True when the last request was answered with a SOAP fault (code, subcode or reason given).

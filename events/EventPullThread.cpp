@@ -45,9 +45,7 @@ EventPullThread::~EventPullThread() {
   }
 }
 
-bool EventPullThread::CameraRemoved() const {
-  return record_ == nullptr || record_->removed.load();
-}
+bool EventPullThread::CameraRemoved() const { return record_ == nullptr || record_->removed.load(); }
 
 bool EventPullThread::Running() const { return !state_->ended.IsSet(); }
 
@@ -69,9 +67,7 @@ bool EventPullThread::Start() {
   state_->callInterval = settings_.callInterval;
   DeviceRecordPtr keep = record_ != nullptr ? record_->weak_from_this().lock() : DeviceRecordPtr{};
   state_->holdsRecord = keep != nullptr;
-  if (!GetCameraThreads().Start([state = state_, keep = std::move(keep)]() mutable {
-        Run(state, std::move(keep));
-      })) {
+  if (!GetCameraThreads().Start([state = state_, keep = std::move(keep)]() mutable { Run(state, std::move(keep)); })) {
     state_->stop.Set();
     state_->ended.Set();
     platform::OutputDebugString("[ONVIF_64] CreatePullThread Failed.\n");
@@ -97,9 +93,9 @@ bool EventPullThread::End(std::chrono::steady_clock::time_point since) {
   for (auto now = std::chrono::steady_clock::now(); !state_->ended.IsSet() && now < deadline;
        now = std::chrono::steady_clock::now()) {
     if (record_ != nullptr) onvif::CancelPendingRequests(record_->context);
-    state_->ended.Wait(std::min(settings_.cancelRepeat,
-                               std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
-                                   std::chrono::milliseconds(1)));
+    state_->ended.Wait(
+        std::min(settings_.cancelRepeat,
+                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + std::chrono::milliseconds(1)));
   }
   if (state_->ended.IsSet()) return true;
   platform::OutputDebugString("[ONVIF_64] PullEvent: thread did not end in time; it ends on its own\n");
@@ -118,7 +114,8 @@ void EventPullThread::Run(const std::shared_ptr<PullThreadState>& state, DeviceR
   for (;;) {
     std::chrono::milliseconds wait{0};
     if (!first) {
-      const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastCall);
+      const auto since =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastCall);
       wait = since < state->callInterval ? state->callInterval - since : std::chrono::milliseconds(0);
     }
     if (state->stop.Wait(wait)) break;
@@ -132,4 +129,3 @@ void EventPullThread::Run(const std::shared_ptr<PullThreadState>& state, DeviceR
   tlsPullState = nullptr;
   state->ended.Set();
 }
-

@@ -261,7 +261,7 @@ void EventReporter::FillJsonCallbackInfo(tagVR_STA_CALLBACK_INFO& info, const Ho
 }
 
 platform::SystemTime EventReporter::BuildEventJsonPacket(const onvif::PullMessagesResponse& response,
-                                                       const ONVIF_DEVICE_INDEX* record) {
+                                                         const ONVIF_DEVICE_INDEX* record) {
   // The JSON text is written once, straight behind room for the header, which is filled in place
   // when the text's length is known.
   buffer_.clear();

@@ -9,18 +9,18 @@
 #include "core/IPCamCallback.h"
 #include "events/EventTime.h"
 #include "events/IO_Output.h"
-#include "events/TokenRules.h"
 #include "events/PullMessageRequest.h"
+#include "events/TokenRules.h"
 #include "platform/DebugOutput.h"
 
 namespace {
 
 using namespace token_rules;
 
-constexpr int kReportedStates = 16;      // states of each kind the packet carries
-constexpr int kRelayStateShift = 16;     // relay states sit in the upper half of the state word
-constexpr int32_t kMaxInputEntry = 31;   // highest input number that gets its own state entry
-constexpr int32_t kMaxRelayEntry = 15;   // highest relay number that gets its own state entry
+constexpr int kReportedStates = 16;     // states of each kind the packet carries
+constexpr int kRelayStateShift = 16;    // relay states sit in the upper half of the state word
+constexpr int32_t kMaxInputEntry = 31;  // highest input number that gets its own state entry
+constexpr int32_t kMaxRelayEntry = 15;  // highest relay number that gets its own state entry
 
 constexpr std::array<TokenRule, 4> kInputRules = {{
     {"", 0, 15, 0, 0},
@@ -31,7 +31,6 @@ constexpr std::array<TokenRule, 4> kInputRules = {{
 bool IsActiveValue(const std::string& value) {
   return value == "1" || value == "true" || value == "TRUE" || value == "active";
 }
-
 
 }  // namespace
 
@@ -75,8 +74,8 @@ IOEventData IO_Input::MakeIOEventData(const ONVIF_DEVICE_INDEX& record, uint32_t
   data.timeZoneMinutesWest = clock.timeZoneMinutesWest;
   data.daylight = clock.daylight;
   data.states = outputMask << kRelayStateShift | inputMask;
-  platform::DebugPrintf("[ONVIF_64] Output: iTmpOut=%x, iTmpIn=%x, gpio_triggerd=%x, size=%x\n", outputMask,
-                        inputMask, data.states, static_cast<unsigned>(sizeof data));
+  platform::DebugPrintf("[ONVIF_64] Output: iTmpOut=%x, iTmpIn=%x, gpio_triggerd=%x, size=%x\n", outputMask, inputMask,
+                        data.states, static_cast<unsigned>(sizeof data));
   return data;
 }
 
@@ -117,4 +116,3 @@ bool IO_Input::Parse(PullMessageRequest* request) {
                                "[ONVIF_64] IO Input Inactive From PullMessage\n", false};
   return HandleState(request, kInput);
 }
-

@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr int32_t kSwitchFirstRelay = 1;     // Extend id that switches the first relay
-constexpr int kRelayBitBase = 16;            // relay i is bit 16 + i of the status words
+constexpr int32_t kSwitchFirstRelay = 1;          // Extend id that switches the first relay
+constexpr int kRelayBitBase = 16;                 // relay i is bit 16 + i of the status words
 constexpr size_t kRelaySlots = kMaxRelayOutputs;  // relays the status words and the record describe
-constexpr int kDefaultMonostableDelay = 5;   // seconds, when the host leaves a relay's delay at 0
+constexpr int kDefaultMonostableDelay = 5;        // seconds, when the host leaves a relay's delay at 0
 constexpr size_t kDelayByteOffset = offsetof(IODetailSetting, relayDelay);
 constexpr size_t kNameChars = sizeof(IODetailSetting::outputNames[0]);
 

@@ -24,6 +24,6 @@ class IPCamIOCtrl final : public IVistrelIOCtrl {
   ONVIF_DEVICE_INDEX* record_;
   IPCamCallback* relay_;
   IRTSPClient* client_;
-  int32_t inputCount_ = 0;   // counts last reported by GetIODetailSetting
+  int32_t inputCount_ = 0;  // counts last reported by GetIODetailSetting
   int32_t relayCount_ = 0;
 };

@@ -8,13 +8,13 @@
 
 namespace {
 
-constexpr double kGridWidth = 360.0;   // the host's motion grid
+constexpr double kGridWidth = 360.0;  // the host's motion grid
 constexpr double kGridHeight = 240.0;
 constexpr size_t kRegionEntryBytes = 12;
 constexpr size_t kRegionBoxOffset = 4;  // left, right, top, bottom (u16 each) follow 4 unwritten bytes
 constexpr int kBitsPerByte = 8;
 constexpr int kBase64BitsPerChar = 6;
-constexpr int kPackBitsNoOp = -128;     // control byte that stands for nothing
+constexpr int kPackBitsNoOp = -128;  // control byte that stands for nothing
 
 int LeadingNumber(const std::string& text) {
   size_t i = 0;
@@ -85,7 +85,9 @@ std::vector<uint8_t> IPCamMotion::PackBitsDecode(const std::vector<uint8_t>& pac
   return out;
 }
 
-std::vector<uint8_t> IPCamMotion::DecodeActiveCells(const std::string& text) { return PackBitsDecode(Base64Decode(text)); }
+std::vector<uint8_t> IPCamMotion::DecodeActiveCells(const std::string& text) {
+  return PackBitsDecode(Base64Decode(text));
+}
 
 std::vector<std::string> IPCamMotion::CellsToRows(const std::vector<uint8_t>& cells, int columns) {
   std::vector<std::string> rows;

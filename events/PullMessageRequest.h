@@ -13,8 +13,8 @@ struct ONVIF_DEVICE_INDEX;
 class CVistrelObjectCallback;
 
 struct PullMessageRequest {
-  ONVIF_DEVICE_INDEX* record = nullptr;           // the camera; its context serves every request
-  CVistrelObjectCallback* relay = nullptr;        // the camera's relay; events leave through it
+  ONVIF_DEVICE_INDEX* record = nullptr;              // the camera; its context serves every request
+  CVistrelObjectCallback* relay = nullptr;           // the camera's relay; events leave through it
   platform::ManualResetEvent* stopEvent = nullptr;   // set when the loop must end
   platform::ManualResetEvent* endedEvent = nullptr;  // set by the pull thread once Pull returned for good
   // The message being dispatched; points into the reply, valid until the loop frees it.

@@ -17,8 +17,8 @@ constexpr uint32_t kTopicPacketLength = sizeof(TopicEventPacket);
 constexpr uint32_t kPacketHeadBytes = 16;  // magic, length, type and one word precede the counted part
 
 // Source tokens that name a video source, each a prefix followed by the source's number (from 1).
-constexpr std::array<const char*, 4> kChannelTokenPrefixes = {
-    "video_source", "video_source_config", "videosourcetoken_", "videoanalyticstoken_"};
+constexpr std::array<const char*, 4> kChannelTokenPrefixes = {"video_source", "video_source_config",
+                                                              "videosourcetoken_", "videoanalyticstoken_"};
 
 // Whether needle (lower case) occurs in text regardless of the case of text's letters; no copy.
 bool ContainsNoCase(std::string_view text, std::string_view needle) {

@@ -150,8 +150,7 @@ bool PullMsgCtrl::SubscribeNewPullPoint(PullMessageRequest* request) {
     // stop comes (the library may not even have cleared the subscription yet): give the stop that
     // moment, a longer one when the subscription is known to be ended on purpose.
     if (PauseOrStop(*request, Subscribed(ctx) ? settings_.replaceGrace : settings_.retryPause)) break;
-    std::chrono::milliseconds pause =
-        RetryPause(failedCycles, settings_.firstRetryPause, settings_.longestRetryPause);
+    std::chrono::milliseconds pause = RetryPause(failedCycles, settings_.firstRetryPause, settings_.longestRetryPause);
     if (ReplaceSubscription(ctx, lifetime)) {
       renewable = true;
       ReportAndDispatch(onvif::PullMessagesResponse{}, *request);

@@ -5,9 +5,8 @@
 void SubscriptionLifetime::Note(std::time_t currentTime, std::time_t terminationTime, std::int64_t clockOffsetSeconds,
                                 Clock::time_point arrived) {
   if (terminationTime == 0) return;
-  const std::int64_t cameraNow =
-      currentTime != 0 ? static_cast<std::int64_t>(currentTime)
-                       : static_cast<std::int64_t>(std::time(nullptr)) + clockOffsetSeconds;
+  const std::int64_t cameraNow = currentTime != 0 ? static_cast<std::int64_t>(currentTime)
+                                                  : static_cast<std::int64_t>(std::time(nullptr)) + clockOffsetSeconds;
   end_ = arrived + std::chrono::seconds(static_cast<std::int64_t>(terminationTime) - cameraNow);
 }
 

@@ -10,7 +10,7 @@
 
 namespace token_rules {
 
-constexpr int kPinCandidates = 8;    // "InputToken:<n>00" style tokens are tried for n = 0..7
+constexpr int kPinCandidates = 8;       // "InputToken:<n>00" style tokens are tried for n = 0..7
 constexpr size_t kCandidateChars = 64;  // longest candidate spelling with room to spare
 
 // Exact token spellings: prefix + a number from first to last (zero-padded to width), mapped to
@@ -67,6 +67,5 @@ inline std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
-
 
 }  // namespace token_rules

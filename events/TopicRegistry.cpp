@@ -44,14 +44,15 @@ const std::vector<TopicEntry>& Entries() {
       {"io/port", Make<IO_Input>()},
       {"relay", Make<IO_Output>()},
       {"relaytoken", Make<IO_Output>()},
-      {"tns1:RuleEngine/CountAggregation/Counter", Analytics(EVENT_TYPE_VA_PEOPLE_COUNT)},      // VA_PeopleCount
-      {"tns1:RuleEngine/FieldDetector/ObjectsInside", Analytics(EVENT_TYPE_VA_INTRUSION)},     // VA_Intrusion
-      {"tns1:RuleEngine/LineDetector/Crossed", Analytics(EVENT_TYPE_VA_CROSS_LINE)},           // VA_CrossLine
-      {"tns1:RuleEngine/TamperDetector/Tamper", Analytics(EVENT_TYPE_VA_TAMPER)},              // VA_TamperDetect
-      {"tns1:UserAlarm/IVA/CareArticle", Analytics(EVENT_TYPE_VA_OBJECT_REMOVE)},              // VA_ObjectRemove
-      {"tns1:UserAlarm/IVA/HumanShapeDetect", Analytics(EVENT_TYPE_VA_HUMAN_SHAPE)},           // VA_HumanShapeDetect
-      {"tns1:UserAlarm/IVA/RemainArticle", Analytics(EVENT_TYPE_VA_OBJECT_LEFT)},              // VA_ObjectLeft
-      {"tns1:VideoSource/GlobalSceneChange/AnalyticsService", Analytics(EVENT_TYPE_VA_SCENE_CHANGE)},  // VA_GlobalSceneChange
+      {"tns1:RuleEngine/CountAggregation/Counter", Analytics(EVENT_TYPE_VA_PEOPLE_COUNT)},  // VA_PeopleCount
+      {"tns1:RuleEngine/FieldDetector/ObjectsInside", Analytics(EVENT_TYPE_VA_INTRUSION)},  // VA_Intrusion
+      {"tns1:RuleEngine/LineDetector/Crossed", Analytics(EVENT_TYPE_VA_CROSS_LINE)},        // VA_CrossLine
+      {"tns1:RuleEngine/TamperDetector/Tamper", Analytics(EVENT_TYPE_VA_TAMPER)},           // VA_TamperDetect
+      {"tns1:UserAlarm/IVA/CareArticle", Analytics(EVENT_TYPE_VA_OBJECT_REMOVE)},           // VA_ObjectRemove
+      {"tns1:UserAlarm/IVA/HumanShapeDetect", Analytics(EVENT_TYPE_VA_HUMAN_SHAPE)},        // VA_HumanShapeDetect
+      {"tns1:UserAlarm/IVA/RemainArticle", Analytics(EVENT_TYPE_VA_OBJECT_LEFT)},           // VA_ObjectLeft
+      {"tns1:VideoSource/GlobalSceneChange/AnalyticsService",
+       Analytics(EVENT_TYPE_VA_SCENE_CHANGE)},  // VA_GlobalSceneChange
       {"tns1:VideoSource/GlobalSceneChange/ImagingService",
        Analytics(EVENT_TYPE_VA_TAMPER_SCENE_CHANGE)},                                          // VA_TamperSceneChange
       {"tns1:VideoSource/ImageTooBlurry/AnalyticsService", Analytics(EVENT_TYPE_VA_DEFOCUS)},  // VA_ObjectDefocus

@@ -14,30 +14,34 @@
 
 namespace onvif {
 
-struct EasyDeleter { void operator()(CURL* easy) const { curl_easy_cleanup(easy); } };
-struct MultiDeleter { void operator()(CURLM* multi) const { curl_multi_cleanup(multi); } };
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
 
 // The libcurl handles of one transfer (the easy handle is not in the multi handle between transfers).
 struct TransferHandles {
-    std::unique_ptr<CURLM, MultiDeleter> multi;
-    std::unique_ptr<CURL, EasyDeleter> easy;
+  std::unique_ptr<CURLM, MultiDeleter> multi;
+  std::unique_ptr<CURL, EasyDeleter> easy;
 };
 
 class ConnectionPool {
-public:
-    // Idle pairs kept per camera: the pull thread's and one for the other callers; a pair beyond
-    // them is closed with its connection when given back.
-    static constexpr std::size_t kMaxIdle = 2;
+ public:
+  // Idle pairs kept per camera: the pull thread's and one for the other callers; a pair beyond
+  // them is closed with its connection when given back.
+  static constexpr std::size_t kMaxIdle = 2;
 
-    // An idle pair with its options reset (its connection kept), else a new one; null handles when
-    // libcurl cannot make them.
-    TransferHandles Take();
-    // Keeps the pair for the next transfer of this camera.
-    void Give(TransferHandles handles);
+  // An idle pair with its options reset (its connection kept), else a new one; null handles when
+  // libcurl cannot make them.
+  TransferHandles Take();
+  // Keeps the pair for the next transfer of this camera.
+  void Give(TransferHandles handles);
 
-private:
-    std::mutex mutex_;
-    std::vector<TransferHandles> idle_;
+ private:
+  std::mutex mutex_;
+  std::vector<TransferHandles> idle_;
 };
 
 std::shared_ptr<ConnectionPool> NewConnectionPool();  // one per context

@@ -7,24 +7,24 @@
 namespace onvif {
 
 class NotificationListener {
-public:
-    NotificationListener() = default;
-    ~NotificationListener();
-    NotificationListener(const NotificationListener&) = delete;
-    NotificationListener& operator=(const NotificationListener&) = delete;
+ public:
+  NotificationListener() = default;
+  ~NotificationListener();
+  NotificationListener(const NotificationListener&) = delete;
+  NotificationListener& operator=(const NotificationListener&) = delete;
 
-    bool Start(int port);  // binds all interfaces (SO_REUSEADDR) and starts the receive thread; false when bind fails
-    void Stop();           // wakes the thread at once, joins it and closes the sockets
-    int Port() const;      // the bound port (0 when not listening)
+  bool Start(int port);  // binds all interfaces (SO_REUSEADDR) and starts the receive thread; false when bind fails
+  void Stop();           // wakes the thread at once, joins it and closes the sockets
+  int Port() const;      // the bound port (0 when not listening)
 
-private:
-    void Run();
-    void Serve(int client);
+ private:
+  void Run();
+  void Serve(int client);
 
-    int listenFd_ = -1;
-    int wakeFd_ = -1;   // eventfd: written by Stop
-    int port_ = 0;
-    std::thread thread_;
+  int listenFd_ = -1;
+  int wakeFd_ = -1;  // eventfd: written by Stop
+  int port_ = 0;
+  std::thread thread_;
 };
 
 }  // namespace onvif

@@ -20,12 +20,12 @@ void Shutdown();  // stops the listener promptly, joins it, curl global cleanup
 
 // ---- context ----
 // Writes the device service address the way the plug-in's connect path does (secure = port 443).
-void SetDeviceServiceAddress(OnvifDeviceContext& ctx, const std::string& host, int port,
-                             const std::string& userName, const std::string& password);
+void SetDeviceServiceAddress(OnvifDeviceContext& ctx, const std::string& host, int port, const std::string& userName,
+                             const std::string& password);
 // Holds the context's field lock: the library takes it only to copy inputs and store results, never
 // across a request, so plug-in code may hold it briefly while it reads lists another thread refreshes.
 std::unique_lock<std::mutex> LockContext(const OnvifDeviceContext& ctx);
-void ReleaseContext(OnvifDeviceContext& ctx);   // Unsubscribe when subscribed, then empty every list
+void ReleaseContext(OnvifDeviceContext& ctx);         // Unsubscribe when subscribed, then empty every list
 void CancelPendingRequests(OnvifDeviceContext& ctx);  // ends requests in flight on ctx within ~100 ms (kErrCancelled)
 // While blocked, requests on ctx end at once with kErrCancelled and those in flight are ended; a
 // stopping pull thread is blocked so a request begun after its last stop check cannot hold it.
@@ -33,20 +33,20 @@ void CancelPendingRequests(OnvifDeviceContext& ctx);  // ends requests in flight
 void BlockRequests(OnvifDeviceContext& ctx, bool blocked);
 
 // ---- device service (results stored in the context) ----
-bool GetSystemDateAndTime(OnvifDeviceContext& ctx);     // ctx.cameraTime, ctx.clockOffsetSeconds
+bool GetSystemDateAndTime(OnvifDeviceContext& ctx);  // ctx.cameraTime, ctx.clockOffsetSeconds
 bool SetSystemDateAndTime(OnvifDeviceContext& ctx, const SetSystemDateAndTimeRequest& request);
-bool GetCapabilities(OnvifDeviceContext& ctx);          // Category All -> ctx.capabilities
-bool GetServices(OnvifDeviceContext& ctx);              // ctx.capabilities addresses, media2 flag
-bool GetDeviceInformation(OnvifDeviceContext& ctx);     // ctx.deviceInfo
-bool GetNetworkInterfaces(OnvifDeviceContext& ctx);     // ctx.networkInterfaces
-bool GetHostname(OnvifDeviceContext& ctx);              // ctx.hostname
+bool GetCapabilities(OnvifDeviceContext& ctx);       // Category All -> ctx.capabilities
+bool GetServices(OnvifDeviceContext& ctx);           // ctx.capabilities addresses, media2 flag
+bool GetDeviceInformation(OnvifDeviceContext& ctx);  // ctx.deviceInfo
+bool GetNetworkInterfaces(OnvifDeviceContext& ctx);  // ctx.networkInterfaces
+bool GetHostname(OnvifDeviceContext& ctx);           // ctx.hostname
 bool GetDNS(OnvifDeviceContext& ctx, DnsInformation& out);
 bool GetNetworkProtocols(OnvifDeviceContext& ctx, std::vector<NetworkProtocol>& out);
 bool GetNetworkDefaultGateway(OnvifDeviceContext& ctx, NetworkGateway& out);
 bool GetRelayOutputs(OnvifDeviceContext& ctx, std::vector<RelayOutput>& out);
 bool SetRelayOutputState(OnvifDeviceContext& ctx, const SetRelayOutputStateRequest& request);
 bool SetRelayOutputSettings(OnvifDeviceContext& ctx, const SetRelayOutputSettingsRequest& request);
-bool GetUsers(OnvifDeviceContext& ctx, std::vector<OnvifUser>& out);   // names and levels (no passwords)
+bool GetUsers(OnvifDeviceContext& ctx, std::vector<OnvifUser>& out);  // names and levels (no passwords)
 bool CreateUsers(OnvifDeviceContext& ctx, const std::vector<OnvifUser>& users);
 bool DeleteUsers(OnvifDeviceContext& ctx, const std::vector<std::string>& names);
 bool SetUser(OnvifDeviceContext& ctx, const std::vector<OnvifUser>& users);
@@ -61,7 +61,7 @@ bool StartFirmwareUpgrade(OnvifDeviceContext& ctx, FirmwareUpgradeInfo& out);  /
 bool GetDigitalInputs(OnvifDeviceContext& ctx, std::vector<DigitalInput>& out);
 
 // ---- media1 ----
-bool GetProfiles(OnvifDeviceContext& ctx);              // ctx.profiles (old list replaced)
+bool GetProfiles(OnvifDeviceContext& ctx);  // ctx.profiles (old list replaced)
 // Stream URI of every media1 profile into profile.streamUri. transport: kTransport* below.
 bool GetStreamUris(OnvifDeviceContext& ctx, int transport);
 bool GetStreamUri(OnvifDeviceContext& ctx, const std::string& profileToken, int transport, std::string& uri);
@@ -81,16 +81,16 @@ bool GetVideoSources(OnvifDeviceContext& ctx);  // ctx.videoSources
 bool GetSnapshotUri(OnvifDeviceContext& ctx, const std::string& profileToken, std::string& uri);
 
 // StreamSetup choices of GetStreamUri(s).
-inline constexpr int kTransportUdp = 0;       // RTP-Unicast over UDP
-inline constexpr int kTransportRtspTcp = 1;   // RTP-Unicast interleaved in RTSP over TCP
-inline constexpr int kTransportHttp = 2;      // RTSP tunnelled in HTTP
+inline constexpr int kTransportUdp = 0;      // RTP-Unicast over UDP
+inline constexpr int kTransportRtspTcp = 1;  // RTP-Unicast interleaved in RTSP over TCP
+inline constexpr int kTransportHttp = 2;     // RTSP tunnelled in HTTP
 
 // ---- media2 (tr2) ----
 // types: e.g. {"All"} or {"VideoSource", "VideoEncoder"}; empty means {"All"}. token: optional filter.
 bool tr2_GetProfiles(OnvifDeviceContext& ctx, const std::vector<std::string>& types = {},
-                     const std::string& token = {});                         // ctx.media2Profiles
-bool tr2_GetProfilesInto(OnvifDeviceContext& ctx, const std::vector<std::string>& types,
-                         const std::string& token, std::vector<Media2Profile>& out);  // to the caller only
+                     const std::string& token = {});  // ctx.media2Profiles
+bool tr2_GetProfilesInto(OnvifDeviceContext& ctx, const std::vector<std::string>& types, const std::string& token,
+                         std::vector<Media2Profile>& out);                     // to the caller only
 bool tr2_GetStreamUris(OnvifDeviceContext& ctx, const std::string& protocol);  // "RtspUnicast", "RTSP" ...
 bool tr2_GetStreamUri(OnvifDeviceContext& ctx, const std::string& profileToken, const std::string& protocol,
                       std::string& uri);

@@ -85,10 +85,10 @@ inline constexpr SoapOperation kCreatePullPointSubscription{
 inline constexpr SoapOperation kPullMessages{
     Service::PullPoint, "tev:PullMessages",
     "http://www.onvif.org/ver10/events/wsdl/PullPointSubscription/PullMessagesRequest", true};
-inline constexpr SoapOperation kRenew{
-    Service::PullPoint, "wsnt:Renew", "http://docs.oasis-open.org/wsn/bw-2/SubscriptionManager/RenewRequest", true};
+inline constexpr SoapOperation kRenew{Service::PullPoint, "wsnt:Renew",
+                                      "http://docs.oasis-open.org/wsn/bw-2/SubscriptionManager/RenewRequest", true};
 inline constexpr SoapOperation kUnsubscribe{
-    Service::PullPoint, "wsnt:Unsubscribe", "http://docs.oasis-open.org/wsn/bw-2/SubscriptionManager/UnsubscribeRequest",
-    true};
+    Service::PullPoint, "wsnt:Unsubscribe",
+    "http://docs.oasis-open.org/wsn/bw-2/SubscriptionManager/UnsubscribeRequest", true};
 
 }  // namespace onvif::ops

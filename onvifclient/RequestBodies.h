@@ -9,13 +9,13 @@
 namespace onvif::body {
 
 std::string Element(const char* qualifiedName, const std::string& value);  // <q>escaped value</q>
-std::string Number(double value);                                         // shortest decimal text
+std::string Number(double value);                                          // shortest decimal text
 std::string SetSystemDateAndTime(const SetSystemDateAndTimeRequest& request);
 std::string SetRelayOutputState(const SetRelayOutputStateRequest& request);
 std::string SetRelayOutputSettings(const SetRelayOutputSettingsRequest& request);
 std::string Users(const std::vector<OnvifUser>& users);  // one tds:User each
 std::string SetNetworkInterfaces(const SetNetworkInterfaceRequest& request);
-std::string StreamUri(const std::string& profileToken, int transport);                 // media1
+std::string StreamUri(const std::string& profileToken, int transport);  // media1
 std::string Media2StreamUri(const std::string& profileToken, const std::string& protocol);
 std::string OptionalTokens(const char* prefix, const std::string& configurationToken, const std::string& profileToken);
 std::string SetVideoEncoderConfiguration(const SetVideoEncoderConfigurationRequest& request);  // media1

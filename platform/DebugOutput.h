@@ -30,23 +30,23 @@ DebugSink GetDebugSink();
 
 // For tests: captures every record written while it is alive, then puts the previous sink back.
 class ScopedDebugCapture {
-public:
-    ScopedDebugCapture();
-    ~ScopedDebugCapture();
-    ScopedDebugCapture(const ScopedDebugCapture&) = delete;
-    ScopedDebugCapture& operator=(const ScopedDebugCapture&) = delete;
+ public:
+  ScopedDebugCapture();
+  ~ScopedDebugCapture();
+  ScopedDebugCapture(const ScopedDebugCapture&) = delete;
+  ScopedDebugCapture& operator=(const ScopedDebugCapture&) = delete;
 
-    std::vector<std::string> Lines() const;      // every record captured so far, in order
-    bool Contains(std::string_view text) const;  // true when some record contains text
-    void Clear();                                // forgets the records captured so far
+  std::vector<std::string> Lines() const;      // every record captured so far, in order
+  bool Contains(std::string_view text) const;  // true when some record contains text
+  void Clear();                                // forgets the records captured so far
 
-private:
-    struct Store {
-        mutable std::mutex mutex;
-        std::vector<std::string> lines;
-    };
-    std::shared_ptr<Store> store_;
-    DebugSink previous_;
+ private:
+  struct Store {
+    mutable std::mutex mutex;
+    std::vector<std::string> lines;
+  };
+  std::shared_ptr<Store> store_;
+  DebugSink previous_;
 };
 
 }  // namespace platform

@@ -10,7 +10,8 @@ std::string GetModuleDirectory();       // folder of the module holding this cod
 std::string GetHostProgramDirectory();  // folder of the running program (/proc/self/exe); "" when unknown
 std::string GetWindowsDirectory();      // the configured Windows folder (Settings.h)
 std::string GetTempDirectory();         // the configured temporary folder, with a trailing '/' like GetTempPath
-std::string JoinPath(std::string_view folder, std::string_view name);  // one '/' between; '\\' in name counts as a separator
+std::string JoinPath(std::string_view folder,
+                     std::string_view name);           // one '/' between; '\\' in name counts as a separator
 std::string ParentDirectory(std::string_view folder);  // up to the last '/' or '\\', without it; "" when none
 bool EnsureDirectory(const std::string& folder);       // creates the folder and its parents; true when it exists
 

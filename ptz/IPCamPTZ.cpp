@@ -23,9 +23,9 @@ namespace {
 
 using enum AxisBound;
 
-constexpr int32_t kDomeWord4 = 4800;   // the host's dome word at offset 4 for a PTZ camera
-constexpr int32_t kDomeWord12 = 3;     // the host's dome word at offset 12 for a PTZ camera
-constexpr size_t kIniReadSize = 64;    // characters read of an INI "Name"
+constexpr int32_t kDomeWord4 = 4800;  // the host's dome word at offset 4 for a PTZ camera
+constexpr int32_t kDomeWord12 = 3;    // the host's dome word at offset 12 for a PTZ camera
+constexpr size_t kIniReadSize = 64;   // characters read of an INI "Name"
 constexpr const char* kExtraIniName = "ONVIF_Extra.ini";
 constexpr const char* kAutoTrackingIniName = "ONVIF_ATRACKING.ini";
 constexpr const char* kNoIniName = "NONE";
@@ -86,16 +86,16 @@ struct DirectionAxes {
 };
 // MoveByDirection codes 0 to 26 (24 is the stop and has no velocities).
 constexpr std::array<DirectionAxes, 27> kDirections = {{
-    {Max, Max, None}, {Max, Max, Max}, {Max, Max, Min},   // 0..2
-    {Max, Min, None}, {Max, Min, Max}, {Max, Min, Min},   // 3..5
-    {Max, None, None}, {Max, None, Max}, {Max, None, Min},  // 6..8
-    {Min, Min, None}, {Min, Min, Max}, {Min, Min, Min},   // 9..11
-    {Min, Max, None}, {Min, Max, Max}, {Min, Max, Min},   // 12..14
-    {Min, None, None}, {Min, None, Max}, {Min, None, Min},  // 15..17
-    {None, Max, None}, {None, Max, Max}, {None, Max, Min},  // 18..20
-    {None, Min, None}, {None, Min, Max}, {None, Min, Min},  // 21..23
-    {None, None, None},                                   // 24: stop
-    {None, None, Max}, {None, None, Min},                 // 25, 26
+    {Max, Max, None},   {Max, Max, Max},   {Max, Max, Min},   // 0..2
+    {Max, Min, None},   {Max, Min, Max},   {Max, Min, Min},   // 3..5
+    {Max, None, None},  {Max, None, Max},  {Max, None, Min},  // 6..8
+    {Min, Min, None},   {Min, Min, Max},   {Min, Min, Min},   // 9..11
+    {Min, Max, None},   {Min, Max, Max},   {Min, Max, Min},   // 12..14
+    {Min, None, None},  {Min, None, Max},  {Min, None, Min},  // 15..17
+    {None, Max, None},  {None, Max, Max},  {None, Max, Min},  // 18..20
+    {None, Min, None},  {None, Min, Max},  {None, Min, Min},  // 21..23
+    {None, None, None},                                       // 24: stop
+    {None, None, Max},  {None, None, Min},                    // 25, 26
 }};
 
 float Along(AxisBound bound, float fraction, float min, float max) {
@@ -150,8 +150,10 @@ IPCamPTZ::IPCamPTZ(IRTSPClient*, IPCamCallback* relay, ONVIF_DEVICE_INDEX* recor
       connectInfo_(record != nullptr ? &record->connectInfo : nullptr),
       controller_(CreatePTZController()) {
   // Taken now, with the text the record holds at this moment (Part of the camera object's creation).
-  if (record_ != nullptr) firmwareNumber_ = FirmwareVersionNumber(record_->context.deviceInfo.firmwareVersion);
-  else firmwareNumber_ = FirmwareVersionNumber({});
+  if (record_ != nullptr)
+    firmwareNumber_ = FirmwareVersionNumber(record_->context.deviceInfo.firmwareVersion);
+  else
+    firmwareNumber_ = FirmwareVersionNumber({});
 }
 
 IPCamPTZ::~IPCamPTZ() { rawHttp_.Close(&socket_); }
@@ -270,8 +272,7 @@ bool IPCamPTZ::SetPTZAction(int32_t channel, const uint8_t* packet, int32_t kind
         return SetPTZAction(channel, static_cast<int32_t>(code), speed, carriesData ? data : nullptr);
       }
       case kKindCode:
-      case kKindCodeData:
-        return SetPTZAction(channel, static_cast<int32_t>(code), speed, data);
+      case kKindCodeData: return SetPTZAction(channel, static_cast<int32_t>(code), speed, data);
       case kKindDirection:
         return MoveByDirection(code, speed, static_cast<int8_t>(packet[3]), static_cast<int8_t>(packet[4]));
       case kKindAbsolute: {
@@ -281,8 +282,7 @@ bool IPCamPTZ::SetPTZAction(int32_t channel, const uint8_t* packet, int32_t kind
         command.packet = packet;
         return SetPTZAction(channel, PTZ_ACTION_ABSOLUTE_MOVE, speed, &command);
       }
-      default:
-        return false;
+      default: return false;
     }
   } catch (const std::exception&) {
     return false;

@@ -24,13 +24,13 @@ class IPCamPTZController;
 
 class IPCamPTZ final : public IVistrelPTZ {
  public:
-  static constexpr int32_t kDirectionStop = 24;      // MoveByDirection code that stops pan and tilt
-  static constexpr int32_t kDirectionSteps = 24;     // MoveByDirection speeds run up to 24 (full velocity)
-  static constexpr uint16_t kCgiCommandCount = 48;   // vendor CGI requests, index 1 to 48
+  static constexpr int32_t kDirectionStop = 24;     // MoveByDirection code that stops pan and tilt
+  static constexpr int32_t kDirectionSteps = 24;    // MoveByDirection speeds run up to 24 (full velocity)
+  static constexpr uint16_t kCgiCommandCount = 48;  // vendor CGI requests, index 1 to 48
   // Firmware numbers above this one (read unsigned, so an unknown firmware counts as above) take the
   // vendor CGI through the HTTP client; the rest as a plain request over a socket.
   static constexpr uint32_t kPlainCgiLastFirmware = 105220100;
-  static constexpr size_t kCgiReplyBytes = 4096;     // reply buffer of the plain request
+  static constexpr size_t kCgiReplyBytes = 4096;  // reply buffer of the plain request
 
   IPCamPTZ(IRTSPClient* client, IPCamCallback* relay, ONVIF_DEVICE_INDEX* record);
   ~IPCamPTZ() override;

@@ -5,15 +5,15 @@
 #include "platform/DebugOutput.h"
 #include "ptz/PTZAbsoluteMove.h"
 #include "ptz/PTZAutoFocusBase.h"
-#include "ptz/PTZtoLAPI.h"
-#include "ptz/Patrol.h"
 #include "ptz/PTZMoveBase.h"
 #include "ptz/PTZfocusBase.h"
 #include "ptz/PTZfocusStop.h"
 #include "ptz/PTZhome.h"
 #include "ptz/PTZpresetGo.h"
 #include "ptz/PTZpresetSet.h"
+#include "ptz/PTZtoLAPI.h"
 #include "ptz/PTZzoomBase.h"
+#include "ptz/Patrol.h"
 
 namespace {
 
@@ -82,8 +82,10 @@ bool IPCamPTZController::Execute(const PTZActionInfo* action) {
 
 void IPCamPTZController::Register(int32_t code, std::unique_ptr<IIPCamPTZ_API> command) {
   std::lock_guard<std::timed_mutex> lock(mutex_);
-  if (command) commands_[code] = std::move(command);
-  else commands_.erase(code);
+  if (command)
+    commands_[code] = std::move(command);
+  else
+    commands_.erase(code);
 }
 
 void IPCamPTZController::RegisterCommands() {

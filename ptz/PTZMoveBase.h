@@ -35,7 +35,7 @@ class PTZMoveBase : public IIPCamPTZ_API {
   virtual std::optional<bool> Stop();
 
   MoveAxes axes_;
-  float fraction_ = 0;            // speed / 24
+  float fraction_ = 0;  // speed / 24
   VelocityBounds bounds_;
   onvif::ContinuousMoveRequest request_;
 };

@@ -12,9 +12,7 @@ namespace {
 
 constexpr const char* kNumberedProfileToken = "Profile_1";  // the one profile these makers' presets live on
 
-std::string_view TextOf(const char (&field)[kPtzInfoTextSize]) {
-  return {field, strnlen(field, kPtzInfoTextSize)};
-}
+std::string_view TextOf(const char (&field)[kPtzInfoTextSize]) { return {field, strnlen(field, kPtzInfoTextSize)}; }
 
 }  // namespace
 

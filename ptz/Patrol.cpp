@@ -48,8 +48,8 @@ bool Patrol::SendTVT() {
   const TvtCruiseRunner runner = TvtRunner().load();
   if (runner == nullptr) return false;
   const ConnectInfo& info = Record().connectInfo;
-  return runner(TextOf(info.host), info.onvifPort, TextOf(info.user), TextOf(info.password),
-                CruiseIndex(action_.speed), action_.code == PTZ_ACTION_PATROL_START);
+  return runner(TextOf(info.host), info.onvifPort, TextOf(info.user), TextOf(info.password), CruiseIndex(action_.speed),
+                action_.code == PTZ_ACTION_PATROL_START);
 }
 
 bool Patrol::SendUniview() {

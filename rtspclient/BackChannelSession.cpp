@@ -159,7 +159,8 @@ void BackChannelSession::CheckReady() {
 
 gboolean BackChannelSession::OnSelectStream(GstElement*, guint stream, GstCaps* caps, gpointer self) {
   auto* session = static_cast<BackChannelSession*>(self);
-  const GstStructure* structure = caps != nullptr && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
+  const GstStructure* structure =
+      caps != nullptr && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
   if (structure != nullptr && gst_structure_has_field(structure, "a-sendonly")) {
     std::lock_guard lock(session->mutex_);
     if (!session->haveStream_) {

@@ -43,7 +43,7 @@ class BackChannelSession {
   void Fail(const std::string& reason);
 
   SessionOptions options_;
-  GstElement* pipeline_ = nullptr;   // rtspsrc and discarding sinks for what the camera sends
+  GstElement* pipeline_ = nullptr;  // rtspsrc and discarding sinks for what the camera sends
   GstElement* source_ = nullptr;
   GstElement* payloader_ = nullptr;  // appsrc ! rtppcmupay ! appsink
   GstElement* input_ = nullptr;
@@ -57,7 +57,7 @@ class BackChannelSession {
   bool failed_ = false;
   bool drained_ = false;
   bool haveStream_ = false;
-  guint stream_ = 0;                 // the send-only stream of the SDP
+  guint stream_ = 0;  // the send-only stream of the SDP
   std::string lastError_;
 };
 

@@ -40,10 +40,10 @@ FrameDecoder::FrameDecoder(uint32_t codec, GstCaps* inputCaps, bool yuy2) : yuy2
     if (entry.codec == codec) recipe = &entry;
   }
   if (recipe == nullptr || inputCaps == nullptr) return;
-  const std::string description =
-      std::string("appsrc name=units is-live=true format=time ! ") + recipe->elements +
-      " max-threads=" + std::to_string(kDecoderThreads) + " ! videoconvert ! video/x-raw,format=" +
-      (yuy2 ? "YUY2" : "BGR") + " ! appsink name=pictures sync=false max-buffers=1 drop=true";
+  const std::string description = std::string("appsrc name=units is-live=true format=time ! ") + recipe->elements +
+                                  " max-threads=" + std::to_string(kDecoderThreads) +
+                                  " ! videoconvert ! video/x-raw,format=" + (yuy2 ? "YUY2" : "BGR") +
+                                  " ! appsink name=pictures sync=false max-buffers=1 drop=true";
   GError* error = nullptr;
   GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
   if (error != nullptr) {
@@ -82,8 +82,7 @@ void FrameDecoder::Push(GstBuffer* unit) {
   gst_app_src_push_buffer(GST_APP_SRC(source_), gst_buffer_ref(unit));
 }
 
-bool FrameDecoder::Next(std::chrono::milliseconds bound,
-                        const std::function<void(const DecodedPicture&)>& visitor) {
+bool FrameDecoder::Next(std::chrono::milliseconds bound, const std::function<void(const DecodedPicture&)>& visitor) {
   if (pipeline_ == nullptr) return false;
   const GstClockTime wait = static_cast<GstClockTime>(std::chrono::nanoseconds(bound).count());
   GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink_), wait);

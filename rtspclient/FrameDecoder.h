@@ -12,10 +12,10 @@ namespace rtspclient {
 
 // One decoded picture; memory valid during the call.
 struct DecodedPicture {
-  bool yuy2;             // else 24-bit BGR
+  bool yuy2;  // else 24-bit BGR
   uint32_t width;
   uint32_t height;
-  uint32_t stride;       // bytes per row
+  uint32_t stride;  // bytes per row
   const uint8_t* data;
   size_t length;
   int64_t timestampUs;

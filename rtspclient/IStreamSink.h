@@ -9,18 +9,18 @@ namespace rtspclient {
 
 // One compressed video access unit (Annex B for H.264/H.265); memory valid during the call.
 struct VideoUnit {
-  uint32_t codec;        // kVideoCodec*
-  bool keyFrame;         // starts a GOP
-  uint32_t width;        // 0 when the caps do not say
-  uint32_t height;       // 0 when the caps do not say
+  uint32_t codec;   // kVideoCodec*
+  bool keyFrame;    // starts a GOP
+  uint32_t width;   // 0 when the caps do not say
+  uint32_t height;  // 0 when the caps do not say
   const uint8_t* data;
   size_t length;
-  int64_t timestampUs;   // presentation time, -1 when unknown
+  int64_t timestampUs;  // presentation time, -1 when unknown
 };
 
 // One depayloaded audio frame; memory valid during the call.
 struct AudioUnit {
-  uint32_t codec;        // kAudioCodec*
+  uint32_t codec;  // kAudioCodec*
   uint32_t sampleRate;
   uint32_t channels;
   const uint8_t* data;

@@ -91,11 +91,10 @@ bool RtspClient::RTSP_Start(const char* uri, const char* user, const char* passw
     sessionEnded_.store(false);
     const uint64_t generation = ++generation_;
     gate_.Open();
-    auto session = std::make_unique<RtspSession>(
-        options, static_cast<IStreamSink&>(*this),
-        [this, generation, logged = RtspUri::Redact(options.uri)](const std::string& reason) {
-          SessionEnded(generation, logged, reason);
-        });
+    auto session =
+        std::make_unique<RtspSession>(options, static_cast<IStreamSink&>(*this),
+                                      [this, generation, logged = RtspUri::Redact(options.uri)](
+                                          const std::string& reason) { SessionEnded(generation, logged, reason); });
     if (!session->Open()) {
       gate_.Close(kCallbackDrainBound);
       return false;
@@ -210,16 +209,10 @@ bool RtspClient::Control(int code, void* data) {
         std::memcpy(settings_.mac.data(), data, settings_.mac.size());
         return true;
       }
-      case RTSP_CTRL_SET_CALLBACK:
-        callback_.store(static_cast<CVistrelObjectCallback*>(data));
-        return true;
-      case RTSP_CTRL_OPEN_BACK_CHANNEL:
-        return OpenBackChannel();
-      case RTSP_CTRL_CLOSE_BACK_CHANNEL:
-        CloseBackChannel();
-        return true;
-      case RTSP_CTRL_SEND_AUDIO:
-        return SendAudio(static_cast<const RtspAudioChunk*>(data));
+      case RTSP_CTRL_SET_CALLBACK: callback_.store(static_cast<CVistrelObjectCallback*>(data)); return true;
+      case RTSP_CTRL_OPEN_BACK_CHANNEL: return OpenBackChannel();
+      case RTSP_CTRL_CLOSE_BACK_CHANNEL: CloseBackChannel(); return true;
+      case RTSP_CTRL_SEND_AUDIO: return SendAudio(static_cast<const RtspAudioChunk*>(data));
       case RTSP_CTRL_GET_LOCAL_IP:
         if (data == nullptr || !haveLocalAddress_.load()) return false;
         *static_cast<uint32_t*>(data) = localAddress_.load();
@@ -244,8 +237,7 @@ bool RtspClient::Control(int code, void* data) {
         codecExtra_.store(value);
         return true;
       }
-      default:
-        break;
+      default: break;
     }
     // The options that are only kept: one table entry per code.
     struct StoredOption {

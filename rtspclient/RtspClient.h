@@ -13,10 +13,10 @@
 #include <thread>
 
 #include "core/host/HostCallbacks.h"
+#include "core/host/IRTSPClient.h"
 #include "rtspclient/BackChannelSession.h"
 #include "rtspclient/CallbackGate.h"
 #include "rtspclient/ClientSettings.h"
-#include "core/host/IRTSPClient.h"
 #include "rtspclient/IStreamSink.h"
 #include "rtspclient/RtspSession.h"
 
@@ -30,8 +30,8 @@ class RtspClient final : public IRTSPClient, private IStreamSink {
   RtspClient& operator=(const RtspClient&) = delete;
 
   void Reserved() override;
-  bool RTSP_Start(const char* uri, const char* user, const char* password, int mode, int codecExtra,
-                  bool flag, CVistrelObjectCallback* callback, int timeoutSeconds) override;
+  bool RTSP_Start(const char* uri, const char* user, const char* password, int mode, int codecExtra, bool flag,
+                  CVistrelObjectCallback* callback, int timeoutSeconds) override;
   bool RTSP_Decode() override;
   bool RTSP_Stop() override;
   bool GetAudioRawData(bool enable) override;
@@ -53,22 +53,22 @@ class RtspClient final : public IRTSPClient, private IStreamSink {
   void CloseBackChannel();
   bool SendAudio(const RtspAudioChunk* chunk);
 
-  std::mutex sessionMutex_;              // serialises start, stop and decode
+  std::mutex sessionMutex_;  // serialises start, stop and decode
   std::unique_ptr<RtspSession> session_;
-  SessionOptions lastOptions_;           // of the last successful start, for the back channel
+  SessionOptions lastOptions_;  // of the last successful start, for the back channel
   bool started_ = false;
-  uint64_t generation_ = 0;              // counts the starts, so that a late end note hits no newer session
+  uint64_t generation_ = 0;  // counts the starts, so that a late end note hits no newer session
 
   // A session that ended by itself is stopped on a thread of the client's own: its pipeline cannot
   // be torn down on the streaming thread that noticed the end.
-  std::mutex endMutex_;                  // guards the three below and the start of ender_
+  std::mutex endMutex_;  // guards the three below and the start of ender_
   std::condition_variable endNoted_;
   std::optional<uint64_t> endedGeneration_;
   bool shuttingDown_ = false;
-  std::thread ender_;                    // started at the first end, joined by the destructor
+  std::thread ender_;                      // started at the first end, joined by the destructor
   std::atomic<bool> sessionEnded_{false};  // the last started session ended by itself
 
-  std::mutex backChannelMutex_;          // serialises open, close and send of the back channel
+  std::mutex backChannelMutex_;  // serialises open, close and send of the back channel
   std::unique_ptr<BackChannelSession> backChannel_;
 
   std::mutex settingsMutex_;
@@ -81,7 +81,7 @@ class RtspClient final : public IRTSPClient, private IStreamSink {
   std::atomic<int32_t> codecExtra_{0};
   std::atomic<bool> haveLocalAddress_{false};
   std::atomic<uint32_t> localAddress_{0};
-  uint32_t sequence_ = 0;                // written only by the video streaming thread
+  uint32_t sequence_ = 0;  // written only by the video streaming thread
 };
 
 }  // namespace rtspclient

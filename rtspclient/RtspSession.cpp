@@ -27,8 +27,8 @@ struct BranchRecipe {
   // What the depayloader hands the parser. Packetized access units: a parser fed byte-stream
   // splits a key frame of several slices into one buffer per slice.
   const char* depayloadedCaps;  // null: whatever comes
-  const char* parser;       // null: none
-  const char* sinkCaps;     // null: whatever comes
+  const char* parser;           // null: none
+  const char* sinkCaps;         // null: whatever comes
   StreamKind kind;
   uint32_t codec;
 };
@@ -44,7 +44,8 @@ constexpr std::array kRecipes = {
     BranchRecipe{"video", "JPEG", "rtpjpegdepay", nullptr, nullptr, nullptr, StreamKind::kVideo, kVideoCodecMJPEG},
     BranchRecipe{"audio", "PCMU", "rtppcmudepay", nullptr, nullptr, nullptr, StreamKind::kAudio, kAudioCodecG711U},
     BranchRecipe{"audio", "PCMA", "rtppcmadepay", nullptr, nullptr, nullptr, StreamKind::kAudio, kAudioCodecG711A},
-    BranchRecipe{"audio", "MPEG4-GENERIC", "rtpmp4gdepay", nullptr, nullptr, nullptr, StreamKind::kAudio, kAudioCodecAAC},
+    BranchRecipe{"audio", "MPEG4-GENERIC", "rtpmp4gdepay", nullptr, nullptr, nullptr, StreamKind::kAudio,
+                 kAudioCodecAAC},
     BranchRecipe{"application", "VND.ONVIF.METADATA", nullptr, nullptr, nullptr, nullptr, StreamKind::kMetadata, 0},
 };
 
@@ -56,9 +57,8 @@ constexpr int64_t kNanosecondsPerMicrosecond = 1000;
 constexpr int64_t kMicrosecondsPerMillisecond = 1000;
 
 int64_t TimestampUs(GstBuffer* buffer) {
-  return GST_BUFFER_PTS_IS_VALID(buffer)
-             ? static_cast<int64_t>(GST_BUFFER_PTS(buffer)) / kNanosecondsPerMicrosecond
-             : -1;
+  return GST_BUFFER_PTS_IS_VALID(buffer) ? static_cast<int64_t>(GST_BUFFER_PTS(buffer)) / kNanosecondsPerMicrosecond
+                                         : -1;
 }
 
 uint32_t IntField(const GstStructure* structure, const char* name) {
@@ -126,8 +126,8 @@ RtspSession::RtspSession(SessionOptions options, IStreamSink& sink, EndHandler o
 
 void ConfigureRtspSource(GstElement* source, const SessionOptions& options) {
   const auto timeoutUs = static_cast<guint64>(options.timeout.count() * kMicrosecondsPerMillisecond);
-  g_object_set(source, "location", options.uri.c_str(), "latency", kLatencyMs, "tcp-timeout", timeoutUs,
-               "timeout", timeoutUs, nullptr);
+  g_object_set(source, "location", options.uri.c_str(), "latency", kLatencyMs, "tcp-timeout", timeoutUs, "timeout",
+               timeoutUs, nullptr);
   if (!options.user.empty()) {
     g_object_set(source, "user-id", options.user.c_str(), "user-pw", options.password.c_str(), nullptr);
   }
@@ -271,9 +271,7 @@ GstBusSyncReply RtspSession::OnBusMessage(GstBus*, GstMessage* message, gpointer
       if (connectionLost) session->MarkEnded(reason);
       break;
     }
-    case GST_MESSAGE_EOS:
-      session->MarkEnded("the camera ended the stream");
-      break;
+    case GST_MESSAGE_EOS: session->MarkEnded("the camera ended the stream"); break;
     case GST_MESSAGE_STATE_CHANGED: {
       if (GST_MESSAGE_SRC(message) != GST_OBJECT(session->pipeline_)) break;
       GstState newState = GST_STATE_NULL;
@@ -288,8 +286,7 @@ GstBusSyncReply RtspSession::OnBusMessage(GstBus*, GstMessage* message, gpointer
       if (ready) session->MarkFlowing();
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return GST_BUS_DROP;
 }
@@ -325,9 +322,8 @@ void RtspSession::AddDiscard(GstPad* pad) {
 void RtspSession::AddBranch(GstPad* pad) {
   GstCaps* caps = gst_pad_get_current_caps(pad);
   if (caps == nullptr) caps = gst_pad_query_caps(pad, nullptr);
-  const BranchRecipe* recipe = caps != nullptr && !gst_caps_is_empty(caps)
-                                   ? FindRecipe(gst_caps_get_structure(caps, 0))
-                                   : nullptr;
+  const BranchRecipe* recipe =
+      caps != nullptr && !gst_caps_is_empty(caps) ? FindRecipe(gst_caps_get_structure(caps, 0)) : nullptr;
   if (caps != nullptr) gst_caps_unref(caps);
 
   std::unique_lock lock(mutex_);
@@ -453,9 +449,9 @@ GstFlowReturn RtspSession::OnMetadataSample(GstAppSink* appsink, gpointer data) 
   GstBuffer* buffer = gst_sample_get_buffer(sample);
   GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
   if (buffer != nullptr && gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp)) {
-    auto document = branch->assembler.Push(static_cast<const uint8_t*>(gst_rtp_buffer_get_payload(&rtp)),
-                                           gst_rtp_buffer_get_payload_len(&rtp),
-                                           gst_rtp_buffer_get_marker(&rtp) == TRUE);
+    auto document =
+        branch->assembler.Push(static_cast<const uint8_t*>(gst_rtp_buffer_get_payload(&rtp)),
+                               gst_rtp_buffer_get_payload_len(&rtp), gst_rtp_buffer_get_marker(&rtp) == TRUE);
     gst_rtp_buffer_unmap(&rtp);
     if (document) branch->session->sink_.OnMetadataDocument(*document);
   }
@@ -484,8 +480,7 @@ bool RtspSession::Decode(bool yuy2, std::chrono::milliseconds bound,
     std::unique_lock lock(decoderMutex_);
     decoding_ = true;
     wantYuy2_ = yuy2;
-    if (!decoderReady_.wait_until(lock, deadline,
-                                  [&] { return decoder_ != nullptr && decoder_->Makes(yuy2); })) {
+    if (!decoderReady_.wait_until(lock, deadline, [&] { return decoder_ != nullptr && decoder_->Makes(yuy2); })) {
       return false;
     }
     // Only Close and a Decode in another format replace it; the client runs neither meanwhile.

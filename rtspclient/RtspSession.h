@@ -20,10 +20,10 @@
 namespace rtspclient {
 
 struct SessionOptions {
-  std::string uri;                    // without user information
-  std::string user;                   // handed to rtspsrc as a property
-  std::string password;               // handed to rtspsrc as a property
-  bool udp = false;                   // RTP over UDP instead of interleaved in the RTSP connection
+  std::string uri;                           // without user information
+  std::string user;                          // handed to rtspsrc as a property
+  std::string password;                      // handed to rtspsrc as a property
+  bool udp = false;                          // RTP over UDP instead of interleaved in the RTSP connection
   std::chrono::milliseconds timeout{10000};  // bound of connect, authentication and first data
 };
 
@@ -48,8 +48,7 @@ class RtspSession {
   // stops the streaming threads; no sink call runs after it returns
   void Close();
   // decodes pictures from now on and shows the next one to the visitor (bounded wait)
-  bool Decode(bool yuy2, std::chrono::milliseconds bound,
-              const std::function<void(const DecodedPicture&)>& visitor);
+  bool Decode(bool yuy2, std::chrono::milliseconds bound, const std::function<void(const DecodedPicture&)>& visitor);
   // last error the pipeline reported ("" when none)
   std::string LastError();
 
@@ -81,17 +80,17 @@ class RtspSession {
   GstElement* pipeline_ = nullptr;
   GstElement* source_ = nullptr;
 
-  std::mutex mutex_;                 // guards everything below
+  std::mutex mutex_;  // guards everything below
   std::condition_variable changed_;
   Phase phase_ = Phase::kConnecting;
   bool playing_ = false;
   bool allPads_ = false;
   bool hasVideo_ = false;
-  bool ended_ = false;               // the end handler ran, or Close began
+  bool ended_ = false;  // the end handler ran, or Close began
   std::string lastError_;
   std::vector<std::unique_ptr<Branch>> branches_;
 
-  std::mutex decoderMutex_;          // guards the decoder and the caps it was made for
+  std::mutex decoderMutex_;  // guards the decoder and the caps it was made for
   std::condition_variable decoderReady_;
   std::unique_ptr<FrameDecoder> decoder_;
   bool decoding_ = false;

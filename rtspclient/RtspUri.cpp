@@ -8,14 +8,14 @@
 namespace rtspclient {
 
 namespace {
-constexpr std::string_view kSchemeEnd = "://";   // separates the scheme from the authority
+constexpr std::string_view kSchemeEnd = "://";      // separates the scheme from the authority
 constexpr std::string_view kAuthorityEnds = "/?#";  // what ends an authority (RFC 3986)
-constexpr std::string_view kRedacted = "***";    // what a log shows in place of a secret
-constexpr int kDefaultRtspPort = 554;            // RFC 2326 default port
-constexpr int kHexBase = 16;                     // base of percent escapes
+constexpr std::string_view kRedacted = "***";       // what a log shows in place of a secret
+constexpr int kDefaultRtspPort = 554;               // RFC 2326 default port
+constexpr int kHexBase = 16;                        // base of percent escapes
 // Query parameters whose values a log hides: a name containing one of these (in any case) is
 // taken for a credential. Cameras put "user=admin&password=..." or "usr=...&pwd=..." there.
-constexpr std::array<std::string_view, 8> kCredentialNames = {"user", "usr", "pass", "pwd",
+constexpr std::array<std::string_view, 8> kCredentialNames = {"user",  "usr",  "pass",   "pwd",
                                                               "token", "auth", "secret", "key"};
 
 int HexValue(char c) {
@@ -63,7 +63,8 @@ bool IsHostAndPort(std::string_view text) {
     const std::string_view name = text.substr(0, colon);
     if (name.empty()) return false;
     for (char c : name) {
-      if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '.' && c != '-' && c != '_' && c != '~') return false;
+      if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '.' && c != '-' && c != '_' && c != '~')
+        return false;
     }
     rest = colon == std::string_view::npos ? std::string_view() : text.substr(colon);
   }

@@ -16,16 +16,18 @@ namespace {
 // Label ids beside the seven combos and their "..." buttons, in combo order.
 constexpr int kRowTop = 7;
 constexpr int kRowStep = 18;
-#define ADVANCED_ROW(label, labelText, combo, button, row)                                              \
-  {label, ControlKind::Static, labelText, 145, kRowTop + (row) * kRowStep + 2, 74, 8},                 \
-      {combo, ControlKind::Combo, "", 222, kRowTop + (row) * kRowStep, 150, 80},                       \
-      {button, ControlKind::Button, "...", 376, kRowTop + (row) * kRowStep, 18, 13}
+#define ADVANCED_ROW(label, labelText, combo, button, row)                           \
+  {label, ControlKind::Static, labelText, 145, kRowTop + (row)*kRowStep + 2, 74, 8}, \
+      {combo, ControlKind::Combo, "", 222, kRowTop + (row)*kRowStep, 150, 80}, {     \
+    button, ControlKind::Button, "...", 376, kRowTop + (row)*kRowStep, 18, 13        \
+  }
 // The information rows: label and value, video column and audio column.
 constexpr int kInfoTop = 147;
 constexpr int kInfoStep = 11;
-#define INFO_ROW(label, labelText, value, x, row)                                         \
-  {label, ControlKind::Static, labelText, x, kInfoTop + (row) * kInfoStep, 58, 8},       \
-      {value, ControlKind::Static, "", (x) + 60, kInfoTop + (row) * kInfoStep, 50, 8}
+#define INFO_ROW(label, labelText, value, x, row)                                  \
+  {label, ControlKind::Static, labelText, x, kInfoTop + (row)*kInfoStep, 58, 8}, { \
+    value, ControlKind::Static, "", (x) + 60, kInfoTop + (row)*kInfoStep, 50, 8    \
+  }
 
 constexpr ControlTemplate kControls[] = {
     {AdvancedDlg::kProfiles, ControlKind::ReportList, "", 7, 7, 130, 210},
@@ -53,7 +55,7 @@ constexpr ControlTemplate kControls[] = {
 #undef INFO_ROW
 constexpr DialogTemplate kTemplate{AdvancedDlg::kTemplateId, "AdvancedDlg", "Advanced", 402, 250, kControls};
 
-constexpr int kProfileColumnWidth = 200;  // pixels, as the list view's column was inserted
+constexpr int kProfileColumnWidth = 200;      // pixels, as the list view's column was inserted
 constexpr unsigned char kEmptyMarker = 0xFF;  // a selection reading as this one character counts as empty
 
 wxString Text(const std::string& text) { return ToolkitText(text); }
@@ -95,10 +97,14 @@ AdvancedDlg::AdvancedDlg(ONVIF_DEVICE_INDEX* record, wxWindow* parent) : record_
   SetAffirmativeId(kOk);  // Enter and Escape are the template's OK and Cancel buttons
   SetEscapeId(kCancel);
   Bind(wxEVT_INIT_DIALOG, &AdvancedDlg::OnInit, this);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kIdOk); }, kOk);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kIdOk); }, kIdOk);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kIdCancel); }, kCancel);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kIdCancel); }, kIdCancel);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kIdOk); }, kOk);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kIdOk); }, kIdOk);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kIdCancel); }, kCancel);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kIdCancel); }, kIdCancel);
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndModal(kIdCancel); });
   Bind(wxEVT_BUTTON, &AdvancedDlg::OnEditVideoEncoder, this, kEditVideoEncoder);
   Bind(wxEVT_LIST_ITEM_SELECTED, &AdvancedDlg::OnProfileSelected, this, kProfiles);
@@ -114,10 +120,11 @@ void AdvancedDlg::OnInit(wxInitDialogEvent&) {
   OpenLanguage(language, kLanguageFileName);
   SetTitle(Text(language.GetString("IDS_ADVANCE")));
   const std::pair<int, const char*> labels[] = {
-      {3062, "IDS_VIDEO_SOURCE"}, {3063, "IDS_VIDEO_CODEC"}, {3064, "IDS_AUDIO_SOURCE"}, {3065, "IDS_AUDIO_CODEC"},
-      {3066, "IDS_VIDEO_ANALYTICS"}, {3067, "IDS_PTZ"}, {3068, "IDS_METADATA"}, {3070, "IDS_VIDEO_CODEC"},
-      {3071, "IDS_AUDIO_CODEC"}, {3072, "IDS_RES"}, {3073, "IDS_BITRATE"}, {3075, "IDS_QUALITY"}, {3076, "IDS_FPS"},
-      {3077, "IDS_BITRATE_LIMIT"}, {3078, "IDS_SAMPLE_RATE"}};
+      {3062, "IDS_VIDEO_SOURCE"}, {3063, "IDS_VIDEO_CODEC"},     {3064, "IDS_AUDIO_SOURCE"},
+      {3065, "IDS_AUDIO_CODEC"},  {3066, "IDS_VIDEO_ANALYTICS"}, {3067, "IDS_PTZ"},
+      {3068, "IDS_METADATA"},     {3070, "IDS_VIDEO_CODEC"},     {3071, "IDS_AUDIO_CODEC"},
+      {3072, "IDS_RES"},          {3073, "IDS_BITRATE"},         {3075, "IDS_QUALITY"},
+      {3076, "IDS_FPS"},          {3077, "IDS_BITRATE_LIMIT"},   {3078, "IDS_SAMPLE_RATE"}};
   for (const auto& [id, text] : labels) SetLanguageLabel(language, FindWindow(id), text);
   SetLanguageText(language, FindWindow(3069), "IDS_INFORMATION");
   SetLanguageText(language, FindWindow(kOk), "IDS_OK");
@@ -166,7 +173,8 @@ void AdvancedDlg::FillCombos() {
       const unsigned at = static_cast<unsigned>(i);
       if (p.videoSource) {
         const int item = InsertUnique(sources, p.videoSource->token, at);
-        if (!ctx.videoSources.empty() && p.videoSource->token == ctx.videoSources.front().token) sources->SetSelection(item);
+        if (!ctx.videoSources.empty() && p.videoSource->token == ctx.videoSources.front().token)
+          sources->SetSelection(item);
       }
       if (p.videoEncoder) {
         const int item = InsertUnique(encoders, p.videoEncoder->token, at);
@@ -196,8 +204,10 @@ void AdvancedDlg::FillCombos() {
   // An empty selection (or one reading as the marker character) shows the first item.
   for (wxChoice* choice : {sources, encoders, audioSources, audioEncoders, analytics, ptz}) {
     const int selected = choice->GetSelection();
-    const std::string text = selected == wxNOT_FOUND ? std::string() : choice->GetString(static_cast<unsigned>(selected)).utf8_string();
-    if ((text.empty() || (text.size() == 1 && static_cast<unsigned char>(text[0]) == kEmptyMarker)) && choice->GetCount() > 0)
+    const std::string text =
+        selected == wxNOT_FOUND ? std::string() : choice->GetString(static_cast<unsigned>(selected)).utf8_string();
+    if ((text.empty() || (text.size() == 1 && static_cast<unsigned char>(text[0]) == kEmptyMarker)) &&
+        choice->GetCount() > 0)
       choice->SetSelection(0);
   }
   for (wxChoice* choice : {analytics, metadata})
@@ -215,7 +225,8 @@ void AdvancedDlg::ShowSelectedProfile() {
   for (long item = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1;
        item = list->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
     const std::string token = list->GetItemText(item).utf8_string();
-    const auto profile = std::find_if(ctx.profiles.begin(), ctx.profiles.end(), [&](const auto& p) { return p.token == token; });
+    const auto profile =
+        std::find_if(ctx.profiles.begin(), ctx.profiles.end(), [&](const auto& p) { return p.token == token; });
     if (profile == ctx.profiles.end()) continue;
     if (profile->videoEncoder) {
       const auto& v = *profile->videoEncoder;

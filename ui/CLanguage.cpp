@@ -17,9 +17,8 @@ constexpr int kPrimaryMask = 0x3FF;  // primary language bits of a language id
 constexpr int kSubShift = 10;        // sub-language above them
 
 // Language codes by language index.
-constexpr const char* kLanguageCodes[] = {"EN",  "SC",  "TC",  "FRA", "GEM", "JPN", "POL",
-                                          "PTU", "RUS", "SPN", "EN",  "ARB", "HEB", "HUN",
-                                          "ITA", "CZH", "DAN", "TAI", "NLD", "SRL", "PRS"};
+constexpr const char* kLanguageCodes[] = {"EN",  "SC",  "TC",  "FRA", "GEM", "JPN", "POL", "PTU", "RUS", "SPN", "EN",
+                                          "ARB", "HEB", "HUN", "ITA", "CZH", "DAN", "TAI", "NLD", "SRL", "PRS"};
 
 // System primary languages of the built-in table and their language index (Chinese goes by sub-language).
 struct BuiltInLanguage {
@@ -94,8 +93,8 @@ int CLanguage::ReadExtraLanguages() {
   if (!list) return 0;
   int count = 0;
   for (int n = 1; n <= kMaxExtraLanguages; ++n) {
-    const char* names[] = {"LAN_NAME_%d", "LAN_OS_PRIID_%d", "LAN_OS_SUBID_%d",
-                           "LAN_XMLID_%d", "LAN_FONT_%d",    "LAN_RIGHTLEFT_%d"};
+    const char* names[] = {"LAN_NAME_%d",  "LAN_OS_PRIID_%d", "LAN_OS_SUBID_%d",
+                           "LAN_XMLID_%d", "LAN_FONT_%d",     "LAN_RIGHTLEFT_%d"};
     std::string texts[6];
     for (int field = 0; field < 6; ++field) {
       char element[32];

@@ -20,15 +20,15 @@ class CLanguage {
   // One entry of the file's "IDS_NEW_LANGUAGE" list.
   struct ExtraLanguage {
     char name[16];
-    int32_t primaryId;   // system primary language id
-    int32_t subId;       // system sub-language id; 0 matches any
-    char xmlCode[6];     // the language code of the file's text elements
+    int32_t primaryId;  // system primary language id
+    int32_t subId;      // system sub-language id; 0 matches any
+    char xmlCode[6];    // the language code of the file's text elements
     char fontFace[18];
     int32_t rightToLeft;
   };
   static constexpr int kMaxExtraLanguages = 40;
 
-  CLanguage();           // current code from the system's default language
+  CLanguage();  // current code from the system's default language
   virtual ~CLanguage();
   CLanguage(const CLanguage&) = delete;
   CLanguage& operator=(const CLanguage&) = delete;

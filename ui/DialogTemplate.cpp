@@ -26,34 +26,18 @@ bool CreateFromTemplate(wxDialog& dialog, wxWindow* parent, const DialogTemplate
     const wxSize size = dialog.ConvertDialogToPixels(wxSize(c.width, c.height));
     const wxString text = wxString::FromUTF8(c.text);
     switch (c.kind) {
-      case ControlKind::Static:
-        new wxStaticText(&dialog, c.id, text, at, size, wxST_NO_AUTORESIZE);
-        break;
-      case ControlKind::Picture:
-        new wxWindow(&dialog, c.id, at, size, wxBORDER_SUNKEN);
-        break;
-      case ControlKind::Button:
-        new wxButton(&dialog, c.id, text, at, size);
-        break;
-      case ControlKind::DefaultButton:
-        (new wxButton(&dialog, c.id, text, at, size))->SetDefault();
-        break;
-      case ControlKind::RadioFirst:
-        new wxRadioButton(&dialog, c.id, text, at, size, wxRB_GROUP);
-        break;
-      case ControlKind::Radio:
-        new wxRadioButton(&dialog, c.id, text, at, size);
-        break;
+      case ControlKind::Static: new wxStaticText(&dialog, c.id, text, at, size, wxST_NO_AUTORESIZE); break;
+      case ControlKind::Picture: new wxWindow(&dialog, c.id, at, size, wxBORDER_SUNKEN); break;
+      case ControlKind::Button: new wxButton(&dialog, c.id, text, at, size); break;
+      case ControlKind::DefaultButton: (new wxButton(&dialog, c.id, text, at, size))->SetDefault(); break;
+      case ControlKind::RadioFirst: new wxRadioButton(&dialog, c.id, text, at, size, wxRB_GROUP); break;
+      case ControlKind::Radio: new wxRadioButton(&dialog, c.id, text, at, size); break;
       case ControlKind::Combo:
         // A drop-down list's template height includes its open list; the closed box takes its own height.
         new wxChoice(&dialog, c.id, at, wxSize(size.GetWidth(), -1));
         break;
-      case ControlKind::Group:
-        new wxStaticBox(&dialog, c.id, text, at, size);
-        break;
-      case ControlKind::Slider:
-        new wxSlider(&dialog, c.id, 0, 0, 1, at, size, wxSL_HORIZONTAL);
-        break;
+      case ControlKind::Group: new wxStaticBox(&dialog, c.id, text, at, size); break;
+      case ControlKind::Slider: new wxSlider(&dialog, c.id, 0, 0, 1, at, size, wxSL_HORIZONTAL); break;
       case ControlKind::ReportList:
         new wxListCtrl(&dialog, c.id, at, size, wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SUNKEN);
         break;

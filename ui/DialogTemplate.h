@@ -12,13 +12,13 @@ class wxString;
 class wxWindow;
 class CLanguage;
 
-inline constexpr int kIdOk = 1;      // IDOK: the dialog's OK button and modal result
-inline constexpr int kIdCancel = 2;  // IDCANCEL
+inline constexpr int kIdOk = 1;           // IDOK: the dialog's OK button and modal result
+inline constexpr int kIdCancel = 2;       // IDCANCEL
 inline constexpr int kIdUnnumbered = -1;  // a static the code never reaches (template text only)
 
 enum class ControlKind {
-  Static,         // text label, left-aligned
-  Picture,        // a frame the dialog paints into
+  Static,   // text label, left-aligned
+  Picture,  // a frame the dialog paints into
   Button,
   DefaultButton,  // the button Enter presses
   RadioFirst,     // first radio button of a group
@@ -32,13 +32,13 @@ enum class ControlKind {
 struct ControlTemplate {
   int id;
   ControlKind kind;
-  const char* text;  // template text
+  const char* text;         // template text
   int x, y, width, height;  // dialog units
 };
 
 struct DialogTemplate {
   int id;
-  const char* name;     // the dialog class's name, the window's name (what tests find a dialog by)
+  const char* name;  // the dialog class's name, the window's name (what tests find a dialog by)
   const char* caption;
   int width, height;  // client area in dialog units
   std::span<const ControlTemplate> controls;

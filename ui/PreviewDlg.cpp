@@ -21,11 +21,12 @@ namespace {
 // The information rows: label, value (stream 1 at the left, stream 2 at the right).
 constexpr int kInfoTop = 106;
 constexpr int kInfoStep = 13;
-#define INFO_ROW(label1, label2, text, row)                                                          \
-  {label1, ControlKind::Static, text, 222, kInfoTop + (row) * kInfoStep, 42, 8},                    \
-      {PreviewDlg::kStream1Values + (row), ControlKind::Static, "", 266, kInfoTop + (row) * kInfoStep, 48, 8}, \
-      {label2, ControlKind::Static, text, 320, kInfoTop + (row) * kInfoStep, 42, 8},                \
-      {PreviewDlg::kStream2Values + (row), ControlKind::Static, "", 364, kInfoTop + (row) * kInfoStep, 48, 8}
+#define INFO_ROW(label1, label2, text, row)                                                                  \
+  {label1, ControlKind::Static, text, 222, kInfoTop + (row)*kInfoStep, 42, 8},                               \
+      {PreviewDlg::kStream1Values + (row), ControlKind::Static, "", 266, kInfoTop + (row)*kInfoStep, 48, 8}, \
+      {label2, ControlKind::Static, text, 320, kInfoTop + (row)*kInfoStep, 42, 8}, {                         \
+    PreviewDlg::kStream2Values + (row), ControlKind::Static, "", 364, kInfoTop + (row)*kInfoStep, 48, 8      \
+  }
 
 constexpr ControlTemplate kControls[] = {
     {PreviewDlg::kPicture, ControlKind::Picture, "", 7, 7, 204, 153},
@@ -70,15 +71,20 @@ PreviewDlg::PreviewDlg(ONVIF_DEVICE_INDEX* record, const OneOffInfo& info, wxWin
   CreateFromTemplate(*this, parent, kTemplate);
   Bind(wxEVT_INIT_DIALOG, &PreviewDlg::OnInit, this);
   Bind(wxEVT_BUTTON, &PreviewDlg::OnOk, this, kIdOk);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kIdCancel); }, kIdCancel);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kIdCancel); }, kIdCancel);
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndModal(kIdCancel); });
   Bind(wxEVT_RADIOBUTTON, &PreviewDlg::OnSingle, this, kSingle);
   Bind(wxEVT_RADIOBUTTON, &PreviewDlg::OnDual, this, kDual);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnEdit(0); }, kEditMain);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnEdit(1); }, kEditSub);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { OnEdit(0); }, kEditMain);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { OnEdit(1); }, kEditSub);
   Bind(wxEVT_BUTTON, &PreviewDlg::OnAdvanced, this, kAdvanced);
-  Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnProfileChanged(0); }, kMainProfile);
-  Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnProfileChanged(1); }, kSubProfile);
+  Bind(
+      wxEVT_CHOICE, [this](wxCommandEvent&) { OnProfileChanged(0); }, kMainProfile);
+  Bind(
+      wxEVT_CHOICE, [this](wxCommandEvent&) { OnProfileChanged(1); }, kSubProfile);
   FindWindow(kPicture)->Bind(wxEVT_PAINT, &PreviewDlg::OnPaintPicture, this);
 }
 
@@ -93,9 +99,9 @@ void PreviewDlg::OnInit(wxInitDialogEvent&) {
   for (int id : {3041, 3044}) SetLanguageText(language, FindWindow(id), "IDS_STREAM1");
   for (int id : {3042, 3045}) SetLanguageText(language, FindWindow(id), "IDS_STREAM2");
   SetLanguageText(language, FindWindow(3043), "IDS_INFORMATION");
-  const std::pair<int, const char*> labels[] = {{3046, "IDS_CODEC"},   {3050, "IDS_CODEC"}, {3047, "IDS_RES"},
-                                                {3051, "IDS_RES"},     {3048, "IDS_QUALITY"}, {3052, "IDS_QUALITY"},
-                                                {3049, "IDS_FPS"},     {3053, "IDS_FPS"}};
+  const std::pair<int, const char*> labels[] = {{3046, "IDS_CODEC"}, {3050, "IDS_CODEC"},   {3047, "IDS_RES"},
+                                                {3051, "IDS_RES"},   {3048, "IDS_QUALITY"}, {3052, "IDS_QUALITY"},
+                                                {3049, "IDS_FPS"},   {3053, "IDS_FPS"}};
   for (const auto& [id, text] : labels) SetLanguageLabel(language, FindWindow(id), text);
   SetLanguageText(language, FindWindow(kAdvanced), "IDS_ADVANCE");
   SetLanguageText(language, FindWindow(kIdOk), "IDS_OK");

@@ -62,6 +62,6 @@ class PreviewDlg : public wxDialog {
   std::string subProfileName_;
   int32_t dual_ = 1;
   wxImage snapshot_;
-  wxBitmap scaled_;  // the snapshot at the picture frame's size
+  wxBitmap scaled_;           // the snapshot at the picture frame's size
   bool initialised_ = false;  // the toolkit may announce the dialog's start more than once
 };

@@ -25,8 +25,8 @@ ProfileTokens TokensIn(const Profiles& profiles, const std::string& mainName, co
 void ShowConnectFailMessage() {
   CLanguage language;
   OpenLanguage(language, kLanguageFileName);
-  wxMessageDialog box(nullptr, wxString::FromUTF8(language.GetString("IDS_CONNECT_FAIL").c_str()), wxMessageBoxCaptionStr,
-                      wxOK);
+  wxMessageDialog box(nullptr, wxString::FromUTF8(language.GetString("IDS_CONNECT_FAIL").c_str()),
+                      wxMessageBoxCaptionStr, wxOK);
   box.ShowModal();
 }
 

@@ -11,7 +11,7 @@ struct ProfileEditResult;
 
 inline constexpr const char* kDialogModuleFile = "ONVIF_64_dialogs.so";
 inline constexpr const char* kDialogModuleEntry = "GetProfileDialogs";  // returns the table below
-inline constexpr int32_t kProfileDialogsVersion = 1;  // raised whenever the table changes
+inline constexpr int32_t kProfileDialogsVersion = 1;                    // raised whenever the table changes
 
 struct ProfileDialogsApi {
   int32_t version;  // kProfileDialogsVersion of the module

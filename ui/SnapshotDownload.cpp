@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <strings.h>
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <strings.h>
 
 #include "platform/DebugOutput.h"
 #include "platform/Paths.h"
@@ -20,8 +20,8 @@ constexpr int kStatusTransportFailed = 503;  // what a failed download reads as
 constexpr const char* kSnapshotFileName = "preview.jpg";
 // The snapshot request: agent "TnvNS", no header lines of its own, one Digest answer to a 401, and
 // the reply's headers whatever the status (the status is logged).
-constexpr webapi::AdapterHttpProfile kSnapshotProfile{
-    webapi::AdapterKind::TVT, "TnvNS", {}, {}, 0, webapi::DigestPolicy::BodyWhatever, true};
+constexpr webapi::AdapterHttpProfile kSnapshotProfile{webapi::AdapterKind::TVT,           "TnvNS", {}, {}, 0,
+                                                      webapi::DigestPolicy::BodyWhatever, true};
 // Largest picture taken; a reply without a length is read into a buffer of this size.
 constexpr uint32_t kMaxSnapshotBytes = 8u * 1024u * 1024u;
 // Time limits of the download: the connection within 5 s, the whole exchange within 10 s.

@@ -67,8 +67,10 @@ StreamDlg::StreamDlg(const ProfileEditInfo* info, ONVIF_DEVICE_INDEX* record, wx
   SetEscapeId(kClose);  // Escape is the template's Cancel button
   Bind(wxEVT_INIT_DIALOG, &StreamDlg::OnInit, this);
   Bind(wxEVT_BUTTON, &StreamDlg::OnApply, this, kApply);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kIdCancel); }, kClose);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kIdCancel); }, kIdCancel);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kIdCancel); }, kClose);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kIdCancel); }, kIdCancel);
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndModal(kIdCancel); });
   Bind(wxEVT_CHAR_HOOK, &StreamDlg::OnCharHook, this);
   FindWindow(kQuality)->Bind(wxEVT_SCROLL_CHANGED, &StreamDlg::OnSlider, this);
@@ -195,7 +197,8 @@ void StreamDlg::OnApply(wxCommandEvent&) {
 std::optional<onvif::VideoEncoderConfig> StreamDlg::EditedConfiguration(
     const std::vector<onvif::VideoEncoderConfig>& list) const {
   const auto lock = onvif::LockContext(record_->context);
-  const auto it = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.token == info_.configurationToken; });
+  const auto it =
+      std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.token == info_.configurationToken; });
   if (it == list.end()) return std::nullopt;
   return *it;
 }

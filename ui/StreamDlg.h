@@ -41,7 +41,8 @@ class StreamDlg : public wxDialog {
   // The bitrate limit of the edited stream's own configuration, as the camera last reported it.
   std::optional<int> OwnBitrate() const;
   // A copy of the edited stream's configuration in list, taken under the context's lock.
-  std::optional<onvif::VideoEncoderConfig> EditedConfiguration(const std::vector<onvif::VideoEncoderConfig>& list) const;
+  std::optional<onvif::VideoEncoderConfig> EditedConfiguration(
+      const std::vector<onvif::VideoEncoderConfig>& list) const;
 
   ProfileEditInfo info_;
   ONVIF_DEVICE_INDEX* record_;

@@ -43,7 +43,8 @@ int NumberOfText(const std::string& text) { return std::atoi(text.c_str()); }
 
 void ApplyChoiceToMedia2(onvif::VideoEncoderConfig& config, const StreamChoice& choice) {
   if (choice.codec) {
-    config.encodingText = (*choice.codec == "MPEG4" ? std::string("MP4V-ES") : *choice.codec).substr(0, kMaxEncodingTextChars);
+    config.encodingText =
+        (*choice.codec == "MPEG4" ? std::string("MP4V-ES") : *choice.codec).substr(0, kMaxEncodingTextChars);
     config.encoding = EncodingValue(EncodingOfCodecText(*choice.codec));
   }
   if (choice.govLength) {

@@ -19,8 +19,7 @@ struct CGIAdapterTraits {
 template <typename T>
 class CGIAdapter final : public ICGIAdapter {
  public:
-  void SetConnection(const std::string& host, int port, const std::string& user,
-                     const std::string& password) override {
+  void SetConnection(const std::string& host, int port, const std::string& user, const std::string& password) override {
     const int zeroPort = CGIAdapterTraits<T>::kPortForZero;
     adapter_.SetConnection(host, port == 0 && zeroPort != 0 ? zeroPort : port, user, password);
   }

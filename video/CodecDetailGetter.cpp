@@ -9,7 +9,7 @@
 namespace {
 
 constexpr size_t kMaxOptionResolutions = 32;  // resolutions of one option set that are looked at
-constexpr int kFilledStreams = 2;              // streams 0 and 1 are read from the camera
+constexpr int kFilledStreams = 2;             // streams 0 and 1 are read from the camera
 
 struct CodeOfEncoding {
   const char* text;
@@ -80,10 +80,9 @@ bool CodecDetailGetter::FillMedia1(CodecDetailRecord& out) {
   std::vector<onvif::VideoEncoderOptions> sets;
   if (!OnvifGetVideoEncoderConfigurationOptions(record_, &sets)) return false;
   // The richest kind the camera offers: H264, else JPEG, else MPEG4.
-  constexpr std::pair<onvif::VideoEncoding, int32_t> kPreference[] = {
-      {onvif::VideoEncoding::H264, kCodecDetailH264},
-      {onvif::VideoEncoding::Jpeg, kCodecDetailJpeg},
-      {onvif::VideoEncoding::Mpeg4, kCodecDetailMpeg4}};
+  constexpr std::pair<onvif::VideoEncoding, int32_t> kPreference[] = {{onvif::VideoEncoding::H264, kCodecDetailH264},
+                                                                      {onvif::VideoEncoding::Jpeg, kCodecDetailJpeg},
+                                                                      {onvif::VideoEncoding::Mpeg4, kCodecDetailMpeg4}};
   for (const auto& [encoding, code] : kPreference) {
     for (const auto& set : sets) {
       if (set.encoding != encoding) continue;

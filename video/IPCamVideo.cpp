@@ -7,14 +7,14 @@
 
 #include "core/BrandTags.h"
 #include "core/DeviceTexts.h"
-#include "core/ModelList.h"
 #include "core/IPCamCallback.h"
+#include "core/ModelList.h"
 #include "core/OnvifDeviceOps.h"
 #include "core/host/CommandIds.h"
+#include "core/host/IRTSPClient.h"
 #include "platform/DebugOutput.h"
 #include "platform/Paths.h"
 #include "platform/PrivateProfile.h"
-#include "core/host/IRTSPClient.h"
 #include "video/RTSP_Loader.h"
 
 namespace {
@@ -223,8 +223,8 @@ bool IPCamVideo::SetStreamState(bool useMedia2, bool start) {
   const auto& ctx = record_->context;
   platform::DebugPrintf("[ONVIF_64] RTSP_Start: %s in port %d\n", RedactUserInfo(uri).c_str(),
                         record_->connectInfo.onvifPort);
-  const int timeout = record_->connectInfo.timeoutSeconds != 0 ? record_->connectInfo.timeoutSeconds
-                                                                : kDefaultStreamTimeoutSeconds;
+  const int timeout =
+      record_->connectInfo.timeoutSeconds != 0 ? record_->connectInfo.timeoutSeconds : kDefaultStreamTimeoutSeconds;
   const bool ok = client_->RTSP_Start(uri.c_str(), ctx.userName.c_str(), ctx.password.c_str(), kStartMode,
                                       codecExtra_.load(), false, relay_, timeout);
   record_->metadataGate = ok ? 1 : 0;
@@ -345,7 +345,7 @@ bool IPCamVideo::SetCodecExtraInfo(int64_t, int32_t skip, int64_t value) {
     int32_t extra = codecExtra_.load();
     client_->Control(RTSP_CTRL_CODEC_EXTRA_INFO, &extra);
     platform::OutputDebugString((extra & RTSP_CODEC_EXTRA_YUY2) != 0 ? "[ONVIF_64] SetCodecExtraInfo: Decode YUY2\n"
-                                                                      : "[ONVIF_64] SetCodecExtraInfo: Decode RGB\n");
+                                                                     : "[ONVIF_64] SetCodecExtraInfo: Decode RGB\n");
   }
   return true;
 }

@@ -154,7 +154,15 @@ class IPCamVideo final : public IVistrelVideo {
   std::atomic<bool> lastRawDataArgument_{false};
 
   // Image attribute cache: brightness, saturation, contrast, sharpness, orientation, gamma.
-  enum AttributeSlot { kSlotBrightness, kSlotSaturation, kSlotContrast, kSlotSharpness, kSlotOrientation, kSlotGamma, kSlots };
+  enum AttributeSlot {
+    kSlotBrightness,
+    kSlotSaturation,
+    kSlotContrast,
+    kSlotSharpness,
+    kSlotOrientation,
+    kSlotGamma,
+    kSlots
+  };
   CameraAttributeExtra attributes_[kSlots]{};
   uint64_t attributesStamp_ = 0;
   bool attributesStamped_ = false;

@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr uint64_t kAttributeCacheMs = 5000;   // attribute reads answer repeats from the cache this long
-constexpr float kByteSpan = 255.0f;            // a host attribute byte spans 0..255
-constexpr int kSignedCentre = 128;             // signed attribute bytes are centred on 0
+constexpr uint64_t kAttributeCacheMs = 5000;  // attribute reads answer repeats from the cache this long
+constexpr float kByteSpan = 255.0f;           // a host attribute byte spans 0..255
+constexpr int kSignedCentre = 128;            // signed attribute bytes are centred on 0
 // Attribute bytes GetCameraAttribute answers when the host asks for the defaults.
 constexpr uint8_t kDefaultAttributes[6] = {0, 128, 0, 0, 0, 8};
 // Host attribute byte positions.
@@ -40,9 +40,9 @@ struct LapiOrientation {
   int32_t rotation;
 };
 constexpr LapiOrientation kLapiOrientations[kAttrListNames] = {
-    {LAPI_CMD_SET_IMAGE_RT_NORMAL, 0},        {LAPI_CMD_SET_IMAGE_RT_VERTICAL, 1},
-    {LAPI_CMD_SET_IMAGE_RT_HORIZONTAL, 2},    {LAPI_CMD_SET_IMAGE_RT_VERHORIZONTAL, 3},
-    {LAPI_CMD_SET_IMAGE_RT_RIGHT90, 4},       {LAPI_CMD_SET_IMAGE_RT_LEFT90, 5},
+    {LAPI_CMD_SET_IMAGE_RT_NORMAL, 0},     {LAPI_CMD_SET_IMAGE_RT_VERTICAL, 1},
+    {LAPI_CMD_SET_IMAGE_RT_HORIZONTAL, 2}, {LAPI_CMD_SET_IMAGE_RT_VERHORIZONTAL, 3},
+    {LAPI_CMD_SET_IMAGE_RT_RIGHT90, 4},    {LAPI_CMD_SET_IMAGE_RT_LEFT90, 5},
 };
 // The orientation and rotation commands address the camera's first channel.
 constexpr int32_t kLapiOrientationChannel = 0;
@@ -125,8 +125,8 @@ float IPCamVideo::AttributeToRange(int byteValue, bool isSigned, float minimum, 
 bool IPCamVideo::RefreshImagingSettings() {
   auto& ctx = record_->context;
   if (ctx.videoSources.empty()) onvif::GetVideoSources(ctx);
-  imagingSettingsValid_ = !ctx.videoSources.empty() &&
-                          onvif::GetImagingSettings(ctx, ctx.videoSources.front().token, imagingSettings_);
+  imagingSettingsValid_ =
+      !ctx.videoSources.empty() && onvif::GetImagingSettings(ctx, ctx.videoSources.front().token, imagingSettings_);
   return imagingSettingsValid_;
 }
 
@@ -160,11 +160,10 @@ bool IPCamVideo::GetCameraAttribute(uint8_t* attributes, int32_t defaults, int64
     return true;
   }
   if (!RefreshImagingSettings()) return false;
-  const std::pair<int, const std::optional<float>*> fields[] = {
-      {kByteBrightness, &imagingSettings_.brightness},
-      {kByteContrast, &imagingSettings_.contrast},
-      {kByteSaturation, &imagingSettings_.colorSaturation},
-      {kByteSharpness, &imagingSettings_.sharpness}};
+  const std::pair<int, const std::optional<float>*> fields[] = {{kByteBrightness, &imagingSettings_.brightness},
+                                                                {kByteContrast, &imagingSettings_.contrast},
+                                                                {kByteSaturation, &imagingSettings_.colorSaturation},
+                                                                {kByteSharpness, &imagingSettings_.sharpness}};
   for (const auto& [at, value] : fields) {
     if (!*value) continue;
     attributes[at] = static_cast<uint8_t>(static_cast<int>(**value));
@@ -365,8 +364,8 @@ bool IPCamVideo::GetCameraAttributeExtraAbility(CameraAttributeExtra* attribute)
 bool IPCamVideo::SetCameraAttributeExtraAbility(CameraAttributeExtra* attribute) {
   if (attribute == nullptr) return false;
   const int32_t id = attribute->id;
-  if (attribute->kind == kAttrKindRange &&
-      (id == kAttrSharpness || id == kAttrContrast || id == kAttrBrightness || id == kAttrSaturation || id == kAttrGamma))
+  if (attribute->kind == kAttrKindRange && (id == kAttrSharpness || id == kAttrContrast || id == kAttrBrightness ||
+                                            id == kAttrSaturation || id == kAttrGamma))
     return WebInterfaceMissing("SetCameraAttributeExtraAbility: Ability sensor settings");
   if (id == kAttrOrientation) return SetOrientationAbility(attribute->listIndex);
   return true;
@@ -411,7 +410,8 @@ bool IPCamVideo::GetOrientationUniview() {
   const bool read = RunLapiOrientationCommand(LAPI_CMD_GET_IMAGE_ROTATE_STATUS, rotation);
   const int32_t index = read ? OrientationIndexOfLapiRotation(rotation) : -1;
   if (index < 0) {
-    if (read) platform::DebugPrintf("[ONVIF_64] GetCameraAttributeExtra: image rotation %d is no orientation\n", rotation);
+    if (read)
+      platform::DebugPrintf("[ONVIF_64] GetCameraAttributeExtra: image rotation %d is no orientation\n", rotation);
     orientation.state = kAttrStateUnsupported;
     return false;
   }
@@ -478,9 +478,11 @@ bool IPCamVideo::ParseFishEyeParameters(const std::string& reply, FishEyeLens& l
   if (!ParameterValue(reply, "root.Fisheye.F0.Location") || !view || view->empty()) return false;
   const std::string prefix = "root.Fisheye.F0.View." + *view;
   int32_t diameter = 0;
-  if (!ParameterNumber(reply, prefix + ".Width", lens.width) || !ParameterNumber(reply, prefix + ".Height", lens.height) ||
+  if (!ParameterNumber(reply, prefix + ".Width", lens.width) ||
+      !ParameterNumber(reply, prefix + ".Height", lens.height) ||
       !ParameterNumber(reply, prefix + ".CenterX", lens.centerX) ||
-      !ParameterNumber(reply, prefix + ".CenterY", lens.centerY) || !ParameterNumber(reply, prefix + ".Diameter", diameter))
+      !ParameterNumber(reply, prefix + ".CenterY", lens.centerY) ||
+      !ParameterNumber(reply, prefix + ".Diameter", diameter))
     return false;
   lens.radius = static_cast<int32_t>(static_cast<float>(diameter) * kRadiusPerDiameter);
   return true;
@@ -503,7 +505,8 @@ bool IPCamVideo::TnvGetFishEyeSettings(const FishEyeQuery& query, FishEyeLens& l
   auto reply = std::make_unique<char[]>(kFishEyeReplyBytes + 1);
   uint32_t size = kFishEyeReplyBytes;
   std::string headers;
-  if (!client.SendHttpRequest(url, "GET", query.user, query.password, nullptr, 0, reply, size, {}, headers)) return false;
+  if (!client.SendHttpRequest(url, "GET", query.user, query.password, nullptr, 0, reply, size, {}, headers))
+    return false;
   return ParseFishEyeParameters(std::string(reply.get(), std::min(size, kFishEyeReplyBytes)), lens);
 }
 

@@ -82,60 +82,42 @@ bool IPCamVideo::RunCommand(int32_t command, void* argument, int64_t extra, bool
   const bool ability = record_ != nullptr && EqualsNoCase(record_->BrandTag(), "tarnovale_8");
   switch (command) {
     case CMD_VS_REGET_KEYFRAME:
-    case CMD_VS_REGET_KEYFRAME2:
-      return ReGetKeyFrame(0, 0);
+    case CMD_VS_REGET_KEYFRAME2: return ReGetKeyFrame(0, 0);
     case CMD_VS_REBOOT_DEVICE:
-    case CMD_VS_REBOOT_DEVICE2:
-      return record_ != nullptr && OnvifSystemReboot(*record_);
+    case CMD_VS_REBOOT_DEVICE2: return record_ != nullptr && OnvifSystemReboot(*record_);
     case CMD_VS_GET_CAM_EXTRA_ATTRIBUTE:
       return ability ? GetCameraAttributeExtraAbility(As<CameraAttributeExtra>(argument))
                      : GetCameraAttributeExtra(As<CameraAttributeExtra>(argument));
     case CMD_VS_SET_CAM_EXTRA_ATTRIBUTE:
       return ability ? SetCameraAttributeExtraAbility(As<CameraAttributeExtra>(argument))
                      : SetCameraAttributeExtra(As<CameraAttributeExtra>(argument));
-    case CMD_VS_SET_CAM_RES:
-      return SetCameraRes(As<CamResInfo>(argument));
-    case CMD_VS_GET_CAM_RES:
-      return GetCamRes(As<CamResInfo>(argument));
+    case CMD_VS_SET_CAM_RES: return SetCameraRes(As<CamResInfo>(argument));
+    case CMD_VS_GET_CAM_RES: return GetCamRes(As<CamResInfo>(argument));
     case CMD_VS_SET_TIME_SYNC:
       return argument != nullptr && SetCameraDateTime(record_, *As<TimeSyncInfo>(argument)) != 0;
     case CMD_VS_GET_TIME_SYNC:
     case CMD_VS_GET_ONVIF_PROFILE_LIST:
-    case IPCAM_CMD_GET_SNAPHOT_URL:
-      return false;
-    case CMD_VS_LOAD_DEFAULT:
-      return record_ != nullptr && OnvifSetSystemFactoryDefault(*record_);
-    case CMD_VS_GET_FISH_EYES_SETTING:
-      return FishEyeCommand(argument);
-    case CMD_VS_GET_CAM_RES2:
-      return GetCamRes2(As<CamResInfo2>(argument));
+    case IPCAM_CMD_GET_SNAPHOT_URL: return false;
+    case CMD_VS_LOAD_DEFAULT: return record_ != nullptr && OnvifSetSystemFactoryDefault(*record_);
+    case CMD_VS_GET_FISH_EYES_SETTING: return FishEyeCommand(argument);
+    case CMD_VS_GET_CAM_RES2: return GetCamRes2(As<CamResInfo2>(argument));
     case CMD_VS_GET_CODEC_DETAIL3:
       if (record_ == nullptr || argument == nullptr) return false;
       return CreateCodecDetailGetter(*record_, *As<CodecDetailRecord>(argument))->GetCodecDetail();
-    case CMD_VS_GET_ONVIF_PROFILE:
-      return GetOnvifProfile(As<OnvifProfileList>(argument));
-    case CMD_VS_SET_ONVIF_PROFILE:
-      return SetOnvifProfile();
-    case CMD_VS_SET_VS_SETTING3:
-      return SetVSSettings(As<VSSettingsSet>(argument));
-    case CMD_VS_GET_VS_SETTING3:
-      return GetVSSettings(As<VSSettingsGet>(argument));
-    case IPCAM_GET_PROFILE_INFO2:
-      return GetIniInfo(As<ProfileInfoBuffer>(argument));
+    case CMD_VS_GET_ONVIF_PROFILE: return GetOnvifProfile(As<OnvifProfileList>(argument));
+    case CMD_VS_SET_ONVIF_PROFILE: return SetOnvifProfile();
+    case CMD_VS_SET_VS_SETTING3: return SetVSSettings(As<VSSettingsSet>(argument));
+    case CMD_VS_GET_VS_SETTING3: return GetVSSettings(As<VSSettingsGet>(argument));
+    case IPCAM_GET_PROFILE_INFO2: return GetIniInfo(As<ProfileInfoBuffer>(argument));
     case CMD_VS_ENABLE_SUB_STREAM: {
       const auto* record = reinterpret_cast<const EnableSubStreamInfo*>(extra);
       if (record == nullptr || record->camera == nullptr) return false;
       return EnableSubStream(*record->camera, record->value) != 0;
     }
-    case CMD_VS_GET_ONVIF_PROFILE2:
-      return GetOnvifProfile2(As<OnvifProfileList2>(argument));
-    case ONVIF_GET_ROTATE:
-      return GetOnvifRotate(As<int32_t>(argument));
-    case ONVIF_SET_ROTATE:
-      return SetOnvifRotate(As<int32_t>(argument));
-    default:
-      known = false;
-      return false;
+    case CMD_VS_GET_ONVIF_PROFILE2: return GetOnvifProfile2(As<OnvifProfileList2>(argument));
+    case ONVIF_GET_ROTATE: return GetOnvifRotate(As<int32_t>(argument));
+    case ONVIF_SET_ROTATE: return SetOnvifRotate(As<int32_t>(argument));
+    default: known = false; return false;
   }
 }
 

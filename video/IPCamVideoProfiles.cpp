@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr size_t kUriChars = 127;  // stream URI field of OnvifProfileInfo, with its ending zero
+constexpr size_t kUriChars = 127;     // stream URI field of OnvifProfileInfo, with its ending zero
 constexpr uint16_t kDefaultGop = 60;  // GOP of a stream summary that gives none
 
 void FillProfileCodecInfo(OnvifProfileInfo& info, const onvif::VideoEncoderConfig& config) {
@@ -36,8 +36,7 @@ void FillProfileCodecInfo(OnvifProfileInfo& info, const onvif::VideoEncoderConfi
       name = "H265";
       info.govLength = config.hasH264 ? config.govLength : -1;
       break;
-    default:
-      break;
+    default: break;
   }
   if (name != nullptr) CopyFixedText(info.codec, sizeof info.codec, name, sizeof info.codec - 1);
   info.width = config.width;
@@ -161,8 +160,10 @@ bool IPCamVideo::GetOnvifProfile2(OnvifProfileList2* result) {
       result->entries[count++] = info;
     }
   };
-  if (record_->media2InUse) fill(ctx.media2Profiles);
-  else fill(ctx.profiles);
+  if (record_->media2InUse)
+    fill(ctx.media2Profiles);
+  else
+    fill(ctx.profiles);
   result->count = count;
   return true;
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/DynamicLibrary.h"
 #include "core/host/IRTSPClient.h"
+#include "platform/DynamicLibrary.h"
 #include "video/IRTSP_Loader.h"
 
 class RTSP_Loader final : public IRTSP_Loader {
@@ -31,7 +31,7 @@ class RTSP_Loader final : public IRTSP_Loader {
 
  private:
   std::string moduleFolder_;
-  std::mutex mutex_;               // camera objects are made and destroyed on several threads
+  std::mutex mutex_;  // camera objects are made and destroyed on several threads
   platform::DynamicLibrary library_;
   CreateKWBFn create_ = nullptr;
   ReleaseKWBFn release_ = nullptr;

@@ -12,8 +12,8 @@ namespace {
 // Codec names of the keys and of the codec list, in list order.
 constexpr std::array<const char*, 3> kCodecs = {"H265", "H264", "MJPEG"};
 constexpr const char* kCodecList = "H265,H264,MJPEG";
-constexpr const char* kRatio = "16_9";             // the only aspect ratio the text names
-constexpr const char* kGopRange = "1,120";         // GOP range offered for every stream
+constexpr const char* kRatio = "16_9";      // the only aspect ratio the text names
+constexpr const char* kGopRange = "1,120";  // GOP range offered for every stream
 constexpr const char* kRateControls = "VBR,CBR,SmartStreaming";
 // Bitrate bounds in kbit/s when neither options nor configuration give one.
 constexpr int kDefaultBitrateMin = 16;
@@ -81,7 +81,8 @@ std::string WriteCapabilityText(const IVideoEncoderConfig& config, const IVideoE
     for (const char* codec : kCodecs) Line(out, p + ".RateControl." + codec, kRateControls);
     for (const char* mode : {"VBR", "CBR"}) {
       for (const char* codec : kCodecs) {
-        for (const auto& r : resolutions) Line(out, std::string(mode) + "." + codec + "." + Resolution(r) + ".Bitrate", bitrate);
+        for (const auto& r : resolutions)
+          Line(out, std::string(mode) + "." + codec + "." + Resolution(r) + ".Bitrate", bitrate);
       }
     }
   }

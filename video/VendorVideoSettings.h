@@ -15,9 +15,9 @@ constexpr int32_t kVendorCodecMjpeg = 2;
 struct VendorStreamEntry {
   int32_t width;
   int32_t height;
-  int32_t codec;             // kVendorCodec*
+  int32_t codec;  // kVendorCodec*
   int32_t gop;
-  int32_t rateControl;       // 0 none, 1 variable, 2 constant, 3 smart stream
+  int32_t rateControl;  // 0 none, 1 variable, 2 constant, 3 smart stream
   int32_t quality;
   int32_t rc1Bitrate;
   int32_t rc1FrameRate;
@@ -29,8 +29,8 @@ struct VendorStreamEntry {
 static_assert(sizeof(VendorStreamEntry) == 48);
 
 struct VendorVideoSettings {
-  int32_t selector;          // channel selector
-  int32_t streamCount;       // at most kVendorMaxStreams
+  int32_t selector;     // channel selector
+  int32_t streamCount;  // at most kVendorMaxStreams
   VendorStreamEntry streams[kVendorMaxStreams];
 };
 static_assert(sizeof(VendorVideoSettings) == 8 + 8 * 48);

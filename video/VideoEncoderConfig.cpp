@@ -13,7 +13,8 @@ constexpr size_t kMaxNodeResolutions = 32;
 
 }  // namespace
 
-Media2EncoderConfig::Media2EncoderConfig(std::vector<onvif::VideoEncoderConfig> configs) : configs_(std::move(configs)) {}
+Media2EncoderConfig::Media2EncoderConfig(std::vector<onvif::VideoEncoderConfig> configs)
+    : configs_(std::move(configs)) {}
 
 ResolutionList Media2EncoderConfig::GetResolutions() const {
   ResolutionList out;

@@ -36,12 +36,12 @@ class Media2EncoderConfig final : public IVideoEncoderConfig {
 class IVideoEncoderConfigOptions {
  public:
   virtual ~IVideoEncoderConfigOptions() = default;
-  virtual ResolutionList GetResolutions() const = 0;                  // sorted, no duplicates
-  virtual std::pair<int, int> GetBitrateRange() const = 0;            // (min, max)
-  virtual std::pair<float, float> GetQualityRange() const = 0;        // (min, max)
-  virtual std::vector<int> GetFrameRates() const = 0;                 // larger first, no duplicates
-  virtual std::string GetGovLengthRange() const = 0;                  // "min,max" of the last node with one
-  virtual std::string GetProfiles() const = 0;                        // ProfilesSupported of the last node with one
+  virtual ResolutionList GetResolutions() const = 0;            // sorted, no duplicates
+  virtual std::pair<int, int> GetBitrateRange() const = 0;      // (min, max)
+  virtual std::pair<float, float> GetQualityRange() const = 0;  // (min, max)
+  virtual std::vector<int> GetFrameRates() const = 0;           // larger first, no duplicates
+  virtual std::string GetGovLengthRange() const = 0;            // "min,max" of the last node with one
+  virtual std::string GetProfiles() const = 0;                  // ProfilesSupported of the last node with one
   virtual bool IsConstantBitRateSupported() const = 0;
 };
 

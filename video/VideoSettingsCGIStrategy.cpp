@@ -45,8 +45,7 @@ int32_t CopyRatePair(int32_t mode, To& to, const From& from) {
       to.rc3Bitrate = from.rc3Bitrate;
       to.rc3FrameRate = from.rc3FrameRate;
       return mode;
-    default:
-      return kRateNone;
+    default: return kRateNone;
   }
 }
 

@@ -30,8 +30,14 @@ class VideoSettingsIPCamCGICmd : public VideoSettingsCGIStrategy {
   bool GetVSSettings(ONVIF_DEVICE_INDEX& record, VSSettingsGet& settings) override;
 
  protected:
-  virtual void BeforeSet(ONVIF_DEVICE_INDEX& record, VSSettingsSet& settings) { (void)record; (void)settings; }
-  virtual void BeforeGet(ONVIF_DEVICE_INDEX& record, VSSettingsGet& settings) { (void)record; (void)settings; }
+  virtual void BeforeSet(ONVIF_DEVICE_INDEX& record, VSSettingsSet& settings) {
+    (void)record;
+    (void)settings;
+  }
+  virtual void BeforeGet(ONVIF_DEVICE_INDEX& record, VSSettingsGet& settings) {
+    (void)record;
+    (void)settings;
+  }
 
  private:
   // Connection and the adapter's current block for the host's selector; false when unreadable.

@@ -36,11 +36,14 @@ std::unique_ptr<VideoSettingsHandlerBase> MakeVideoSettingsHandler(const ONVIF_D
   const CGIMaker maker = CGIMakerOfBrand(tag);
   // Makers with a web interface are written through it alone; for reading, ONVIF runs first for
   // every maker but these three.
-  const bool onvif = maker == CGIMaker::None ||
-                     (!forSet && !EqualsAnyNoCase(tag, {"tarnovale_2", "tarnovale_8", "tarnovale_9"}));
+  const bool onvif =
+      maker == CGIMaker::None || (!forSet && !EqualsAnyNoCase(tag, {"tarnovale_2", "tarnovale_8", "tarnovale_9"}));
   std::unique_ptr<VideoSettingsOnvifStrategy> onvifStrategy;
-  if (!onvif) onvifStrategy = std::make_unique<VideoSettingsNoOnvifStrategy>();
-  else if (record.media2InUse) onvifStrategy = std::make_unique<VideoSettingsMedia2Strategy>();
-  else onvifStrategy = std::make_unique<VideoSettingsMedia1Strategy>();
+  if (!onvif)
+    onvifStrategy = std::make_unique<VideoSettingsNoOnvifStrategy>();
+  else if (record.media2InUse)
+    onvifStrategy = std::make_unique<VideoSettingsMedia2Strategy>();
+  else
+    onvifStrategy = std::make_unique<VideoSettingsMedia1Strategy>();
   return std::make_unique<VideoSettingsHandlerBase>(CGIStrategyOf(maker), std::move(onvifStrategy));
 }

@@ -104,11 +104,11 @@ void ReadStreamSettings(const onvif::VideoEncoderConfig& config, bool media2, VS
   stream.height = config.height;
   if (media2) {
     const std::string& text = config.encodingText;
-    stream.codec = EqualsNoCase(text, "H264")                               ? kVSCodecH264
-                   : EqualsNoCase(text, "H265")                             ? kVSCodecH265
-                   : EqualsAnyNoCase(text, {"MP4V-ES", "MPEG4"})            ? kVSCodecMpeg4
-                   : EqualsNoCase(text, "JPEG")                             ? kVSCodecJpeg
-                                                                            : 0;
+    stream.codec = EqualsNoCase(text, "H264")                    ? kVSCodecH264
+                   : EqualsNoCase(text, "H265")                  ? kVSCodecH265
+                   : EqualsAnyNoCase(text, {"MP4V-ES", "MPEG4"}) ? kVSCodecMpeg4
+                   : EqualsNoCase(text, "JPEG")                  ? kVSCodecJpeg
+                                                                 : 0;
     stream.gop = config.govLength > 0 ? config.govLength : 1;
   } else {
     switch (config.encoding) {
@@ -129,8 +129,7 @@ void ReadStreamSettings(const onvif::VideoEncoderConfig& config, bool media2, VS
           stream.gop = config.govLength;
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
   if (!config.hasRateControl) {

@@ -17,17 +17,17 @@ void AES_Encrypt(std::span<std::uint8_t> data, std::span<const std::uint8_t> exp
 
 // Stateless holder through which the TVT adapter calls the three functions.
 class AESECB {
-public:
-    // See AES_Init.
-    void Init() const { AES_Init(); }
-    // See AES_ExpandKey.
-    std::size_t ExpandKey(std::span<std::uint8_t> keyBuffer, std::size_t keyLength) const {
-        return AES_ExpandKey(keyBuffer, keyLength);
-    }
-    // See AES_Encrypt.
-    void Encrypt(std::span<std::uint8_t> data, std::span<const std::uint8_t> expandedKey) const {
-        AES_Encrypt(data, expandedKey);
-    }
+ public:
+  // See AES_Init.
+  void Init() const { AES_Init(); }
+  // See AES_ExpandKey.
+  std::size_t ExpandKey(std::span<std::uint8_t> keyBuffer, std::size_t keyLength) const {
+    return AES_ExpandKey(keyBuffer, keyLength);
+  }
+  // See AES_Encrypt.
+  void Encrypt(std::span<std::uint8_t> data, std::span<const std::uint8_t> expandedKey) const {
+    AES_Encrypt(data, expandedKey);
+  }
 };
 
 }  // namespace webapi

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdarg>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -15,100 +15,101 @@ namespace webapi {
 AdapterReply SendAdapterRequest(AdapterHttpClient& client, const AdapterConnection& target, std::string_view verb,
                                 std::string_view path, std::string_view body, Credentials credentials,
                                 const std::string& extraHeaders) {
-    AdapterReply reply;
-    try {
-        const std::string url = Format("http://%s:%d", target.host.c_str(), target.port) + std::string(path);
-        const bool withCredentials = credentials == Credentials::Adapter;
-        auto buffer = std::make_unique<char[]>(kAdapterReplyBytes);
-        std::uint32_t size = kAdapterReplyBytes;
-        reply.ok = client.SendHttpRequest(url, std::string(verb), withCredentials ? target.user : std::string(),
-                                          withCredentials ? target.password : std::string(), body.data(),
-                                          static_cast<std::uint32_t>(body.size()), buffer, size, extraHeaders,
-                                          reply.headers);
-        if (buffer != nullptr) reply.body.assign(buffer.get(), size);
-    } catch (...) {
-        // Only the allocations above can throw: the request counts as failed.
-        reply.ok = false;
-    }
-    return reply;
+  AdapterReply reply;
+  try {
+    const std::string url = Format("http://%s:%d", target.host.c_str(), target.port) + std::string(path);
+    const bool withCredentials = credentials == Credentials::Adapter;
+    auto buffer = std::make_unique<char[]>(kAdapterReplyBytes);
+    std::uint32_t size = kAdapterReplyBytes;
+    reply.ok =
+        client.SendHttpRequest(url, std::string(verb), withCredentials ? target.user : std::string(),
+                               withCredentials ? target.password : std::string(), body.data(),
+                               static_cast<std::uint32_t>(body.size()), buffer, size, extraHeaders, reply.headers);
+    if (buffer != nullptr) reply.body.assign(buffer.get(), size);
+  } catch (...) {
+    // Only the allocations above can throw: the request counts as failed.
+    reply.ok = false;
+  }
+  return reply;
 }
 
 bool FetchCapabilityText(AdapterHttpClient& client, const AdapterConnection& target, std::string_view verb,
                          std::string_view path, CapabilityReader reader, const char* tag,
                          ProfileInfoBuffer* info) noexcept {
-    if (info == nullptr) return false;
-    try {
-        const AdapterReply reply = SendAdapterRequest(client, target, verb, path);
-        if (!reply.ok) return false;
-        std::string text;
-        // A reply that cannot be read describes no stream: the request failed.
-        if (!reader(reply.body, text)) return LogUnreadableReply(tag, "GetProfileInfo");
-        return HandOverCapabilityText(text, info);
-    } catch (...) {
-        return false;
-    }
+  if (info == nullptr) return false;
+  try {
+    const AdapterReply reply = SendAdapterRequest(client, target, verb, path);
+    if (!reply.ok) return false;
+    std::string text;
+    // A reply that cannot be read describes no stream: the request failed.
+    if (!reader(reply.body, text)) return LogUnreadableReply(tag, "GetProfileInfo");
+    return HandOverCapabilityText(text, info);
+  } catch (...) {
+    return false;
+  }
 }
 
 bool FetchSettings(AdapterHttpClient& client, const AdapterConnection& target, std::string_view verb,
-                   std::string_view path, SettingsReader reader, const char* tag, VendorVideoSettings* settings) noexcept {
-    if (settings == nullptr) return false;
-    try {
-        const AdapterReply reply = SendAdapterRequest(client, target, verb, path);
-        if (!reply.ok) return false;
-        // A reply that cannot be read says nothing of the camera's settings: the read failed.
-        return reader(reply.body, *settings) || LogUnreadableReply(tag, "GetVideoSetting");
-    } catch (...) {
-        return false;
-    }
+                   std::string_view path, SettingsReader reader, const char* tag,
+                   VendorVideoSettings* settings) noexcept {
+  if (settings == nullptr) return false;
+  try {
+    const AdapterReply reply = SendAdapterRequest(client, target, verb, path);
+    if (!reply.ok) return false;
+    // A reply that cannot be read says nothing of the camera's settings: the read failed.
+    return reader(reply.body, *settings) || LogUnreadableReply(tag, "GetVideoSetting");
+  } catch (...) {
+    return false;
+  }
 }
 
 bool LogUnreadableReply(const char* tag, const char* operation) {
-    platform::DebugPrintf("%s%s: the camera's reply is unreadable\n", tag, operation);
-    return false;
+  platform::DebugPrintf("%s%s: the camera's reply is unreadable\n", tag, operation);
+  return false;
 }
 
 bool HandOverCapabilityText(const std::string& text, ProfileInfoBuffer* info) {
-    if (info == nullptr) return false;
-    info->neededSize = static_cast<std::uint32_t>(text.size() + 1);
-    if (info->buffer != nullptr && info->neededSize <= info->bufferSize)
-        std::memcpy(info->buffer, text.c_str(), text.size() + 1);
-    return true;
+  if (info == nullptr) return false;
+  info->neededSize = static_cast<std::uint32_t>(text.size() + 1);
+  if (info->buffer != nullptr && info->neededSize <= info->bufferSize)
+    std::memcpy(info->buffer, text.c_str(), text.size() + 1);
+  return true;
 }
 
 std::string FrameRatesDownFrom(int highest) {
-    std::string list;
-    for (int rate = std::min(highest, kMaxListedFrameRate); rate >= 1; --rate) {
-        if (!list.empty()) list += ',';
-        list += std::to_string(rate);
-    }
-    return list;
+  std::string list;
+  for (int rate = std::min(highest, kMaxListedFrameRate); rate >= 1; --rate) {
+    if (!list.empty()) list += ',';
+    list += std::to_string(rate);
+  }
+  return list;
 }
 
 int ReplyNumber(const std::string& text) {
-    const long long value = std::strtoll(text.c_str(), nullptr, 10);
-    return static_cast<int>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+  const long long value = std::strtoll(text.c_str(), nullptr, 10);
+  return static_cast<int>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
 std::string JoinComma(const std::vector<std::string>& items) {
-    std::string joined;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) joined += ',';
-        joined += items[i];
-    }
-    return joined;
+  std::string joined;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) joined += ',';
+    joined += items[i];
+  }
+  return joined;
 }
 
 std::string Format(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
-    va_end(args);
-    return text;
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  va_end(args);
+  return text;
 }
 
 }  // namespace webapi

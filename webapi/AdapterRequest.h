@@ -17,15 +17,15 @@ namespace webapi {
 inline constexpr std::uint32_t kAdapterReplyBytes = 4096;
 
 struct AdapterReply {
-    bool ok = false;      // the camera answered 200
-    std::string body;     // the reply body (an error page for other statuses)
-    std::string headers;  // the raw reply header block, when the request hands it back
+  bool ok = false;      // the camera answered 200
+  std::string body;     // the reply body (an error page for other statuses)
+  std::string headers;  // the raw reply header block, when the request hands it back
 };
 
 // How a request authenticates.
 enum class Credentials {
-    Adapter,  // the adapter's user name and password (Basic or a Digest answer, by the maker's profile)
-    None,     // empty user name and password: no authorization at all
+  Adapter,  // the adapter's user name and password (Basic or a Digest answer, by the maker's profile)
+  None,     // empty user name and password: no authorization at all
 };
 
 // Sends verb to "http://host:port" + path with the body and the extra header lines; never throws.
@@ -45,7 +45,8 @@ bool FetchCapabilityText(AdapterHttpClient& client, const AdapterConnection& tar
                          ProfileInfoBuffer* info) noexcept;
 // One request whose reply the reader turns into the block's settings; false as above.
 bool FetchSettings(AdapterHttpClient& client, const AdapterConnection& target, std::string_view verb,
-                   std::string_view path, SettingsReader reader, const char* tag, VendorVideoSettings* settings) noexcept;
+                   std::string_view path, SettingsReader reader, const char* tag,
+                   VendorVideoSettings* settings) noexcept;
 // Logs "<tag> <operation>: the camera's reply is unreadable"; false.
 bool LogUnreadableReply(const char* tag, const char* operation);
 

@@ -15,14 +15,14 @@ using HexDigest = std::array<char, 33>;
 
 // The two callers' spellings of the nonce count and the client nonce.
 enum class DigestForm {
-    Adapter,  // RaySharp and Uniview adapters: nc "%08x", 29 fixed digits + "%03d"
-    Lapi,     // LAPI HTTP client: nc "%08d", 30 fixed digits + "%02d"
+  Adapter,  // RaySharp and Uniview adapters: nc "%08x", 29 fixed digits + "%03d"
+  Lapi,     // LAPI HTTP client: nc "%08d", 30 fixed digits + "%02d"
 };
 
 // realm and nonce of a Digest challenge (empty when the challenge does not give them).
 struct DigestChallenge {
-    std::string realm;
-    std::string nonce;
+  std::string realm;
+  std::string nonce;
 };
 
 // Finds the first realm="..." and the first nonce="..." anywhere in a reply's header block.
@@ -32,8 +32,8 @@ HexDigest DigestHA1(std::string_view user, std::string_view realm, std::string_v
 // MD5 hex of "method:uri".
 HexDigest DigestHA2(std::string_view method, std::string_view uri);
 // MD5 hex of "HA1:nonce:nc:cnonce:auth:HA2".
-HexDigest DigestResponse(std::string_view ha1, std::string_view nonce, std::string_view nc,
-                         std::string_view cnonce, std::string_view ha2);
+HexDigest DigestResponse(std::string_view ha1, std::string_view nonce, std::string_view nc, std::string_view cnonce,
+                         std::string_view ha2);
 // The nonce count text for a counter value in the caller's form.
 std::string DigestNonceCount(std::int32_t counter, DigestForm form);
 // The client nonce for a counter value: this process's fixed digits followed by the counter.
@@ -47,19 +47,19 @@ std::string BuildBasicAuthorization(std::string_view user, std::string_view pass
 
 // Hash function named by a challenge's algorithm parameter.
 enum class DigestAlgorithm {
-    Md5,     // "MD5" or no algorithm parameter (RFC 2617)
-    Sha256,  // "SHA-256" (RFC 7616), offered by newer cameras beside or instead of MD5
+  Md5,     // "MD5" or no algorithm parameter (RFC 2617)
+  Sha256,  // "SHA-256" (RFC 7616), offered by newer cameras beside or instead of MD5
 };
 
 // One Digest challenge (the value of one WWW-Authenticate header), parameter by parameter.
 struct DigestOffer {
-    std::string realm;
-    std::string nonce;
-    std::string opaque;         // returned unchanged when the challenge gave one
-    bool hasOpaque = false;
-    DigestAlgorithm algorithm = DigestAlgorithm::Md5;
-    bool qopAuth = false;       // qop lists "auth"; without qop the answer is the RFC 2069 form (no nc)
-    bool stale = false;         // stale=true: the nonce expired while the credentials were right
+  std::string realm;
+  std::string nonce;
+  std::string opaque;  // returned unchanged when the challenge gave one
+  bool hasOpaque = false;
+  DigestAlgorithm algorithm = DigestAlgorithm::Md5;
+  bool qopAuth = false;  // qop lists "auth"; without qop the answer is the RFC 2069 form (no nc)
+  bool stale = false;    // stale=true: the nonce expired while the credentials were right
 };
 
 // Reads one WWW-Authenticate value ("Digest realm=..., nonce=..., ..."), quoted or token values, names
@@ -72,8 +72,7 @@ bool ChooseDigestOffer(const std::string* values, std::size_t count, DigestOffer
 // The Authorization header value (without "Authorization: ") answering offer for method and uri,
 // with nonce count nc (the caller counts per nonce, from 1) and the client nonce cnonce (empty: a
 // fresh random one, as every real answer takes; a given one reproduces published examples).
-std::string DigestAnswer(const DigestOffer& offer, std::string_view method, std::string_view uri,
-                         std::string_view user, std::string_view password, std::uint32_t nc,
-                         std::string_view cnonce = {});
+std::string DigestAnswer(const DigestOffer& offer, std::string_view method, std::string_view uri, std::string_view user,
+                         std::string_view password, std::uint32_t nc, std::string_view cnonce = {});
 
 }  // namespace webapi

@@ -18,47 +18,47 @@ inline constexpr std::size_t kLapiMaxH265SmartModes = 3;  // as many as H.264 ha
 inline constexpr std::size_t kLapiMaxVideoModes = 32;
 
 struct LapiStatusRecord {
-    char responseUrl[128];   // at most the first 64 characters of "ResponseURL"
-    std::int32_t responseCode;
-    char responseString[32]; // "ResponseString", cut to 31 characters
-    std::int32_t statusCode;
+  char responseUrl[128];  // at most the first 64 characters of "ResponseURL"
+  std::int32_t responseCode;
+  char responseString[32];  // "ResponseString", cut to 31 characters
+  std::int32_t statusCode;
 };
 
 // One element of Data.VideoStreamInfos, its VideoEncodeInfo members after the first three.
 struct LapiStreamInfo {
-    std::int32_t id, mainStreamType, enabled;
-    std::int32_t encodeFormat, width, height, bitRate, bitRateType, frameRate, gopType, iFrameInterval,
-        imageQuality, smoothLevel, svcMode, smartEncodeMode;
+  std::int32_t id, mainStreamType, enabled;
+  std::int32_t encodeFormat, width, height, bitRate, bitRateType, frameRate, gopType, iFrameInterval, imageQuality,
+      smoothLevel, svcMode, smartEncodeMode;
 };
 static_assert(sizeof(LapiStreamInfo) == 15 * 4);
 
 struct LapiStreamInfoList {
-    LapiStatusRecord status;
-    std::int32_t count;  // "Num"
-    LapiStreamInfo streams[kLapiMaxStreamInfos];
+  LapiStatusRecord status;
+  std::int32_t count;  // "Num"
+  LapiStreamInfo streams[kLapiMaxStreamInfos];
 };
 
 struct LapiResolutionCapability {
-    std::int32_t width, height, minBitRate, maxBitRate, defaultBitRate;
+  std::int32_t width, height, minBitRate, maxBitRate, defaultBitRate;
 };
 
 struct LapiStreamCapability {
-    std::int32_t id;
-    std::int32_t resolutionNum;
-    LapiResolutionCapability resolutions[kLapiMaxResolutions];
-    std::int32_t h264SmartEncodeModeNum;
-    std::int32_t h264SmartEncodeModes[kLapiMaxH264SmartModes];
-    std::int32_t h265SmartEncodeModeNum;
-    std::int32_t h265SmartEncodeModes[kLapiMaxH265SmartModes];
+  std::int32_t id;
+  std::int32_t resolutionNum;
+  LapiResolutionCapability resolutions[kLapiMaxResolutions];
+  std::int32_t h264SmartEncodeModeNum;
+  std::int32_t h264SmartEncodeModes[kLapiMaxH264SmartModes];
+  std::int32_t h265SmartEncodeModeNum;
+  std::int32_t h265SmartEncodeModes[kLapiMaxH265SmartModes];
 };
 
 struct LapiVideoCapabilityRecord {
-    LapiStatusRecord status;
-    std::int32_t isSupportCfg, isSupportSmoothLevel, isSupportImageFormat, isSupportScrambled, encodeFormatNum;
-    std::int32_t encodeFormats[kLapiMaxEncodeFormats];
-    std::int32_t minIFrameInterval, maxIFrameInterval, streamCapabilityNum;
-    LapiStreamCapability streamCapabilities[kLapiMaxStreamCapabilities];
-    std::int32_t videoModeNum;
-    std::int32_t videoModes[kLapiMaxVideoModes][3];  // width, height; the third is not written
-    std::int32_t gopTypeNum;
+  LapiStatusRecord status;
+  std::int32_t isSupportCfg, isSupportSmoothLevel, isSupportImageFormat, isSupportScrambled, encodeFormatNum;
+  std::int32_t encodeFormats[kLapiMaxEncodeFormats];
+  std::int32_t minIFrameInterval, maxIFrameInterval, streamCapabilityNum;
+  LapiStreamCapability streamCapabilities[kLapiMaxStreamCapabilities];
+  std::int32_t videoModeNum;
+  std::int32_t videoModes[kLapiMaxVideoModes][3];  // width, height; the third is not written
+  std::int32_t gopTypeNum;
 };

@@ -30,92 +30,101 @@ constexpr std::uint8_t kPadMarker = 0x80;
 constexpr std::uint32_t RotateLeft(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
 std::uint32_t LoadLittle(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
 void StoreLittle(std::uint32_t v, std::uint8_t* p) {
-    for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
+  for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
 }
 
 }  // namespace
 
 void MD5Init(MD5Context* context) {
-    std::memcpy(context->state, kInitialState, sizeof kInitialState);
-    context->count[0] = context->count[1] = 0;
-    std::memset(context->buffer, 0, sizeof context->buffer);
+  std::memcpy(context->state, kInitialState, sizeof kInitialState);
+  context->count[0] = context->count[1] = 0;
+  std::memset(context->buffer, 0, sizeof context->buffer);
 }
 
 void MD5Transform(MD5Context* context, const std::uint8_t block[kMd5BlockBytes]) {
-    std::uint32_t x[16];
-    for (int i = 0; i < 16; ++i) x[i] = LoadLittle(block + 4 * i);
-    std::uint32_t a = context->state[0], b = context->state[1], c = context->state[2], d = context->state[3];
-    for (int i = 0; i < 64; ++i) {
-        const int round = i / 16;
-        std::uint32_t f;
-        int k;
-        switch (round) {
-            case 0: f = (b & c) | (~b & d); k = i; break;
-            case 1: f = (b & d) | (c & ~d); k = (5 * i + 1) % 16; break;
-            case 2: f = b ^ c ^ d; k = (3 * i + 5) % 16; break;
-            default: f = c ^ (b | ~d); k = (7 * i) % 16; break;
-        }
-        const std::uint32_t rotated = RotateLeft(a + f + x[k] + kSine[i], kShift[round][i % 4]);
-        a = d;
-        d = c;
-        c = b;
-        b = b + rotated;
+  std::uint32_t x[16];
+  for (int i = 0; i < 16; ++i) x[i] = LoadLittle(block + 4 * i);
+  std::uint32_t a = context->state[0], b = context->state[1], c = context->state[2], d = context->state[3];
+  for (int i = 0; i < 64; ++i) {
+    const int round = i / 16;
+    std::uint32_t f;
+    int k;
+    switch (round) {
+      case 0:
+        f = (b & c) | (~b & d);
+        k = i;
+        break;
+      case 1:
+        f = (b & d) | (c & ~d);
+        k = (5 * i + 1) % 16;
+        break;
+      case 2:
+        f = b ^ c ^ d;
+        k = (3 * i + 5) % 16;
+        break;
+      default:
+        f = c ^ (b | ~d);
+        k = (7 * i) % 16;
+        break;
     }
-    context->state[0] += a;
-    context->state[1] += b;
-    context->state[2] += c;
-    context->state[3] += d;
+    const std::uint32_t rotated = RotateLeft(a + f + x[k] + kSine[i], kShift[round][i % 4]);
+    a = d;
+    d = c;
+    c = b;
+    b = b + rotated;
+  }
+  context->state[0] += a;
+  context->state[1] += b;
+  context->state[2] += c;
+  context->state[3] += d;
 }
 
 void MD5Update(MD5Context* context, const void* bytes, std::size_t length) {
-    if (length == 0) return;
-    const auto* input = static_cast<const std::uint8_t*>(bytes);
-    std::size_t index = (context->count[0] >> 3) % kMd5BlockBytes;
-    const std::uint64_t bits = (std::uint64_t(context->count[1]) << 32 | context->count[0]) +
-                               (std::uint64_t(length) << 3);
-    context->count[0] = std::uint32_t(bits);
-    context->count[1] = std::uint32_t(bits >> 32);
+  if (length == 0) return;
+  const auto* input = static_cast<const std::uint8_t*>(bytes);
+  std::size_t index = (context->count[0] >> 3) % kMd5BlockBytes;
+  const std::uint64_t bits =
+      (std::uint64_t(context->count[1]) << 32 | context->count[0]) + (std::uint64_t(length) << 3);
+  context->count[0] = std::uint32_t(bits);
+  context->count[1] = std::uint32_t(bits >> 32);
 
-    std::size_t done = 0;
-    const std::size_t room = kMd5BlockBytes - index;
-    if (length >= room) {
-        std::memcpy(context->buffer + index, input, room);
-        MD5Transform(context, context->buffer);
-        for (done = room; done + kMd5BlockBytes <= length; done += kMd5BlockBytes)
-            MD5Transform(context, input + done);
-        index = 0;
-    }
-    if (length > done) std::memcpy(context->buffer + index, input + done, length - done);
+  std::size_t done = 0;
+  const std::size_t room = kMd5BlockBytes - index;
+  if (length >= room) {
+    std::memcpy(context->buffer + index, input, room);
+    MD5Transform(context, context->buffer);
+    for (done = room; done + kMd5BlockBytes <= length; done += kMd5BlockBytes) MD5Transform(context, input + done);
+    index = 0;
+  }
+  if (length > done) std::memcpy(context->buffer + index, input + done, length - done);
 }
 
 void MD5Final(std::uint8_t digest[kMd5DigestBytes], MD5Context* context) {
-    std::uint8_t lengthBytes[8];
-    StoreLittle(context->count[0], lengthBytes);
-    StoreLittle(context->count[1], lengthBytes + 4);
+  std::uint8_t lengthBytes[8];
+  StoreLittle(context->count[0], lengthBytes);
+  StoreLittle(context->count[1], lengthBytes + 4);
 
-    const std::size_t index = (context->count[0] >> 3) % kMd5BlockBytes;
-    const std::size_t padLength =
-        index < kLengthOffset ? kLengthOffset - index : kMd5BlockBytes + kLengthOffset - index;
-    std::uint8_t padding[kMd5BlockBytes] = {kPadMarker};
-    MD5Update(context, padding, padLength);
-    MD5Update(context, lengthBytes, sizeof lengthBytes);
+  const std::size_t index = (context->count[0] >> 3) % kMd5BlockBytes;
+  const std::size_t padLength = index < kLengthOffset ? kLengthOffset - index : kMd5BlockBytes + kLengthOffset - index;
+  std::uint8_t padding[kMd5BlockBytes] = {kPadMarker};
+  MD5Update(context, padding, padLength);
+  MD5Update(context, lengthBytes, sizeof lengthBytes);
 
-    for (int i = 0; i < 4; ++i) StoreLittle(context->state[i], digest + 4 * i);
-    std::memset(context, 0, sizeof *context);
+  for (int i = 0; i < 4; ++i) StoreLittle(context->state[i], digest + 4 * i);
+  std::memset(context, 0, sizeof *context);
 }
 
 Md5Digest Md5Of(std::string_view bytes) {
-    MD5Context context;
-    MD5Init(&context);
-    MD5Update(&context, bytes.data(), bytes.size());
-    Md5Digest digest;
-    MD5Final(digest.data(), &context);
-    return digest;
+  MD5Context context;
+  MD5Init(&context);
+  MD5Update(&context, bytes.data(), bytes.size());
+  Md5Digest digest;
+  MD5Final(digest.data(), &context);
+  return digest;
 }
 
 }  // namespace webapi

@@ -17,9 +17,9 @@ using Md5Digest = std::array<std::uint8_t, kMd5DigestBytes>;
 
 // Running state of one digest, laid out as the RFC 1321 reference context.
 struct MD5Context {
-    std::uint32_t state[4];                 // chaining words A, B, C, D
-    std::uint32_t count[2];                 // message length in bits, low word first
-    std::uint8_t buffer[kMd5BlockBytes];    // input not yet processed
+  std::uint32_t state[4];               // chaining words A, B, C, D
+  std::uint32_t count[2];               // message length in bits, low word first
+  std::uint8_t buffer[kMd5BlockBytes];  // input not yet processed
 };
 static_assert(sizeof(MD5Context) == 88, "MD5 context keeps the reference layout");
 static_assert(offsetof(MD5Context, count) == 16 && offsetof(MD5Context, buffer) == 24);

@@ -16,17 +16,17 @@ constexpr int32_t ONVIF_GET_PROFILE_IMAGE_INFO = 7;
 constexpr int32_t ONVIF_GET_PROFILE_SPECIFIC_NAME = 8;
 
 // Connection interface
-constexpr int32_t CMD_VS_ENABLE_ONVIF_EVENT2 = 376;   // event pull thread on (enable word != 0) or off
+constexpr int32_t CMD_VS_ENABLE_ONVIF_EVENT2 = 376;  // event pull thread on (enable word != 0) or off
 
 // Relay Extend codes sent by the plug-in itself
-constexpr uint32_t EXTEND_SET_HOST_CALLBACK = 9999;   // data: the host callback, or null to remove it
-constexpr uint32_t EXTEND_STREAM_RESET = 9998;        // next frame is a first frame again
+constexpr uint32_t EXTEND_SET_HOST_CALLBACK = 9999;  // data: the host callback, or null to remove it
+constexpr uint32_t EXTEND_STREAM_RESET = 9998;       // next frame is a first frame again
 // The codes the RTSP client sends through Extend are declared with the client (core/host/IRTSPClient.h).
 
 // Video interface (IVistrelVideo::Extend); the clock and factory-default ids are in ConnectionRecords.h
 constexpr int32_t CMD_VS_REGET_KEYFRAME = 22;
 constexpr int32_t CMD_VS_REBOOT_DEVICE = 64;
-constexpr int32_t CMD_VS_REBOOT_DEVICE2 = 109;        // a second id of the same command
+constexpr int32_t CMD_VS_REBOOT_DEVICE2 = 109;  // a second id of the same command
 constexpr int32_t CMD_VS_GET_CAM_EXTRA_ATTRIBUTE = 91;
 constexpr int32_t CMD_VS_SET_CAM_EXTRA_ATTRIBUTE = 92;
 constexpr int32_t CMD_VS_SET_CAM_RES = 111;
@@ -44,4 +44,4 @@ constexpr int32_t CMD_VS_GET_ONVIF_PROFILE_LIST = 338;
 constexpr int32_t IPCAM_CMD_GET_SNAPHOT_URL = 355;
 constexpr int32_t CMD_VS_GET_ONVIF_PROFILE2 = 381;
 constexpr int32_t ONVIF_GET_ROTATE = 7709;
-constexpr int32_t ONVIF_SET_ROTATE = 7710;            // logged under the name of 7709
+constexpr int32_t ONVIF_SET_ROTATE = 7710;  // logged under the name of 7709

@@ -61,13 +61,13 @@ static_assert(offsetof(OnvifNetworkInfo, word500) == 500);
 constexpr size_t kAccountPasswordChars = 100;  // password characters the account commands use
 // 246: account change (1 modify, 2 create, 3 delete).
 struct AccountUpdateInfo {
-  uint8_t reserved0[20];       // 0
-  int32_t operation;           // 20
-  int32_t level;               // 24
-  uint8_t reserved28[4];       // 28
-  char firstName[256];         // 32: the account as it is
-  char secondName[128];        // 288: the account as it shall be
-  char password[128];          // 416
+  uint8_t reserved0[20];  // 0
+  int32_t operation;      // 20
+  int32_t level;          // 24
+  uint8_t reserved28[4];  // 28
+  char firstName[256];    // 32: the account as it is
+  char secondName[128];   // 288: the account as it shall be
+  char password[128];     // 416
 };
 static_assert(offsetof(AccountUpdateInfo, operation) == 20);
 static_assert(offsetof(AccountUpdateInfo, level) == 24);
@@ -77,10 +77,10 @@ static_assert(offsetof(AccountUpdateInfo, password) == 416);
 
 // 360 to 362: one ONVIF user; level 0..4 in the standard's UserLevel order.
 struct OnvifUserInfo {
-  uint8_t reserved0[12];       // 0
-  char name[128];              // 12
-  char password[128];          // 140
-  int32_t level;               // 268
+  uint8_t reserved0[12];  // 0
+  char name[128];         // 12
+  char password[128];     // 140
+  int32_t level;          // 268
 };
 static_assert(sizeof(OnvifUserInfo) == 272);
 static_assert(offsetof(OnvifUserInfo, name) == 12);
@@ -89,25 +89,25 @@ static_assert(offsetof(OnvifUserInfo, level) == 268);
 
 // 359: user list; entries of 288 bytes from offset 16.
 struct UserListEntry {
-  char name[256];              // 0: at most 100 characters
-  int32_t level;               // 256
-  uint8_t reserved260[28];     // 260
+  char name[256];           // 0: at most 100 characters
+  int32_t level;            // 256
+  uint8_t reserved260[28];  // 260
 };
 static_assert(sizeof(UserListEntry) == 288);
 struct UserListInfo {
-  int32_t count;               // 0
-  uint8_t reserved4[12];       // 4
-  UserListEntry entries[1];    // 16
+  int32_t count;             // 0
+  uint8_t reserved4[12];     // 4
+  UserListEntry entries[1];  // 16
 };
 static_assert(offsetof(UserListInfo, entries) == 16);
 
 // 390: one preset.
 struct PresetEntry {
-  int32_t filled;              // 0
-  uint8_t reserved4[4];        // 4
-  char token[128];             // 8
-  char name[128];              // 136
-  uint8_t reserved264[144];    // 264
+  int32_t filled;            // 0
+  uint8_t reserved4[4];      // 4
+  char token[128];           // 8
+  char name[128];            // 136
+  uint8_t reserved264[144];  // 264
 };
 static_assert(sizeof(PresetEntry) == 408);
 static_assert(offsetof(PresetEntry, token) == 8);
@@ -115,17 +115,17 @@ static_assert(offsetof(PresetEntry, name) == 136);
 
 // 390: preset operation (0 list, 1 goto, 2 set, 3 remove).
 struct PresetCommandInfo {
-  int32_t reserved0;           // 0
-  int32_t operation;           // 4
-  int32_t capacity;            // 8
-  int32_t result;              // 12
-  int32_t count;               // 16
-  int32_t reserved20;          // 20
-  int32_t listed24;            // 24
-  int32_t listed28;            // 28
-  int32_t listed32;            // 32
-  uint8_t reserved36[20];      // 36
-  PresetEntry* entries;        // 56
+  int32_t reserved0;       // 0
+  int32_t operation;       // 4
+  int32_t capacity;        // 8
+  int32_t result;          // 12
+  int32_t count;           // 16
+  int32_t reserved20;      // 20
+  int32_t listed24;        // 24
+  int32_t listed28;        // 28
+  int32_t listed32;        // 32
+  uint8_t reserved36[20];  // 36
+  PresetEntry* entries;    // 56
 };
 static_assert(sizeof(PresetCommandInfo) == 64);
 static_assert(offsetof(PresetCommandInfo, capacity) == 8);
@@ -137,21 +137,21 @@ static_assert(offsetof(PresetCommandInfo, entries) == 56);
 
 // 384: one entry per media2 profile.
 struct PLXRChannelInfo {
-  int32_t one;                 // 0: 1
-  int32_t ptz;                 // 4
-  int32_t audioOutputs;        // 8
-  int32_t audioDecoder;        // 12
-  int32_t zero;                // 16
-  char text20[32];             // 20
-  char text52[32];             // 52
+  int32_t one;           // 0: 1
+  int32_t ptz;           // 4
+  int32_t audioOutputs;  // 8
+  int32_t audioDecoder;  // 12
+  int32_t zero;          // 16
+  char text20[32];       // 20
+  char text52[32];       // 52
 };
 static_assert(sizeof(PLXRChannelInfo) == 84);
 static_assert(offsetof(PLXRChannelInfo, text52) == 52);
 struct PLXRCamInfoList {
-  uint8_t reserved0[64];       // 0
-  int32_t count;               // 64
-  uint8_t reserved68[4];       // 68
-  PLXRChannelInfo* entries;    // 72
+  uint8_t reserved0[64];     // 0
+  int32_t count;             // 64
+  uint8_t reserved68[4];     // 68
+  PLXRChannelInfo* entries;  // 72
 };
 static_assert(sizeof(PLXRCamInfoList) == 80);
 static_assert(offsetof(PLXRCamInfoList, count) == 64);
@@ -159,9 +159,9 @@ static_assert(offsetof(PLXRCamInfoList, entries) == 72);
 
 // 376: event pull on or off.
 struct EventEnableInfo {
-  uint32_t reserved0;          // 0
-  uint32_t enable;             // 4: 0 stop, other start
-  uint8_t reserved8[128];      // 8
+  uint32_t reserved0;      // 0
+  uint32_t enable;         // 4: 0 stop, other start
+  uint8_t reserved8[128];  // 8
 };
 static_assert(sizeof(EventEnableInfo) == 136);
 static_assert(offsetof(EventEnableInfo, enable) == 4);

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 // Event types and subtypes the topic classes and the JSON report use.
-constexpr int32_t EVENT_TYPE_IO = 0x8040;                // digital input and relay output changes
-constexpr uint32_t EVENT_SUBTYPE_ONVIF_JSON = 600;       // a whole PullMessages reply as JSON
+constexpr int32_t EVENT_TYPE_IO = 0x8040;           // digital input and relay output changes
+constexpr uint32_t EVENT_SUBTYPE_ONVIF_JSON = 600;  // a whole PullMessages reply as JSON
 constexpr int32_t EVENT_TYPE_VA_CROSS_LINE = 14;
 constexpr int32_t EVENT_TYPE_VA_INTRUSION = 15;
 constexpr int32_t EVENT_TYPE_VA_OBJECT_REMOVE = 16;
@@ -57,17 +57,17 @@ static_assert(offsetof(TopicEventPacket, reserved96) == 96);
 
 // The packet of every digital-input and relay-output event (36 bytes).
 struct IOEventData {
-  char magic[4];               // 0: "KdRm"
-  uint32_t totalLength;        // 4: 36
-  uint32_t eventType;          // 8: 0x8040
-  uint32_t reserved12;         // 12
-  uint32_t utcSeconds;         // 16: the message's UTC time
-  uint16_t milliseconds;       // 20: PC clock at handling
-  int16_t timeZoneMinutesWest; // 22
-  int16_t daylight;            // 24
-  uint16_t reserved26;         // 26
-  uint32_t states;             // 28: relays in bits 16..31, inputs in bits 0..15
-  uint32_t reserved32;         // 32
+  char magic[4];                // 0: "KdRm"
+  uint32_t totalLength;         // 4: 36
+  uint32_t eventType;           // 8: 0x8040
+  uint32_t reserved12;          // 12
+  uint32_t utcSeconds;          // 16: the message's UTC time
+  uint16_t milliseconds;        // 20: PC clock at handling
+  int16_t timeZoneMinutesWest;  // 22
+  int16_t daylight;             // 24
+  uint16_t reserved26;          // 26
+  uint32_t states;              // 28: relays in bits 16..31, inputs in bits 0..15
+  uint32_t reserved32;          // 32
 };
 static_assert(sizeof(IOEventData) == 36);
 static_assert(offsetof(IOEventData, utcSeconds) == 16);
@@ -80,27 +80,27 @@ static_assert(offsetof(IOEventData, states) == 28);
 constexpr size_t kEventJsonHeaderSize = 284;
 constexpr size_t kEventJsonTextField = 64;  // maker and model fields, NUL-terminated
 struct EventJsonPacket {
-  char magic[4];               // 0: "KdRm"
-  uint32_t totalLength;        // 4: JSON length + 284
-  uint32_t eventType;          // 8: 0xB008
-  uint32_t reserved12;         // 12
-  uint32_t reserved16;         // 16
-  uint32_t subtype;            // 20: 600
-  uint32_t lengthAfterHeader;  // 24: JSON length + 268
-  uint8_t reserved28[20];      // 28
-  uint32_t year;               // 48
-  uint32_t month;              // 52
-  uint32_t dayOfWeek;          // 56: 0 Sunday
-  uint32_t day;                // 60
-  uint32_t hour;               // 64
-  uint32_t minute;             // 68
-  uint32_t second;             // 72
-  uint32_t milliseconds;       // 76
-  uint8_t reserved80[8];       // 80
-  uint32_t jsonLength;         // 88
-  char maker[kEventJsonTextField];   // 92
-  char model[kEventJsonTextField];   // 156
-  uint8_t reserved220[64];     // 220
+  char magic[4];                    // 0: "KdRm"
+  uint32_t totalLength;             // 4: JSON length + 284
+  uint32_t eventType;               // 8: 0xB008
+  uint32_t reserved12;              // 12
+  uint32_t reserved16;              // 16
+  uint32_t subtype;                 // 20: 600
+  uint32_t lengthAfterHeader;       // 24: JSON length + 268
+  uint8_t reserved28[20];           // 28
+  uint32_t year;                    // 48
+  uint32_t month;                   // 52
+  uint32_t dayOfWeek;               // 56: 0 Sunday
+  uint32_t day;                     // 60
+  uint32_t hour;                    // 64
+  uint32_t minute;                  // 68
+  uint32_t second;                  // 72
+  uint32_t milliseconds;            // 76
+  uint8_t reserved80[8];            // 80
+  uint32_t jsonLength;              // 88
+  char maker[kEventJsonTextField];  // 92
+  char model[kEventJsonTextField];  // 156
+  uint8_t reserved220[64];          // 220
 };
 static_assert(sizeof(EventJsonPacket) == kEventJsonHeaderSize);
 static_assert(offsetof(EventJsonPacket, subtype) == 20);

@@ -22,8 +22,7 @@ constexpr int32_t VISTREL_NEED_CHG_PWD = 10;
 class ConnectStatusCallback {
  public:
   // status, CONNECT_STATUS_MSG, camera object and capability record (both only with success)
-  virtual void OnConnectStatus(int32_t status, int32_t message, IVistrelObject* camera,
-                               CameraAbility* ability) = 0;
+  virtual void OnConnectStatus(int32_t status, int32_t message, IVistrelObject* camera, CameraAbility* ability) = 0;
 
  protected:
   ~ConnectStatusCallback() = default;
@@ -33,16 +32,16 @@ class ConnectStatusCallback {
 // The default bodies only report the slot on the debugger output.
 class CVistrelObjectCallback {
  public:
-  virtual void CameraInfoCallback(void* record, int64_t user);        // camera information
-  virtual void AccessPermissionCallback(void* record, int64_t user);  // access rights
-  virtual void VideoRawCallback(VideoFrameInfo* frame, int64_t user); // one compressed video frame
-  virtual void VideoBmpCallback(void* picture, int64_t user);         // one decoded picture
-  virtual void GetVideoInfoCallback(void* info, int64_t user);        // stream format
-  virtual void AudioRawCallback(AudioFrameInfo* frame, int64_t user); // one camera audio frame
-  virtual void AudioStreamCallback(void* record, int64_t user);       // audio stream state
-  virtual void GetAudioInfoCallback(void* info, int64_t user);        // audio format
+  virtual void CameraInfoCallback(void* record, int64_t user);               // camera information
+  virtual void AccessPermissionCallback(void* record, int64_t user);         // access rights
+  virtual void VideoRawCallback(VideoFrameInfo* frame, int64_t user);        // one compressed video frame
+  virtual void VideoBmpCallback(void* picture, int64_t user);                // one decoded picture
+  virtual void GetVideoInfoCallback(void* info, int64_t user);               // stream format
+  virtual void AudioRawCallback(AudioFrameInfo* frame, int64_t user);        // one camera audio frame
+  virtual void AudioStreamCallback(void* record, int64_t user);              // audio stream state
+  virtual void GetAudioInfoCallback(void* info, int64_t user);               // audio format
   virtual void EventCallback(tagVR_STA_CALLBACK_INFO* event, int64_t user);  // one event record
-  virtual void Extend(uint32_t code, void* data, int64_t user);       // stream extras by code
+  virtual void Extend(uint32_t code, void* data, int64_t user);              // stream extras by code
 
  protected:
   ~CVistrelObjectCallback() = default;

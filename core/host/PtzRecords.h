@@ -58,13 +58,13 @@ static_assert(offsetof(DomeInfo, protocolName) == 20);
 
 // One PTZ action as the controller and its commands receive it.
 struct PTZActionInfo {
-  int32_t code = -1;                         // 0: action code
-  int32_t speed = -1;                        // 4: speed, preset number or patrol number
-  int32_t channel = -1;                      // 8: video source number
-  void* data = nullptr;                      // 16: meaning per action (preset token text, PTZCommandData)
-  uint64_t extra = 0;                        // 24: passed on by the patrol command
+  int32_t code = -1;                           // 0: action code
+  int32_t speed = -1;                          // 4: speed, preset number or patrol number
+  int32_t channel = -1;                        // 8: video source number
+  void* data = nullptr;                        // 16: meaning per action (preset token text, PTZCommandData)
+  uint64_t extra = 0;                          // 24: passed on by the patrol command
   ONVIF_DEVICE_INDEX* deviceRecord = nullptr;  // 32
-  uint64_t reserved40 = 0;                   // 40
+  uint64_t reserved40 = 0;                     // 40
 };
 static_assert(sizeof(PTZActionInfo) == 48);
 static_assert(offsetof(PTZActionInfo, speed) == 4);
@@ -79,12 +79,12 @@ constexpr size_t kPtzCommandDataTail = 500;     // zero bytes at the end of PTZC
 
 // The data of an absolute move requested by command packet.
 struct PTZCommandData {
-  int32_t word0;                             // 0: 0
-  int32_t word4;                             // 4: 0
-  int32_t kind;                              // 8: command kind (9)
-  const uint8_t* packet;                     // 16: the host's command packet
-  int32_t words[3];                          // 24: 0
-  uint8_t tail[kPtzCommandDataTail];         // 36: 0
+  int32_t word0;                      // 0: 0
+  int32_t word4;                      // 4: 0
+  int32_t kind;                       // 8: command kind (9)
+  const uint8_t* packet;              // 16: the host's command packet
+  int32_t words[3];                   // 24: 0
+  uint8_t tail[kPtzCommandDataTail];  // 36: 0
 };
 static_assert(sizeof(PTZCommandData) == 536);
 static_assert(offsetof(PTZCommandData, kind) == 8);

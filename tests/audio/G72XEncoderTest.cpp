@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-// spandsp's headers need the fixed-width integer types declared first.
+// spandsp's headers need the fixed-width integer types (and telephony.h) declared first.
 #include <spandsp/telephony.h>
+
 #include <spandsp/bit_operations.h>
 #include <spandsp/g711.h>
 #include <spandsp/g726.h>
@@ -74,16 +75,15 @@ TEST_P(GroupTable, CodesWholeGroupsAndKeepsTheRest) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, GroupTable,
-    testing::Values(GroupCase{"MuLawBlockGivesOneBytePerSample", 8, {1024, 0}, {1024, 0}},
-                    GroupCase{"G726At24kTenThenSix", 3, {10, 6}, {3, 3}},
-                    GroupCase{"G726At32kOddCountHoldsOne", 4, {5, 1}, {2, 1}},
-                    GroupCase{"G726At16kFourPerByte", 2, {7, 1}, {1, 1}},
-                    GroupCase{"G726At40kEightInFive", 5, {8, 15, 1}, {5, 5, 5}},
-                    GroupCase{"NothingHeldAndNothingGiven", 4, {0}, {0}},
-                    GroupCase{"LongerThanTheFirstBuffer", 8, {5000}, {5000}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Types, GroupTable,
+                         testing::Values(GroupCase{"MuLawBlockGivesOneBytePerSample", 8, {1024, 0}, {1024, 0}},
+                                         GroupCase{"G726At24kTenThenSix", 3, {10, 6}, {3, 3}},
+                                         GroupCase{"G726At32kOddCountHoldsOne", 4, {5, 1}, {2, 1}},
+                                         GroupCase{"G726At16kFourPerByte", 2, {7, 1}, {1, 1}},
+                                         GroupCase{"G726At40kEightInFive", 5, {8, 15, 1}, {5, 5, 5}},
+                                         GroupCase{"NothingHeldAndNothingGiven", 4, {0}, {0}},
+                                         GroupCase{"LongerThanTheFirstBuffer", 8, {5000}, {5000}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(G72XEncoder, InitRefusesUnknownTypesAndAnUninitialisedEncoderCodesNothing) {
   G72XEncoder encoder;

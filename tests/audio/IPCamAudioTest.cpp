@@ -133,7 +133,8 @@ TEST_P(IgnoredPackets, SendNothingAndTheHostStillHearsTrue) {
 INSTANTIATE_TEST_SUITE_P(
     Packets, IgnoredPackets,
     testing::Values(IgnoredCase{"ExtraKindTwo", 2, true, 0, "[ONVIF_64] Convert2WayAudioData NO AUD_EXTRA_DATA1\n"},
-                    IgnoredCase{"KindOneWithoutExtra", 1, false, 0, "[ONVIF_64] Convert2WayAudioData NO AUD_EXTRA_DATA1\n"},
+                    IgnoredCase{"KindOneWithoutExtra", 1, false, 0,
+                                "[ONVIF_64] Convert2WayAudioData NO AUD_EXTRA_DATA1\n"},
                     IgnoredCase{"CodecNine", 1, true, 9, "[ONVIF_64] Convert2WayAudio NO support audio format\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -381,13 +382,12 @@ TEST(AudioInterface, TheOtherOperationsAnswerAsTheyShould) {
   a.client.rawDataAnswer = false;
   EXPECT_FALSE(a.audio->GetRawData(false));
   EXPECT_EQ(a.client.RawDataArguments(), (std::vector<bool>{true, false}));
-  for (const char* line : {"[ONVIF_64] IPCamAudio: GetAudioType\n", "[ONVIF_64] SetAudioType\n",
-                           "[ONVIF_64] SetStreamFilePath\n", "[ONVIF_64] Audio GetStream\n",
-                           "[ONVIF_64] Audio GetRawData\n", "[ONVIF_64] GetAudioFormat\n",
-                           "[ONVIF_64] SetAudioFormat\n", "[ONVIF_64] SetAudioSetting\n",
-                           "[ONVIF_64] GetAudioSetting\n", "[ONVIF_64] SetTwoWayVolume\n",
-                           "[ONVIF_64] SetOneWayVolume\n", "[ONVIF_64] GetTwoWayVolume\n",
-                           "[ONVIF_64] GetOneWayVolume\n"})
+  for (const char* line :
+       {"[ONVIF_64] IPCamAudio: GetAudioType\n", "[ONVIF_64] SetAudioType\n", "[ONVIF_64] SetStreamFilePath\n",
+        "[ONVIF_64] Audio GetStream\n", "[ONVIF_64] Audio GetRawData\n", "[ONVIF_64] GetAudioFormat\n",
+        "[ONVIF_64] SetAudioFormat\n", "[ONVIF_64] SetAudioSetting\n", "[ONVIF_64] GetAudioSetting\n",
+        "[ONVIF_64] SetTwoWayVolume\n", "[ONVIF_64] SetOneWayVolume\n", "[ONVIF_64] GetTwoWayVolume\n",
+        "[ONVIF_64] GetOneWayVolume\n"})
     EXPECT_TRUE(lines.Contains(line)) << line;
   IPCamAudio noClient(nullptr, nullptr, &a.record);
   EXPECT_FALSE(noClient.GetStream());

@@ -28,11 +28,11 @@ class MemoryCaptureSource final : public ICaptureSource {
     kNothing,  // no more audio: reads wait out their bound
   };
   struct Options {
-    std::vector<uint8_t> bytes;              // played from the start of the first Start
-    bool paced = true;                       // false: every read is answered at once
+    std::vector<uint8_t> bytes;  // played from the start of the first Start
+    bool paced = true;           // false: every read is answered at once
     AfterEnd afterEnd = AfterEnd::kSilence;
     CaptureOpenResult openResult = CaptureOpenResult::kOpened;
-    int openError = 0;                       // the error number of a failed Open
+    int openError = 0;  // the error number of a failed Open
     bool startFails = false;
   };
 

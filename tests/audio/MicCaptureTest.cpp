@@ -138,12 +138,12 @@ TEST_P(OpenFailureTable, AnswersFalseWithItsLine) {
   EXPECT_EQ(c.log->starts.load(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, OpenFailureTable,
-    testing::Values(
-        OpenFailureCase{"NoDevice", CaptureOpenResult::kNoDevice, -2, "[ONVIF_64] Can't Initialize the DSound Capture system \n"},
-        OpenFailureCase{"FormatRefused", CaptureOpenResult::kFormatRefused, -22, "Error -22\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Failures, OpenFailureTable,
+                         testing::Values(OpenFailureCase{"NoDevice", CaptureOpenResult::kNoDevice, -2,
+                                                         "[ONVIF_64] Can't Initialize the DSound Capture system \n"},
+                                         OpenFailureCase{"FormatRefused", CaptureOpenResult::kFormatRefused, -22,
+                                                         "Error -22\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MicCapture, ASourceThatWillNotStartIsLoggedAndRecordsNothing) {
   MemoryCaptureSource::Options options{AsBytes(TestSignal(kBlock))};
@@ -173,8 +173,10 @@ class AlsaHome {
   }
   ~AlsaHome() {
     snd_config_update_free_global();
-    if (hadHome_) setenv("HOME", oldHome_.c_str(), 1);
-    else unsetenv("HOME");
+    if (hadHome_)
+      setenv("HOME", oldHome_.c_str(), 1);
+    else
+      unsetenv("HOME");
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }

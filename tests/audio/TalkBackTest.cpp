@@ -12,8 +12,9 @@
 #include <iterator>
 #include <thread>
 
-// spandsp's headers need the fixed-width integer types declared first.
+// spandsp's headers need the fixed-width integer types (and telephony.h) declared first.
 #include <spandsp/telephony.h>
+
 #include <spandsp/bit_operations.h>
 #include <spandsp/g711.h>
 
@@ -49,8 +50,8 @@ class TempFolder {
 };
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -90,13 +91,13 @@ std::vector<uint8_t> MuLaw(const std::vector<uint8_t>& pcm, size_t bytes) {
 }
 
 std::vector<std::string> HostArguments(const CameraSim& sim, const std::string& steps) {
-  return {"audio", "--host", "127.0.0.1", "--port", std::to_string(sim.Port()), "--user", "admin",
-          "--password", kPassword, "--steps", steps};
+  return {"audio",      "--host",  "127.0.0.1", "--port", std::to_string(sim.Port()), "--user", "admin",
+          "--password", kPassword, "--steps",   steps};
 }
 
 std::vector<std::string> SimArguments(const std::string& backChannelFile, std::vector<std::string> extra = {}) {
-  std::vector<std::string> arguments = {"--password", kPassword, "--auth", "any", "--backchannel-file",
-                                        backChannelFile};
+  std::vector<std::string> arguments = {"--password",         kPassword,      "--auth", "any",
+                                        "--backchannel-file", backChannelFile};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   return arguments;
 }
@@ -122,9 +123,10 @@ TEST(TalkBack, HostMuLawGoesThroughUnchangedAndHostPcmArrivesAsMuLawOfWholeBlock
   WriteFile(folder.File("pcm.raw"), pcm);
   CameraSim sim(SimArguments(folder.File("speaker.raw")));
   ASSERT_TRUE(sim.Ready());
-  const HostRun run = RunHarness(HostArguments(
-      sim, "extend value=1; send codec=7 file=" + folder.File("mulaw.raw") + " packet=800; send codec=0 file=" +
-               folder.File("pcm.raw") + " packet=1600; sleep ms=" + std::to_string(kPlayOutMs) + "; extend value=0"));
+  const HostRun run =
+      RunHarness(HostArguments(sim, "extend value=1; send codec=7 file=" + folder.File("mulaw.raw") +
+                                        " packet=800; send codec=0 file=" + folder.File("pcm.raw") +
+                                        " packet=1600; sleep ms=" + std::to_string(kPlayOutMs) + "; extend value=0"));
   ASSERT_EQ(run.exitCode, 0) << run.stderrText;
   EXPECT_EQ(Results(run, "GetStream"), std::vector<int>{1});
   EXPECT_EQ(Results(run, "Extend"), (std::vector<int>{1, 1}));
@@ -157,16 +159,14 @@ TEST_P(RefusedBackChannel, OpensNothingAndTheCameraHearsNothing) {
   EXPECT_FALSE(std::filesystem::exists(folder.File("speaker.raw")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cameras, RefusedBackChannel,
-    testing::Values(
-        RefusedCase{"NoMedia2AudioDecoderOptions",
-                    R"({"faults": {"media2/GetAudioDecoderConfigurationOptions":
+INSTANTIATE_TEST_SUITE_P(Cameras, RefusedBackChannel,
+                         testing::Values(RefusedCase{"NoMedia2AudioDecoderOptions",
+                                                     R"({"faults": {"media2/GetAudioDecoderConfigurationOptions":
                         {"code": "env:Receiver", "subcode": "ter:ActionNotSupported/ter:AudioOutputNotSupported"}}})",
-                    "extend value=1"},
-        RefusedCase{"Media1OnlyCamera", R"({"media2": false})", "extend value=1"},
-        RefusedCase{"NullArgument", "{}", "extend null=1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+                                                     "extend value=1"},
+                                         RefusedCase{"Media1OnlyCamera", R"({"media2": false})", "extend value=1"},
+                                         RefusedCase{"NullArgument", "{}", "extend null=1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The machine's default input, set up in a temporary home folder as ALSA's file plugin over the
 // null device: it records the file, then silence.
@@ -182,7 +182,8 @@ TEST(TalkBack, MicrophoneRecordingReachesTheCameraAsMuLawAndStopEndsIt) {
   std::ofstream(folder.File(".asoundrc")) << FileInputAsoundrc(folder.File("microphone.raw"));
   CameraSim sim(SimArguments(folder.File("speaker.raw")));
   ASSERT_TRUE(sim.Ready());
-  const HostRun run = RunHarness(HostArguments(sim, "mic enable=1; sleep ms=2500; mic enable=0"), {"HOME=" + folder.Path()});
+  const HostRun run =
+      RunHarness(HostArguments(sim, "mic enable=1; sleep ms=2500; mic enable=0"), {"HOME=" + folder.Path()});
   ASSERT_EQ(run.exitCode, 0) << run.stderrText;
   EXPECT_EQ(Results(run, "StartAudioSending"), (std::vector<int>{1, 1}));
   const std::vector<uint8_t> expected = MuLaw(recorded, recorded.size());
@@ -204,8 +205,7 @@ TEST(TalkBack, WithoutASoundCardTheMicrophoneIsRefused) {
   std::ofstream(folder.File(".asoundrc")) << "pcm.!default {\n  type hw\n  card 97\n}\n";
   CameraSim sim(SimArguments(folder.File("speaker.raw")));
   ASSERT_TRUE(sim.Ready());
-  const HostRun run =
-      RunHarness(HostArguments(sim, "mic enable=1; mic enable=0"), {"HOME=" + folder.Path()});
+  const HostRun run = RunHarness(HostArguments(sim, "mic enable=1; mic enable=0"), {"HOME=" + folder.Path()});
   ASSERT_EQ(run.exitCode, 0) << run.stderrText;
   EXPECT_EQ(Results(run, "StartAudioSending"), (std::vector<int>{0, 1}));
   EXPECT_NE(run.stderrText.find("[ONVIF_64] Can't Initialize the DSound Capture system \n"), std::string::npos);

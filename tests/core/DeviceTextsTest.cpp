@@ -29,12 +29,17 @@ TEST(CameraTimeZoneText, FollowsTheBrandStyleAndSign) {
     const char* expected;
   };
   const Case cases[] = {
-      {"tarnovale_8", 0, "UTC-00:00:00"},   {"TARNOVALE_8", -330, "UTC-05:30:00"},
-      {"milesight", 330, "UTC+05:30:00"},   {"tarnovale_7", 60, "UTC+01:00:00"},
-      {"acme", 0, "CST0CDT"},               {"acme", -330, "CST5CDT"},
-      {"acme", 330, "CST-5CDT"},            {"tarnovale_2", 480, "CST-8CDT"},
+      {"tarnovale_8", 0, "UTC-00:00:00"},
+      {"TARNOVALE_8", -330, "UTC-05:30:00"},
+      {"milesight", 330, "UTC+05:30:00"},
+      {"tarnovale_7", 60, "UTC+01:00:00"},
+      {"acme", 0, "CST0CDT"},
+      {"acme", -330, "CST5CDT"},
+      {"acme", 330, "CST-5CDT"},
+      {"tarnovale_2", 480, "CST-8CDT"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.expected, CameraTimeZoneText(c.brand, c.offset)) << c.brand << " " << c.offset;
+  for (const auto& c : cases)
+    EXPECT_EQ(c.expected, CameraTimeZoneText(c.brand, c.offset)) << c.brand << " " << c.offset;
   EXPECT_EQ("GMT-05:00", RetryTimeZoneText(-330));
   EXPECT_EQ("GMT+05:00", RetryTimeZoneText(330));
   EXPECT_EQ("GMT+00:00", RetryTimeZoneText(0));

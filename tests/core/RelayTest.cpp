@@ -8,8 +8,8 @@
 #include "core/IPCamCallback.h"
 #include "core/host/CommandIds.h"
 #include "core/host/HostInterfaces.h"
-#include "platform/DebugOutput.h"
 #include "core/host/IRTSPClient.h"
+#include "platform/DebugOutput.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ TEST(ParseRtspMotionMetadata, GivesNoEventWithoutAMotionItemOrTime) {
   EXPECT_FALSE(ParseRtspMotionMetadata(MotionDocument("false"), motion));
   EXPECT_FALSE(ParseRtspMotionMetadata("<tt:SimpleItem Name=\"IsMotion\" Value=\"true\"/>", motion));
   EXPECT_FALSE(ParseRtspMotionMetadata("", motion));
-  EXPECT_FALSE(ParseRtspMotionMetadata("<tt:Message UtcTime=\"yesterday\"><tt:SimpleItem Name=\"IsMotion\" Value=\"true\"/>", motion));
+  EXPECT_FALSE(ParseRtspMotionMetadata(
+      "<tt:Message UtcTime=\"yesterday\"><tt:SimpleItem Name=\"IsMotion\" Value=\"true\"/>", motion));
 }
 
 TEST(ParseRtspMotionMetadata, ReadsADocumentCutShortOrSpelledInOtherCase) {
@@ -115,13 +116,16 @@ TEST_F(RelayFixture, FramesReachTheHostOnlyWhileACallbackIsRegistered) {
 // address parsed last.
 TEST_F(RelayFixture, TheMacBlockFollowsTheRecordsAddressTexts) {
   relay.Extend(EXTEND_SET_HOST_CALLBACK, &host, 0);
-  struct Step { const char* text; uint8_t lastByte; };
+  struct Step {
+    const char* text;
+    uint8_t lastByte;
+  };
   const Step steps[] = {
       {"00:1a:2b:3c:4d:5e", 0x5e},  // as the fixture set it
       {"00:1a:2b:3c:4d:5e", 0x5e},  // unchanged
       {"00-1A-2B-3C-4D-77", 0x77},  // changed between two frames
       {"001a2b3c4d88", 0x88},
-      {"not an address", 0x88},     // refused: the last address stays
+      {"not an address", 0x88},  // refused: the last address stays
       {"", 0x88},
       {"00:1a:2b:3c:4d:99", 0x99},
   };
@@ -139,7 +143,8 @@ TEST_F(RelayFixture, MetadataIsDroppedWhileTheGateIsClosed) {
   RtpDataInfo data{};
   data.data = reinterpret_cast<const uint8_t*>(document.data());
   data.length = static_cast<uint32_t>(document.size());
-  for (uint32_t code : {RTSP_EXTEND_UNIVIEW_VA, RTSP_EXTEND_FISHEYE_INFO, RTSP_EXTEND_MILESIGHT_VA, RTSP_EXTEND_METADATA}) {
+  for (uint32_t code :
+       {RTSP_EXTEND_UNIVIEW_VA, RTSP_EXTEND_FISHEYE_INFO, RTSP_EXTEND_MILESIGHT_VA, RTSP_EXTEND_METADATA}) {
     relay.Extend(code, &data, 0);
   }
   EXPECT_TRUE(host.extends.empty());

@@ -11,8 +11,9 @@
 namespace {
 
 std::vector<std::string> ConnectArguments(int port, const std::string& password, std::vector<std::string> extra = {}) {
-  std::vector<std::string> arguments = {"connect", "--host", "127.0.0.1", "--port", std::to_string(port),
-                                        "--user", "admin", "--password", password, "--camera-number", "7"};
+  std::vector<std::string> arguments = {"connect", "--host", "127.0.0.1",  "--port", std::to_string(port),
+                                        "--user",  "admin",  "--password", password, "--camera-number",
+                                        "7"};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   return arguments;
 }
@@ -113,7 +114,8 @@ TEST(Connect, CameraThatNeverAnswersReportsFailureWithinTheBound) {
 }
 
 TEST(Connect, MakerBrandFillsModelCodeFirmwareNumberAndFlags) {
-  TempScenario scenario(R"({"device":{"manufacturer":"tarnovale_2","model":"IPC-3228","firmware_version":"V1.0.2_2023_05_10"}})");
+  TempScenario scenario(
+      R"({"device":{"manufacturer":"tarnovale_2","model":"IPC-3228","firmware_version":"V1.0.2_2023_05_10"}})");
   CameraSim sim({"--auth", "any", "--scenario", scenario.Path()});
   ASSERT_TRUE(sim.Ready());
   const HostRun run = RunHost(ConnectArguments(sim.Port(), "admin123"));
@@ -146,7 +148,8 @@ TEST(Registry, IndicesFollowTheLargestListedIndex) {
 TEST(Registry, HundredConnectDisconnectCyclesLeaveNoCallbackBehind) {
   CameraSim sim({"--auth", "any"});
   ASSERT_TRUE(sim.Ready());
-  std::vector<std::string> arguments = ConnectArguments(sim.Port(), "admin123", {"--cycles", "100", "--settle-ms", "1"});
+  std::vector<std::string> arguments =
+      ConnectArguments(sim.Port(), "admin123", {"--cycles", "100", "--settle-ms", "1"});
   arguments[0] = "cycle";
   const HostRun run = RunHost(arguments, std::chrono::seconds(240));
   ASSERT_EQ(1u, run.Of("result", "cycle").size()) << run.stderrText;

@@ -19,12 +19,12 @@ std::string Scenario(const std::string& manufacturer, const std::string& documen
 }
 
 const std::string kStreams =
-    std::string("\"") + kDetail +
-    R"(":{"Num":2,"VideoStreamInfos":[{"ID":0,"Enabled":1},{"ID":1,"Enabled":0}]})";
+    std::string("\"") + kDetail + R"(":{"Num":2,"VideoStreamInfos":[{"ID":0,"Enabled":1},{"ID":1,"Enabled":0}]})";
 
 std::vector<std::string> Host(const std::string& command, int port, std::vector<std::string> extra) {
-  std::vector<std::string> arguments = {command, "--host", "127.0.0.1", "--port", std::to_string(port),
-                                        "--user", "admin", "--password", kPassword, "--event-mode", "5"};
+  std::vector<std::string> arguments = {command,  "--host", "127.0.0.1",  "--port",  std::to_string(port),
+                                        "--user", "admin",  "--password", kPassword, "--event-mode",
+                                        "5"};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   return arguments;
 }
@@ -59,7 +59,8 @@ TEST(LapiRoads, EnableSubStreamEditsTheStreamListAndAnswersTheCamerasVerdict) {
   ASSERT_TRUE(sim.Ready());
   const HostRun run = RunHost(Host("setinfo", sim.Port(), {"--command", "365", "--value", "1"}));
   EXPECT_EQ(1, ResultOf(run, "VistrelSetInfo")["result"].asInt()) << run.stderrText;
-  EXPECT_EQ(LapiRequests(sim), (std::vector<std::string>{std::string("GET ") + kDetail, std::string("PUT ") + kDetail}));
+  EXPECT_EQ(LapiRequests(sim),
+            (std::vector<std::string>{std::string("GET ") + kDetail, std::string("PUT ") + kDetail}));
   EXPECT_NE(LastPutBody(sim).find(R"({"Enabled":1,"ID":1})"), std::string::npos) << LastPutBody(sim);
 }
 
@@ -84,8 +85,8 @@ TEST(LapiRoads, NetworkAddressOfAUniviewCameraIsNotWrittenAndSaysSo) {
 }
 
 TEST(LapiRoads, PtzInformationAsksTheCamerasCapabilityOverLapi) {
-  TempScenario scenario(Scenario("Tarnovale_2", std::string("\"") + kPtzCaps +
-                                                    R"(":{"IsSupportPTZ":true,"IsSupportRecordPatro":true})"));
+  TempScenario scenario(
+      Scenario("Tarnovale_2", std::string("\"") + kPtzCaps + R"(":{"IsSupportPTZ":true,"IsSupportRecordPatro":true})"));
   CameraSim sim({"--password", kPassword, "--auth", "any", "--scenario", scenario.Path()});
   ASSERT_TRUE(sim.Ready());
   const HostRun run = RunHost(Host("ptz", sim.Port(), {"--steps", "info"}));
@@ -102,7 +103,8 @@ TEST(LapiRoads, ClockOfAUniviewCameraIsSetAfterItsManualSyncMode) {
   std::vector<std::string> order;
   for (const Json::Value& line : sim.RequestLog()) {
     if (!line["authenticated"].asBool()) continue;
-    if (line["path"].asString() == "/LAPI/V1.0/System/Time/SyncMode") order.push_back(line["method"].asString() + " SyncMode");
+    if (line["path"].asString() == "/LAPI/V1.0/System/Time/SyncMode")
+      order.push_back(line["method"].asString() + " SyncMode");
     if (line["operation"].asString() == "SetSystemDateAndTime") order.push_back("SetSystemDateAndTime");
   }
   EXPECT_EQ(order, (std::vector<std::string>{"PUT SyncMode", "SetSystemDateAndTime"}));
@@ -123,7 +125,8 @@ TEST(LapiRoads, ImageOrientationOfAUniviewCameraIsWrittenAndReadOverLapi) {
   TempScenario scenario(Scenario("uniview", std::string("\"") + kEnhance + R"(":{"Sharpness":50,"ImageRotation":0})"));
   CameraSim sim({"--password", kPassword, "--auth", "any", "--scenario", scenario.Path()});
   ASSERT_TRUE(sim.Ready());
-  const HostRun run = RunHost(Host("video", sim.Port(), {"--steps", "extend id=92 attr=14 index=2; extend id=91 attr=14"}));
+  const HostRun run =
+      RunHost(Host("video", sim.Port(), {"--steps", "extend id=92 attr=14 index=2; extend id=91 attr=14"}));
   const auto lines = run.Of("video");
   ASSERT_EQ(2u, lines.size()) << run.stderrText;
   EXPECT_EQ(1, lines[0]["result"].asInt()) << run.stderrText;

@@ -82,7 +82,8 @@ TEST(ProfileDialog, ShowsTheCamerasProfilesAndReturnsTheirTokensOnOk) {
   // The simulator served the snapshot to the camera's own account.
   bool snapshotServed = false;
   for (const auto& request : sim.RequestLog())
-    snapshotServed = snapshotServed || (request["operation"].asString() == "snapshot" && request["status"].asInt() == 200);
+    snapshotServed =
+        snapshotServed || (request["operation"].asString() == "snapshot" && request["status"].asInt() == 200);
   EXPECT_TRUE(snapshotServed);
 }
 

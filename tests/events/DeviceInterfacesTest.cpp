@@ -126,7 +126,8 @@ TEST(ConnectionCommands, AddressAndNameAreWrittenWithEscapedTexts) {
   Camera camera(Json::Value(Json::objectValue));
   ASSERT_TRUE(camera.sim.Ready());
   EXPECT_EQ(1, ResultOf(camera.Run("conn", {"--command", "322", "--address", "127.0.0.9", "--netmask", "255.255.0.0"}),
-                        "Extend")["result"].asInt());
+                        "Extend")["result"]
+                   .asInt());
   EXPECT_EQ(1, ResultOf(camera.Run("conn", {"--command", "323", "--name", "cam<&>1"}), "Extend")["result"].asInt());
   const auto set = Requests(camera.sim, "SetNetworkInterfaces");
   ASSERT_EQ(1u, set.size());
@@ -140,10 +141,11 @@ TEST(ConnectionCommands, AddressAndNameAreWrittenWithEscapedTexts) {
 TEST(ConnectionCommands, RenamingAnAccountCreatesTheNewOneThenDeletesTheOldOne) {
   Camera camera(Json::Value(Json::objectValue));
   ASSERT_TRUE(camera.sim.Ready());
-  ASSERT_EQ(1, ResultOf(camera.Run("conn", {"--command", "360", "--name", "old", "--user-password", "p1"}), "Extend")
-                   ["result"].asInt());
+  ASSERT_EQ(1, ResultOf(camera.Run("conn", {"--command", "360", "--name", "old", "--user-password", "p1"}),
+                        "Extend")["result"]
+                   .asInt());
   const HostRun rename = camera.Run("conn", {"--command", "246", "--operation", "1", "--first", "old", "--second",
-                                            "new", "--user-password", "p2", "--level", "1"});
+                                             "new", "--user-password", "p2", "--level", "1"});
   EXPECT_EQ(1, ResultOf(rename, "Extend")["result"].asInt()) << rename.stderrText;
   const auto deletes = Requests(camera.sim, "DeleteUsers");
   ASSERT_EQ(1u, deletes.size());
@@ -166,9 +168,9 @@ TEST(ConnectionCommands, PresetListFillsTheCapacityAndCountsAll) {
     ASSERT_EQ(1, set["result"].asInt()) << "preset " << i;
   }
   const size_t asked = Requests(camera.sim, "GetPresets").size();
-  const Json::Value list = ResultOf(camera.Run("conn", {"--command", "390", "--operation", "0", "--capacity", "2",
-                                                        "--profile-token", "Profile_1"}),
-                                    "Extend");
+  const Json::Value list = ResultOf(
+      camera.Run("conn", {"--command", "390", "--operation", "0", "--capacity", "2", "--profile-token", "Profile_1"}),
+      "Extend");
   EXPECT_EQ(1, list["result"].asInt());
   EXPECT_EQ(1, list["result_word"].asInt());
   ASSERT_EQ(2u, list["entries"].size());
@@ -183,7 +185,8 @@ TEST(ConnectionCommands, PresetListFillsTheCapacityAndCountsAll) {
 TEST(ConnectionCommands, PresetListWithoutAProfileTokenAsksNothing) {
   Camera camera(Json::Value(Json::objectValue));
   ASSERT_TRUE(camera.sim.Ready());
-  const Json::Value list = ResultOf(camera.Run("conn", {"--command", "390", "--operation", "0", "--capacity", "2"}), "Extend");
+  const Json::Value list =
+      ResultOf(camera.Run("conn", {"--command", "390", "--operation", "0", "--capacity", "2"}), "Extend");
   EXPECT_EQ(1, list["result"].asInt());
   EXPECT_EQ(0, list["count"].asInt());
   EXPECT_EQ(0u, list["entries"].size());

@@ -11,11 +11,16 @@
 namespace {
 
 TEST(EscapeJsonString, EscapesControlBytesQuotesAndBackslashesOnly) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"a\"b", "a\\\"b"},   {"tab\there", "tab\\there"}, {std::string("\x01", 1), "\\u0001"},
-      {"\x0b", "\\u000b"},  {"\b\f\n\r", "\\b\\f\\n\\r"}, {"back\\slash", "back\\\\slash"},
-      {"a/b", "a/b"},       {"\x7f", "\x7f"},            {"caf\xc3\xa9", "caf\xc3\xa9"},
-      {std::string("ab\0cd", 5), "ab"}};
+  const std::vector<std::pair<std::string, std::string>> cases = {{"a\"b", "a\\\"b"},
+                                                                  {"tab\there", "tab\\there"},
+                                                                  {std::string("\x01", 1), "\\u0001"},
+                                                                  {"\x0b", "\\u000b"},
+                                                                  {"\b\f\n\r", "\\b\\f\\n\\r"},
+                                                                  {"back\\slash", "back\\\\slash"},
+                                                                  {"a/b", "a/b"},
+                                                                  {"\x7f", "\x7f"},
+                                                                  {"caf\xc3\xa9", "caf\xc3\xa9"},
+                                                                  {std::string("ab\0cd", 5), "ab"}};
   for (const auto& [in, out] : cases) EXPECT_EQ(out, EscapeJsonString(in));
 }
 

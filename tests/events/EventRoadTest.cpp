@@ -55,8 +55,8 @@ TEST(EventPull, QuietCameraGivesOneJsonReportPerCycleWithoutResubscribing) {
     const Json::Value parsed = ParseText(json);
     EXPECT_EQ(3u, parsed.size());
     EXPECT_TRUE(parsed["NotifyMessages"].isArray() && parsed["NotifyMessages"].empty()) << json;
-    EXPECT_EQ("{\"CurrentTime\":" + parsed["CurrentTime"].asString() + ",\"TerminationTime\":" +
-                  parsed["TerminationTime"].asString() + ",\"NotifyMessages\":[]}",
+    EXPECT_EQ("{\"CurrentTime\":" + parsed["CurrentTime"].asString() +
+                  ",\"TerminationTime\":" + parsed["TerminationTime"].asString() + ",\"NotifyMessages\":[]}",
               json);
   }
   for (const auto& pull : pulls) {
@@ -76,16 +76,21 @@ struct ExpectedRecord {
 TEST(EventPull, EveryTopicShapeReachesTheHostAfterItsJsonReport) {
   Json::Value s = QuietScenario();
   auto& n = s["notifications"];
-  n.append(Notification("tns1:Device/Trigger/DigitalInput", "InputToken", "digitalinputtoken003", "LogicalState", "true", 100));
+  n.append(Notification("tns1:Device/Trigger/DigitalInput", "InputToken", "digitalinputtoken003", "LogicalState",
+                        "true", 100));
   n.append(Notification("tns1:Device/Trigger/Relay", "RelayToken", "alarmout_6", "LogicalState", "1", 400));
   n.append(Notification("tns1:RuleEngine/CellMotionDetector/Motion", "VideoSourceConfigurationToken",
                         "video_source_config2", "IsMotion", "true", 700));
-  const char* analytics[] = {"tns1:RuleEngine/LineDetector/Crossed", "tns1:RuleEngine/FieldDetector/ObjectsInside",
-                             "tns1:UserAlarm/IVA/CareArticle", "tns1:UserAlarm/IVA/RemainArticle",
+  const char* analytics[] = {"tns1:RuleEngine/LineDetector/Crossed",
+                             "tns1:RuleEngine/FieldDetector/ObjectsInside",
+                             "tns1:UserAlarm/IVA/CareArticle",
+                             "tns1:UserAlarm/IVA/RemainArticle",
                              "tns1:VideoSource/ImageTooBlurry/AnalyticsService",
                              "tns1:VideoSource/GlobalSceneChange/AnalyticsService",
-                             "tns1:RuleEngine/CountAggregation/Counter", "tns1:RuleEngine/TamperDetector/Tamper",
-                             "tns1:VideoSource/GlobalSceneChange/ImagingService", "tns1:UserAlarm/IVA/HumanShapeDetect"};
+                             "tns1:RuleEngine/CountAggregation/Counter",
+                             "tns1:RuleEngine/TamperDetector/Tamper",
+                             "tns1:VideoSource/GlobalSceneChange/ImagingService",
+                             "tns1:UserAlarm/IVA/HumanShapeDetect"};
   for (const char* topic : analytics)
     n.append(Notification(topic, "VideoAnalyticsConfigurationToken", "videoanalyticstoken_1", "Count", "12", 1000));
   n.append(Notification("tns1:Vendor/Unknown/Thing", "Token", "x", "State", "true", 1300));
@@ -189,8 +194,9 @@ TEST(EventPull, CameraThatGoesAwayIsRetriedWithPausesAndEventsResumeOnItsReturn)
   auto first = std::make_unique<CameraSim>(SimArguments(scenario));
   ASSERT_TRUE(first->Ready());
   const int port = first->Port();
-  auto host = std::async(std::launch::async,
-                         [&] { return RunHost(HostArguments("events", port, {"--hold-ms", "7000"})); });
+  auto host = std::async(std::launch::async, [&] {
+    return RunHost(HostArguments("events", port, {"--hold-ms", "7000"}));
+  });
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   first.reset();  // the camera goes away for three seconds
   std::this_thread::sleep_for(std::chrono::milliseconds(3000));

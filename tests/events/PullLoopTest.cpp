@@ -134,7 +134,8 @@ TEST(PullLoop, QuietCameraKeepsOneSubscriptionByRenewingBeforeAHoldWouldOutlastI
 
 TEST(PullLoop, CameraRefusingRenewGetsAFreshSubscriptionWhenTheOldOneLapses) {
   fakecam::Scenario scenario;
-  scenario.faults["Renew"] = fakecam::FaultSpec{"env:Receiver", "ter:ActionNotSupported", "Renew not supported", 0, 0, {}};
+  scenario.faults["Renew"] =
+      fakecam::FaultSpec{"env:Receiver", "ter:ActionNotSupported", "Renew not supported", 0, 0, {}};
   Loop loop(scenario, ShortHolds(4));
   ASSERT_TRUE(loop.started);
   loop.record.context.subscriptionTimeSeconds = 2;  // lapses in the middle of each hold

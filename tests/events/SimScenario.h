@@ -42,8 +42,9 @@ inline std::vector<std::string> SimArguments(const EventScenario& scenario, std:
 }
 
 inline std::vector<std::string> HostArguments(const std::string& command, int port, std::vector<std::string> extra) {
-  std::vector<std::string> arguments = {command, "--host", "127.0.0.1", "--port", std::to_string(port),
-                                        "--user", "admin", "--password", kSimPassword, "--camera-number", "7"};
+  std::vector<std::string> arguments = {command,  "--host", "127.0.0.1",  "--port",     std::to_string(port),
+                                        "--user", "admin",  "--password", kSimPassword, "--camera-number",
+                                        "7"};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   return arguments;
 }
@@ -75,7 +76,9 @@ inline std::vector<Json::Value> EventsOf(const HostRun& run, int type) {
   return out;
 }
 
-inline bool IsJsonReport(const Json::Value& e) { return e["event_type"].asInt() == 0xB008 && e["subtype"].asInt() == 600; }
+inline bool IsJsonReport(const Json::Value& e) {
+  return e["event_type"].asInt() == 0xB008 && e["subtype"].asInt() == 600;
+}
 
 // The most pull-point subscriptions the camera held at once, from its log in arrival order: each
 // granted CreatePullPointSubscription adds one, each granted Unsubscribe ends one (lapses are not

@@ -73,10 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TopicCase{"tns1:VideoSource/MotionAlarm", "Motion"},
                     TopicCase{"tns1:VideoSource/ImageTooBlurry/ImagingService", "Unrecognized"},
                     TopicCase{"tns1:UserAlarm/IVA/HumanShapeDetect", "tns1:UserAlarm/IVA/HumanShapeDetect"},
-                    TopicCase{"tns1:Device/relaytoken", "relay"},
-                    TopicCase{"tns1:Device/IO/io/port", "io/port"},
-                    TopicCase{"tns1:Device/Trigger/AlarminPort", "Alarmin"},
-                    TopicCase{"", "Unrecognized"}),
+                    TopicCase{"tns1:Device/relaytoken", "relay"}, TopicCase{"tns1:Device/IO/io/port", "io/port"},
+                    TopicCase{"tns1:Device/Trigger/AlarminPort", "Alarmin"}, TopicCase{"", "Unrecognized"}),
     [](const testing::TestParamInfo<TopicCase>& info) { return "Case" + std::to_string(info.index); });
 
 struct StateCase {
@@ -100,31 +98,43 @@ INSTANTIATE_TEST_SUITE_P(Values, TopicState,
                                          StateCase{"10", true, 0, 10}, StateCase{"FALSE", true, 0, 0},
                                          StateCase{"False", true, 0, 0}, StateCase{"5", true, 1, 5},
                                          StateCase{"true", false, 0, 0}, StateCase{"", true, 1, 0}),
-                         [](const testing::TestParamInfo<StateCase>& info) { return "Case" + std::to_string(info.index); });
+                         [](const testing::TestParamInfo<StateCase>& info) {
+                           return "Case" + std::to_string(info.index);
+                         });
 
 TEST(TopicChannel, FollowsTheVideoSourceTokenRules) {
   const std::vector<std::pair<std::string, int32_t>> cases = {
-      {"video_source1", 0},         {"video_source_config3", 2}, {"videosourcetoken_4", 3},
-      {"VideoSourceToken_1", 0},    {"videoanalyticstoken_12", 11}, {"video_source0", -1},
-      {"video_source99999999999", 0}, {"video_source", 0},        {"xvideo_source2", 0}};
+      {"video_source1", 0},           {"video_source_config3", 2},
+      {"videosourcetoken_4", 3},      {"VideoSourceToken_1", 0},
+      {"videoanalyticstoken_12", 11}, {"video_source0", -1},
+      {"video_source99999999999", 0}, {"video_source", 0},
+      {"xvideo_source2", 0}};
   for (const auto& [token, channel] : cases)
     EXPECT_EQ(channel, PullMessageTopicBase::ChannelOfSourceToken(token)) << token;
 }
 
 TEST(TopicTokens, InputNumbersFollowTheTokenRules) {
   platform::ScopedDebugCapture quiet;
-  const std::vector<std::pair<std::string, int32_t>> cases = {
-      {"5", 5},          {"15", 15},       {"16", 0},          {"digitalinputtoken003", 2}, {"digitalinputtoken016", 15},
-      {"io_input8", 7},  {"alarmin_1", 0}, {"InputToken:300", 3}, {"inputtoken:700", 7},     {"200", 2},
-      {"unknown", 0}};
+  const std::vector<std::pair<std::string, int32_t>> cases = {{"5", 5},
+                                                              {"15", 15},
+                                                              {"16", 0},
+                                                              {"digitalinputtoken003", 2},
+                                                              {"digitalinputtoken016", 15},
+                                                              {"io_input8", 7},
+                                                              {"alarmin_1", 0},
+                                                              {"InputToken:300", 3},
+                                                              {"inputtoken:700", 7},
+                                                              {"200", 2},
+                                                              {"unknown", 0}};
   for (const auto& [token, number] : cases) EXPECT_EQ(number, IO_Input::GetInputNumber(token)) << token;
 }
 
 TEST(TopicTokens, OutputNumbersFollowTheTokenRules) {
   platform::ScopedDebugCapture quiet;
   const std::vector<std::pair<std::string, int32_t>> cases = {
-      {"alarmout_6", 6}, {"alarmout_16", 16}, {"io_output2", 1}, {"RelayToken:300", 3},
-      {"relaytoken:100", 1}, {"400", 4},       {"7", 7},          {"8", 0},      {"RelayOutput_1", 0}};
+      {"alarmout_6", 6},     {"alarmout_16", 16}, {"io_output2", 1}, {"RelayToken:300", 3},
+      {"relaytoken:100", 1}, {"400", 4},          {"7", 7},          {"8", 0},
+      {"RelayOutput_1", 0}};
   for (const auto& [token, number] : cases) EXPECT_EQ(number, IO_Output::GetOutputNumber(token)) << token;
 }
 
@@ -213,19 +223,20 @@ TEST_P(AnalyticsTopics, SendTheirTypeCodeWithThePacket) {
   EXPECT_EQ(23u, p.second);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, AnalyticsTopics,
-    testing::Values(AnalyticsCase{"tns1:RuleEngine/LineDetector/Crossed", 14},
-                    AnalyticsCase{"tns1:RuleEngine/FieldDetector/ObjectsInside", 15},
-                    AnalyticsCase{"tns1:UserAlarm/IVA/CareArticle", 16},
-                    AnalyticsCase{"tns1:UserAlarm/IVA/RemainArticle", 17},
-                    AnalyticsCase{"tns1:VideoSource/ImageTooBlurry/AnalyticsService", 18},
-                    AnalyticsCase{"tns1:VideoSource/GlobalSceneChange/AnalyticsService", 19},
-                    AnalyticsCase{"tns1:RuleEngine/CountAggregation/Counter", 20},
-                    AnalyticsCase{"tns1:RuleEngine/TamperDetector/Tamper", 21},
-                    AnalyticsCase{"tns1:VideoSource/GlobalSceneChange/ImagingService", 22},
-                    AnalyticsCase{"tns1:UserAlarm/IVA/HumanShapeDetect", 35}),
-    [](const testing::TestParamInfo<AnalyticsCase>& info) { return "Code" + std::to_string(info.param.code); });
+INSTANTIATE_TEST_SUITE_P(Codes, AnalyticsTopics,
+                         testing::Values(AnalyticsCase{"tns1:RuleEngine/LineDetector/Crossed", 14},
+                                         AnalyticsCase{"tns1:RuleEngine/FieldDetector/ObjectsInside", 15},
+                                         AnalyticsCase{"tns1:UserAlarm/IVA/CareArticle", 16},
+                                         AnalyticsCase{"tns1:UserAlarm/IVA/RemainArticle", 17},
+                                         AnalyticsCase{"tns1:VideoSource/ImageTooBlurry/AnalyticsService", 18},
+                                         AnalyticsCase{"tns1:VideoSource/GlobalSceneChange/AnalyticsService", 19},
+                                         AnalyticsCase{"tns1:RuleEngine/CountAggregation/Counter", 20},
+                                         AnalyticsCase{"tns1:RuleEngine/TamperDetector/Tamper", 21},
+                                         AnalyticsCase{"tns1:VideoSource/GlobalSceneChange/ImagingService", 22},
+                                         AnalyticsCase{"tns1:UserAlarm/IVA/HumanShapeDetect", 35}),
+                         [](const testing::TestParamInfo<AnalyticsCase>& info) {
+                           return "Code" + std::to_string(info.param.code);
+                         });
 
 TEST(TopicEvents, UnknownTopicSendsNothingAndFails) {
   platform::ScopedDebugCapture capture;

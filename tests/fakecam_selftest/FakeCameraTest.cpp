@@ -20,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr time_t kClientTimeoutSeconds = 5;  // no single request of these tests takes longer
-constexpr auto kPromptStop = 1500ms;          // Stop with held requests must finish within this
+constexpr auto kPromptStop = 1500ms;         // Stop with held requests must finish within this
 
 const std::string kDeviceNs = "http://www.onvif.org/ver10/device/wsdl";
 const std::string kEventsNs = "http://www.onvif.org/ver10/events/wsdl";
@@ -37,12 +37,13 @@ std::string Envelope(const std::string& body, const std::string& user = {}, cons
     header =
         "<s:Header><wsse:Security xmlns:wsse=\"http://docs.oasis-open.org/wss/2004/01/"
         "oasis-200401-wss-wssecurity-secext-1.0.xsd\" xmlns:wsu=\"http://docs.oasis-open.org/wss/2004/01/"
-        "oasis-200401-wss-wssecurity-utility-1.0.xsd\"><wsse:UsernameToken><wsse:Username>" + user +
+        "oasis-200401-wss-wssecurity-utility-1.0.xsd\"><wsse:UsernameToken><wsse:Username>" +
+        user +
         "</wsse:Username><wsse:Password Type=\"http://docs.oasis-open.org/wss/2004/01/"
         "oasis-200401-wss-username-token-profile-1.0#PasswordDigest\">" +
-        fakecam::WsSecurityVerifier::PasswordDigest(nonce, createdText, password) +
-        "</wsse:Password><wsse:Nonce>" + fakecam::crypto::Base64Encode(nonce) + "</wsse:Nonce><wsu:Created>" +
-        createdText + "</wsu:Created></wsse:UsernameToken></wsse:Security></s:Header>";
+        fakecam::WsSecurityVerifier::PasswordDigest(nonce, createdText, password) + "</wsse:Password><wsse:Nonce>" +
+        fakecam::crypto::Base64Encode(nonce) + "</wsse:Nonce><wsu:Created>" + createdText +
+        "</wsu:Created></wsse:UsernameToken></wsse:Security></s:Header>";
   }
   return "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\">" + header + "<s:Body>" + body +
          "</s:Body></s:Envelope>";
@@ -109,7 +110,8 @@ TEST(FakeCameraAuth, DigestChallengeIsAnsweredOnlyWithTheRightPassword) {
     EXPECT_EQ(Post(camera.OnvifPort(), "/onvif/device_service", request, "admin", "wrong").status, 401);
 
   // The camera clock is readable before login, as clients need it for their tokens.
-  EXPECT_EQ(Post(camera.OnvifPort(), "/onvif/device_service", Envelope(Op("GetSystemDateAndTime", kDeviceNs))).status, 200);
+  EXPECT_EQ(Post(camera.OnvifPort(), "/onvif/device_service", Envelope(Op("GetSystemDateAndTime", kDeviceNs))).status,
+            200);
   const auto log = camera.RequestsFor("GetDeviceInformation");
   ASSERT_FALSE(log.empty());
   EXPECT_FALSE(log.front().authorizationSent);
@@ -134,8 +136,8 @@ TEST(FakeCameraAuth, SingleUseNonceTakesOneAnswerThenIsStale) {
   const std::string ha2 = fakecam::crypto::Md5Hex("POST:/onvif/device_service");
   auto answer = [&](const std::string& nc, const std::string& password) {
     const std::string response = fakecam::crypto::Md5Hex(ha1 + ":" + nonce + ":" + nc + ":cn:auth:" + ha2);
-    return "Digest username=\"admin\", realm=\"" + std::string(fakecam::DigestAuthenticator::kRealm) +
-           "\", nonce=\"" + nonce + "\", uri=\"/onvif/device_service\", response=\"" +
+    return "Digest username=\"admin\", realm=\"" + std::string(fakecam::DigestAuthenticator::kRealm) + "\", nonce=\"" +
+           nonce + "\", uri=\"/onvif/device_service\", response=\"" +
            (password == "pw" ? response : std::string(32, '0')) + "\", qop=auth, nc=" + nc + ", cnonce=\"cn\"";
   };
   using Verdict = fakecam::DigestAuthenticator::Verdict;
@@ -193,19 +195,23 @@ TEST(FakeCameraAuth, AnyModeTakesEitherFormButNeverAWrongPassword) {
   const std::string plain = Envelope(Op("GetHostname", kDeviceNs));
   EXPECT_EQ(Post(camera.OnvifPort(), "/onvif/device_service", plain, "admin", "s3cret").status, 200);
   EXPECT_EQ(Post(camera.OnvifPort(), "/onvif/device_service",
-                 Envelope(Op("GetHostname", kDeviceNs), "admin", "s3cret", camera.CameraNow())).status, 200);
+                 Envelope(Op("GetHostname", kDeviceNs), "admin", "s3cret", camera.CameraNow()))
+                .status,
+            200);
   EXPECT_EQ(Post(camera.OnvifPort(), "/onvif/device_service",
-                 Envelope(Op("GetHostname", kDeviceNs), "admin", "wrong", camera.CameraNow())).status, 400);
+                 Envelope(Op("GetHostname", kDeviceNs), "admin", "wrong", camera.CameraNow()))
+                .status,
+            400);
   EXPECT_EQ(Post(camera.OnvifPort(), "/onvif/device_service", plain, "admin", "wrong").status, 401);
 }
 
 TEST(FakeCameraScenario, ScriptedFaultFiresTheGivenNumberOfTimesThenTheCameraAnswers) {
   fakecam::Options options = Camera(fakecam::AuthMode::None);
   std::string error;
-  ASSERT_TRUE(fakecam::ParseScenario(
-      R"({"faults":{"GetDeviceInformation":{"code":"env:Receiver","subcode":"ter:Action",)"
-      R"("reason":"FirstLogin required","times":1}},"device":{"Manufacturer":"tarnovale_2"}})",
-      options.scenario, error))
+  ASSERT_TRUE(
+      fakecam::ParseScenario(R"({"faults":{"GetDeviceInformation":{"code":"env:Receiver","subcode":"ter:Action",)"
+                             R"("reason":"FirstLogin required","times":1}},"device":{"Manufacturer":"tarnovale_2"}})",
+                             options.scenario, error))
       << error;
   fakecam::FakeCamera camera(options);
   ASSERT_TRUE(camera.Start());
@@ -360,7 +366,8 @@ TEST(FakeCameraEvents, PullMessagesHoldsUntilItsTimeoutOrTheNextNotification) {
   EXPECT_LE(count, 2u);
   EXPECT_EQ(Find(first.body, "Topic"), "tns1:RuleEngine/CellMotionDetector/Motion");
 
-  EXPECT_EQ(Post(camera.OnvifPort(), path, Envelope(Op("Unsubscribe", "http://docs.oasis-open.org/wsn/b-2"))).status, 200);
+  EXPECT_EQ(Post(camera.OnvifPort(), path, Envelope(Op("Unsubscribe", "http://docs.oasis-open.org/wsn/b-2"))).status,
+            200);
   EXPECT_EQ(camera.LiveSubscriptions(), 0);
   EXPECT_EQ(Post(camera.OnvifPort(), path, Pull("PT1S", 1)).status, 400);
 }
@@ -395,9 +402,9 @@ TEST(FakeCameraEvents, HeldPullEndsAtTheTerminationTimeAndOnlyRenewExtendsIt) {
 
   // Renew moves the termination time; a pull held past the old one is answered normally.
   const std::string renewed = Subscribe(camera.OnvifPort(), "PT2S");
-  const Answer renewal = Post(camera.OnvifPort(), renewed,
-                              Envelope(Op("Renew", "http://docs.oasis-open.org/wsn/b-2",
-                                          "<TerminationTime>PT6S</TerminationTime>")));
+  const Answer renewal =
+      Post(camera.OnvifPort(), renewed,
+           Envelope(Op("Renew", "http://docs.oasis-open.org/wsn/b-2", "<TerminationTime>PT6S</TerminationTime>")));
   EXPECT_EQ(renewal.status, 200);
   EXPECT_FALSE(Find(renewal.body, "TerminationTime").empty());
   EXPECT_FALSE(Find(renewal.body, "CurrentTime").empty());
@@ -437,7 +444,8 @@ TEST(FakeCameraLifecycle, StopIsPromptWhileRequestsAreHeld) {
   fakecam::FakeCamera camera(options);
   ASSERT_TRUE(camera.Start());
   const std::string path = Subscribe(camera.OnvifPort());
-  std::thread silent([&] { Post(camera.OnvifPort(), "/onvif/device_service", Envelope(Op("GetDeviceInformation", kDeviceNs))); });
+  std::thread silent(
+      [&] { Post(camera.OnvifPort(), "/onvif/device_service", Envelope(Op("GetDeviceInformation", kDeviceNs))); });
   std::thread pulling([&] { Post(camera.OnvifPort(), path, Pull("PT60S", 1)); });
   EXPECT_TRUE(camera.WaitForRequests("GetDeviceInformation", 1, 2s));
   EXPECT_TRUE(camera.WaitForRequests("PullMessages", 1, 2s));
@@ -454,7 +462,8 @@ TEST(FakeCameraLifecycle, RefusedTcpProbeMeansNothingListens) {
   fakecam::FakeCamera camera(options);
   ASSERT_TRUE(camera.Start());
   EXPECT_GT(camera.OnvifPort(), 0);
-  EXPECT_EQ(Post(camera.OnvifPort(), "/onvif/device_service", Envelope(Op("GetSystemDateAndTime", kDeviceNs))).status, 0);
+  EXPECT_EQ(Post(camera.OnvifPort(), "/onvif/device_service", Envelope(Op("GetSystemDateAndTime", kDeviceNs))).status,
+            0);
 }
 
 }  // namespace

@@ -15,78 +15,78 @@
 namespace onvif {
 namespace {
 
-constexpr int kKeyBits = 2048;               // RSA size of the throw-away certificate
-constexpr long kValiditySeconds = 3600;      // the certificate only lives for the test
+constexpr int kKeyBits = 2048;           // RSA size of the throw-away certificate
+constexpr long kValiditySeconds = 3600;  // the certificate only lives for the test
 
 // Writes a fresh self-signed certificate and key for 127.0.0.1; false when OpenSSL refuses.
 bool WriteSelfSigned(const std::string& certPath, const std::string& keyPath) {
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_RSA_gen(kKeyBits), EVP_PKEY_free);
-    std::unique_ptr<X509, decltype(&X509_free)> cert(X509_new(), X509_free);
-    if (!key || !cert) return false;
-    X509_set_version(cert.get(), 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), 0);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), kValiditySeconds);
-    X509_set_pubkey(cert.get(), key.get());
-    X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-    X509_set_issuer_name(cert.get(), name);
-    if (X509_sign(cert.get(), key.get(), EVP_sha256()) == 0) return false;
-    FILE* certFile = std::fopen(certPath.c_str(), "w");
-    FILE* keyFile = std::fopen(keyPath.c_str(), "w");
-    const bool ok = certFile && keyFile && PEM_write_X509(certFile, cert.get()) &&
-                    PEM_write_PrivateKey(keyFile, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
-    if (certFile) std::fclose(certFile);
-    if (keyFile) std::fclose(keyFile);
-    return ok;
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_RSA_gen(kKeyBits), EVP_PKEY_free);
+  std::unique_ptr<X509, decltype(&X509_free)> cert(X509_new(), X509_free);
+  if (!key || !cert) return false;
+  X509_set_version(cert.get(), 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), 0);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), kValiditySeconds);
+  X509_set_pubkey(cert.get(), key.get());
+  X509_NAME* name = X509_get_subject_name(cert.get());
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(cert.get(), name);
+  if (X509_sign(cert.get(), key.get(), EVP_sha256()) == 0) return false;
+  FILE* certFile = std::fopen(certPath.c_str(), "w");
+  FILE* keyFile = std::fopen(keyPath.c_str(), "w");
+  const bool ok = certFile && keyFile && PEM_write_X509(certFile, cert.get()) &&
+                  PEM_write_PrivateKey(keyFile, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+  if (certFile) std::fclose(certFile);
+  if (keyFile) std::fclose(keyFile);
+  return ok;
 }
 
 TEST(TlsExchange, SelfSignedCameraAnswersOverHttps) {
-    const std::string certPath = testing::TempDir() + "/onvif-tls-cert.pem";
-    const std::string keyPath = testing::TempDir() + "/onvif-tls-key.pem";
-    ASSERT_TRUE(WriteSelfSigned(certPath, keyPath));
-    httplib::SSLServer server(certPath.c_str(), keyPath.c_str());
-    ASSERT_TRUE(server.is_valid());
-    server.Post("/onvif/device_service", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(
-            "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
-            "xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\"><s:Body><tds:GetHostnameResponse>"
-            "<tds:HostnameInformation><tds:FromDHCP>false</tds:FromDHCP><tds:Name>secure-cam</tds:Name>"
-            "</tds:HostnameInformation></tds:GetHostnameResponse></s:Body></s:Envelope>",
-            "application/soap+xml");
-    });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread thread([&] { server.listen_after_bind(); });
+  const std::string certPath = testing::TempDir() + "/onvif-tls-cert.pem";
+  const std::string keyPath = testing::TempDir() + "/onvif-tls-key.pem";
+  ASSERT_TRUE(WriteSelfSigned(certPath, keyPath));
+  httplib::SSLServer server(certPath.c_str(), keyPath.c_str());
+  ASSERT_TRUE(server.is_valid());
+  server.Post("/onvif/device_service", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(
+        "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
+        "xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\"><s:Body><tds:GetHostnameResponse>"
+        "<tds:HostnameInformation><tds:FromDHCP>false</tds:FromDHCP><tds:Name>secure-cam</tds:Name>"
+        "</tds:HostnameInformation></tds:GetHostnameResponse></s:Body></s:Envelope>",
+        "application/soap+xml");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread thread([&] { server.listen_after_bind(); });
 
-    Startup();
-    OnvifDeviceContext ctx;
-    SetDeviceServiceAddress(ctx, "127.0.0.1", port, "admin", "secret");
-    ctx.deviceService.secure = true;  // what port 443 selects; the test camera listens elsewhere
-    const bool ok = GetHostname(ctx);
-    Shutdown();
-    server.stop();
-    thread.join();
-    std::remove(certPath.c_str());
-    std::remove(keyPath.c_str());
-    ASSERT_TRUE(ok) << ctx.lastError;
-    EXPECT_EQ(ctx.hostname.name, "secure-cam");
+  Startup();
+  OnvifDeviceContext ctx;
+  SetDeviceServiceAddress(ctx, "127.0.0.1", port, "admin", "secret");
+  ctx.deviceService.secure = true;  // what port 443 selects; the test camera listens elsewhere
+  const bool ok = GetHostname(ctx);
+  Shutdown();
+  server.stop();
+  thread.join();
+  std::remove(certPath.c_str());
+  std::remove(keyPath.c_str());
+  ASSERT_TRUE(ok) << ctx.lastError;
+  EXPECT_EQ(ctx.hostname.name, "secure-cam");
 }
 
 TEST(TlsExchange, Port443SelectsHttps) {
-    OnvifDeviceContext ctx;
-    SetDeviceServiceAddress(ctx, "cam.example", 443, "u", "p");
-    EXPECT_TRUE(ctx.deviceService.secure);
-    EXPECT_EQ(ctx.deviceService.Url(), "https://cam.example/onvif/device_service");
-    SetDeviceServiceAddress(ctx, "cam.example", 8080, "u", "p");
-    EXPECT_EQ(ctx.deviceService.Url(), "http://cam.example:8080/onvif/device_service");
+  OnvifDeviceContext ctx;
+  SetDeviceServiceAddress(ctx, "cam.example", 443, "u", "p");
+  EXPECT_TRUE(ctx.deviceService.secure);
+  EXPECT_EQ(ctx.deviceService.Url(), "https://cam.example/onvif/device_service");
+  SetDeviceServiceAddress(ctx, "cam.example", 8080, "u", "p");
+  EXPECT_EQ(ctx.deviceService.Url(), "http://cam.example:8080/onvif/device_service");
 }
 
 TEST(TlsExchange, LongHostAndCredentialsAreCutToTheirFields) {
-    OnvifDeviceContext ctx;
-    SetDeviceServiceAddress(ctx, std::string(300, 'h'), 80, std::string(100, 'u'), std::string(100, 'p'));
-    EXPECT_EQ(ctx.deviceService.host.size(), kMaxHostChars);
-    EXPECT_EQ(ctx.userName.size(), kMaxCredentialChars);
-    EXPECT_EQ(ctx.password.size(), kMaxCredentialChars);
+  OnvifDeviceContext ctx;
+  SetDeviceServiceAddress(ctx, std::string(300, 'h'), 80, std::string(100, 'u'), std::string(100, 'p'));
+  EXPECT_EQ(ctx.deviceService.host.size(), kMaxHostChars);
+  EXPECT_EQ(ctx.userName.size(), kMaxCredentialChars);
+  EXPECT_EQ(ctx.password.size(), kMaxCredentialChars);
 }
 
 }  // namespace

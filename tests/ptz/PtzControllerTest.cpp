@@ -86,9 +86,9 @@ struct ActionCase {
   const char* name;
   int32_t code;
   int32_t speed;
-  const char* operation;               // the last PTZ or imaging request sent
-  std::vector<const char*> contains;   // texts of its body
-  std::vector<const char*> absent;     // texts it must not hold
+  const char* operation;              // the last PTZ or imaging request sent
+  std::vector<const char*> contains;  // texts of its body
+  std::vector<const char*> absent;    // texts it must not hold
 };
 
 class ActionTable : public PtzCamera, public testing::WithParamInterface<ActionCase> {};
@@ -108,24 +108,36 @@ TEST_P(ActionTable, SendsTheOnvifRequest) {
 INSTANTIATE_TEST_SUITE_P(
     Codes, ActionTable,
     testing::Values(
-        ActionCase{"UpLeftHalfSpeedHasNoZoom", 13, 12, "ContinuousMove", {"<tt:PanTilt x=\"-0.5\" y=\"0.5\"/>"},
+        ActionCase{"UpLeftHalfSpeedHasNoZoom",
+                   13,
+                   12,
+                   "ContinuousMove",
+                   {"<tt:PanTilt x=\"-0.5\" y=\"0.5\"/>"},
                    {"Zoom", "Timeout"}},
         ActionCase{"LeftSpeed12", 2, 12, "ContinuousMove", {"<tt:PanTilt x=\"-0.5\" y=\"0\"/>"}, {"Zoom"}},
         ActionCase{"DownRightFull", 12, 24, "ContinuousMove", {"<tt:PanTilt x=\"1\" y=\"-1\"/>"}, {"Zoom"}},
         ActionCase{"ZoomInQuarter", 4, 6, "ContinuousMove", {"<tt:Zoom x=\"0.25\"/>"}, {"PanTilt"}},
         ActionCase{"ZoomOutQuarter", 5, 6, "ContinuousMove", {"<tt:Zoom x=\"-0.25\"/>"}, {"PanTilt"}},
-        ActionCase{"UpSpeed0StopsPanTilt", 0, 0, "Stop",
-                   {"<tptz:PanTilt>true</tptz:PanTilt>", "<tptz:Zoom>false</tptz:Zoom>"}, {}},
-        ActionCase{"ZoomSpeed0StopsZoom", 4, 0, "Stop",
-                   {"<tptz:PanTilt>false</tptz:PanTilt>", "<tptz:Zoom>true</tptz:Zoom>"}, {}},
+        ActionCase{"UpSpeed0StopsPanTilt",
+                   0,
+                   0,
+                   "Stop",
+                   {"<tptz:PanTilt>true</tptz:PanTilt>", "<tptz:Zoom>false</tptz:Zoom>"},
+                   {}},
+        ActionCase{"ZoomSpeed0StopsZoom",
+                   4,
+                   0,
+                   "Stop",
+                   {"<tptz:PanTilt>false</tptz:PanTilt>", "<tptz:Zoom>true</tptz:Zoom>"},
+                   {}},
         ActionCase{"FocusNear", 6, 3, "Move", {"VideoSource_1", "<tt:Speed>0.5</tt:Speed>"}, {}},
         ActionCase{"FocusFar", 7, 3, "Move", {"<tt:Speed>-0.5</tt:Speed>"}, {}},
         ActionCase{"FocusStop", 35, 0, "Stop", {"<timg:VideoSourceToken>VideoSource_1"}, {}},
         ActionCase{"AutoFocusOn", 17, 0, "SetImagingSettings", {"<tt:AutoFocusMode>AUTO</tt:AutoFocusMode>"}, {}},
         ActionCase{"AutoFocusOff", 18, 0, "SetImagingSettings", {"<tt:AutoFocusMode>MANUAL</tt:AutoFocusMode>"}, {}},
         ActionCase{"Home", 10, 0, "GotoHomePosition", {"<tptz:ProfileToken>Profile_1</tptz:ProfileToken>"}, {}},
-        ActionCase{"PresetSetByNumberAsName", 8, 3, "SetPreset", {"<tptz:PresetName>3</tptz:PresetName>"},
-                   {"PresetToken"}}),
+        ActionCase{
+            "PresetSetByNumberAsName", 8, 3, "SetPreset", {"<tptz:PresetName>3</tptz:PresetName>"}, {"PresetToken"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PtzCamera, MoveAndStopSteerTheStreamedProfile) {
@@ -274,8 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
         PresetRuleCase{"MsRuleCountsLetterCase", "Acme", "ms-c2963-pb", {kStreamed, kName3}, {kAnyToken}},
         PresetRuleCase{"OtherCameraNameOnly", "Acme", "FC-200", {kStreamed, kName3}, {kAnyToken}},
         // The parser answers false (no INI name, no LAPI answer): the rules are skipped.
-        PresetRuleCase{"FirstBrandWithoutAnswerSkipsTheRules", "Tarnovale_2", "IPC-100", {kStreamed},
-                       {kAnyToken, kAnyName}}),
+        PresetRuleCase{
+            "FirstBrandWithoutAnswerSkipsTheRules", "Tarnovale_2", "IPC-100", {kStreamed}, {kAnyToken, kAnyName}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- patrols and auto-tracking through the makers' interfaces ----
@@ -331,9 +343,9 @@ TEST_F(PtzCamera, AutoTrackingOnAndOffReachTheLapiWhateverTheBrand) {
   EXPECT_EQ(camera_->RequestLog().back().body.rfind("{\"EnableNum\":1,", 0), 0u);
   EXPECT_TRUE(ptz_->SetPTZAction(0, PTZ_ACTION_DISABLE_AUTO_TRACKING, 1, nullptr));
   EXPECT_EQ(camera_->RequestLog().back().body.rfind("{\"EnableNum\":0,", 0), 0u);
-  EXPECT_EQ(LapiSent(), (std::vector<std::string>{std::string("GET ") + kWorkingStatus,
-                                                  std::string("PUT ") + kWorkingStatus,
-                                                  std::string("GET ") + kTrackRule, std::string("PUT ") + kTrackRule}));
+  EXPECT_EQ(LapiSent(),
+            (std::vector<std::string>{std::string("GET ") + kWorkingStatus, std::string("PUT ") + kWorkingStatus,
+                                      std::string("GET ") + kTrackRule, std::string("PUT ") + kTrackRule}));
 }
 
 TEST_F(PtzCamera, AutoTrackingOnACameraWithoutTheLapiAnswersFalse) {
@@ -432,14 +444,14 @@ TEST_P(SilentTable, AnswersFalseWithoutTraffic) {
   EXPECT_TRUE(Sent().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, SilentTable,
-    testing::Values(SilentCase{"Code15", 15, 1, false}, SilentCase{"Code16", 16, 1, false},
-                    SilentCase{"Code46", 46, 1, false}, SilentCase{"Code51", 51, 1, true},
-                    SilentCase{"PatrolStartOnAnotherBrand", 40, 1, false},
-                    SilentCase{"RecordedPatrolStopOnAnotherBrand", 45, 1, false}, SilentCase{"Negative", -1, 1, false},
-                    SilentCase{"Code1000", 1000, 1, false}, SilentCase{"PresetGoWithoutToken", 9, 1, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Codes, SilentTable,
+                         testing::Values(SilentCase{"Code15", 15, 1, false}, SilentCase{"Code16", 16, 1, false},
+                                         SilentCase{"Code46", 46, 1, false}, SilentCase{"Code51", 51, 1, true},
+                                         SilentCase{"PatrolStartOnAnotherBrand", 40, 1, false},
+                                         SilentCase{"RecordedPatrolStopOnAnotherBrand", 45, 1, false},
+                                         SilentCase{"Negative", -1, 1, false}, SilentCase{"Code1000", 1000, 1, false},
+                                         SilentCase{"PresetGoWithoutToken", 9, 1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct PacketCase {
   const char* name;
@@ -499,8 +511,8 @@ TEST_F(PtzCamera, CameraWithoutPtzAnswersAndDoesNotCrash) {
 
 TEST_F(PtzCamera, CameraFaultingEveryPtzRequestStaysUsable) {
   fakecam::Scenario scenario;
-  for (const char* op : {"GetNodes", "GetConfigurationOptions", "ContinuousMove", "Stop", "AbsoluteMove",
-                         "SetPreset", "GotoPreset", "GotoHomePosition", "Move", "SetImagingSettings"})
+  for (const char* op : {"GetNodes", "GetConfigurationOptions", "ContinuousMove", "Stop", "AbsoluteMove", "SetPreset",
+                         "GotoPreset", "GotoHomePosition", "Move", "SetImagingSettings"})
     scenario.faults[op] = fakecam::FaultSpec{};
   Start(scenario);
   char token[] = "1";

@@ -12,8 +12,9 @@ namespace {
 constexpr const char* kPassword = "ptz-e2e-pw";
 
 HostRun RunPtz(int port, const std::string& steps, const std::vector<std::string>& more = {}) {
-  std::vector<std::string> arguments = {"ptz", "--host", "127.0.0.1", "--port", std::to_string(port), "--user", "admin",
-                                        "--password", kPassword, "--event-mode", "5", "--steps", steps};
+  std::vector<std::string> arguments = {"ptz",    "--host",  "127.0.0.1",  "--port",  std::to_string(port),
+                                        "--user", "admin",   "--password", kPassword, "--event-mode",
+                                        "5",      "--steps", steps};
   arguments.insert(arguments.end(), more.begin(), more.end());
   return RunHost(arguments);
 }
@@ -120,8 +121,8 @@ TEST(PtzHost, AbsoluteMoveAndPresetsByPacketAndCode) {
 
 // camera-sim's arguments for a Digest camera playing one of this folder's scenarios.
 std::vector<std::string> ScenarioArguments(const std::string& file) {
-  return {"--user", "admin", "--password", kPassword, "--auth", "digest", "--scenario",
-          std::string(PTZ_TEST_SOURCE_DIR) + "/" + file};
+  return {"--user", "admin",  "--password", kPassword,
+          "--auth", "digest", "--scenario", std::string(PTZ_TEST_SOURCE_DIR) + "/" + file};
 }
 
 // The requests the camera took on this path, with their status.

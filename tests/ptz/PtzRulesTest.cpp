@@ -37,25 +37,25 @@ TEST_P(MoveByDirectionTable, SendsTheScaledVelocities) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, MoveByDirectionTable,
-    testing::Values(
-        DirectionCase{"UpRightCode0NoZoom", 0, 12, 6, 24, "", 0.5F, 0.25F, 0.0F},
-        DirectionCase{"Code1ZoomsIn", 1, 24, 24, 12, "", 1.0F, 1.0F, 0.5F},
-        DirectionCase{"Code2ZoomsOut", 2, 24, 24, 12, "", 1.0F, 1.0F, -0.5F},
-        DirectionCase{"Code5TiltMinZoomMin", 5, 24, 12, 6, "", 1.0F, -0.5F, -0.25F},
-        DirectionCase{"Code6PanOnly", 6, 12, 24, 24, "", 0.5F, 0.0F, 0.0F},
-        DirectionCase{"Code9PanMinTiltMin", 9, 12, 12, 0, "", -0.5F, -0.5F, 0.0F},
-        DirectionCase{"Code12PanMinTiltMax", 12, 12, 12, 0, "", -0.5F, 0.5F, 0.0F},
-        DirectionCase{"Code17PanMinZoomMin", 17, 24, 0, 24, "", -1.0F, 0.0F, -1.0F},
-        DirectionCase{"Code20TiltMaxZoomMin", 20, 24, 6, 6, "", 0.0F, 0.25F, -0.25F},
-        DirectionCase{"Code23TiltMinZoomMin", 23, 24, 6, 6, "", 0.0F, -0.25F, -0.25F},
-        DirectionCase{"Code25ZoomOnly", 25, 24, 24, 12, "", 0.0F, 0.0F, 0.5F},
-        DirectionCase{"Code26ZoomOutOnly", 26, 24, 24, 12, "", 0.0F, 0.0F, -0.5F},
-        DirectionCase{"OutOfRangeSendsZeros", 27, 24, 24, 24, "", 0.0F, 0.0F, 0.0F},
-        DirectionCase{"NegativeSendsZeros", -1, 24, 24, 24, "", 0.0F, 0.0F, 0.0F},
-        DirectionCase{"Dx5233DiagonalRaisedToAnEighth", 0, 1, 1, 0, "tn-dx5233-ir", 0.125F, 0.125F, 0.0F},
-        DirectionCase{"Dx5233NegativeDiagonalRaised", 9, 1, 1, 0, "TN-DX5233-IR", -0.125F, -0.125F, 0.0F},
-        DirectionCase{"Dx5233PanOnlyKeepsItsSpeed", 6, 1, 1, 0, "TN-DX5233-IR", 1.0F / 24, 0.0F, 0.0F},
-        DirectionCase{"OtherModelKeepsSmallDiagonal", 0, 1, 1, 0, "TN-DX5234-IR", 1.0F / 24, 1.0F / 24, 0.0F}),
+    testing::Values(DirectionCase{"UpRightCode0NoZoom", 0, 12, 6, 24, "", 0.5F, 0.25F, 0.0F},
+                    DirectionCase{"Code1ZoomsIn", 1, 24, 24, 12, "", 1.0F, 1.0F, 0.5F},
+                    DirectionCase{"Code2ZoomsOut", 2, 24, 24, 12, "", 1.0F, 1.0F, -0.5F},
+                    DirectionCase{"Code5TiltMinZoomMin", 5, 24, 12, 6, "", 1.0F, -0.5F, -0.25F},
+                    DirectionCase{"Code6PanOnly", 6, 12, 24, 24, "", 0.5F, 0.0F, 0.0F},
+                    DirectionCase{"Code9PanMinTiltMin", 9, 12, 12, 0, "", -0.5F, -0.5F, 0.0F},
+                    DirectionCase{"Code12PanMinTiltMax", 12, 12, 12, 0, "", -0.5F, 0.5F, 0.0F},
+                    DirectionCase{"Code17PanMinZoomMin", 17, 24, 0, 24, "", -1.0F, 0.0F, -1.0F},
+                    DirectionCase{"Code20TiltMaxZoomMin", 20, 24, 6, 6, "", 0.0F, 0.25F, -0.25F},
+                    DirectionCase{"Code23TiltMinZoomMin", 23, 24, 6, 6, "", 0.0F, -0.25F, -0.25F},
+                    DirectionCase{"Code25ZoomOnly", 25, 24, 24, 12, "", 0.0F, 0.0F, 0.5F},
+                    DirectionCase{"Code26ZoomOutOnly", 26, 24, 24, 12, "", 0.0F, 0.0F, -0.5F},
+                    DirectionCase{"OutOfRangeSendsZeros", 27, 24, 24, 24, "", 0.0F, 0.0F, 0.0F},
+                    DirectionCase{"NegativeSendsZeros", -1, 24, 24, 24, "", 0.0F, 0.0F, 0.0F},
+                    DirectionCase{"Dx5233DiagonalRaisedToAnEighth", 0, 1, 1, 0, "tn-dx5233-ir", 0.125F, 0.125F, 0.0F},
+                    DirectionCase{"Dx5233NegativeDiagonalRaised", 9, 1, 1, 0, "TN-DX5233-IR", -0.125F, -0.125F, 0.0F},
+                    DirectionCase{"Dx5233PanOnlyKeepsItsSpeed", 6, 1, 1, 0, "TN-DX5233-IR", 1.0F / 24, 0.0F, 0.0F},
+                    DirectionCase{"OtherModelKeepsSmallDiagonal", 0, 1, 1, 0, "TN-DX5234-IR", 1.0F / 24, 1.0F / 24,
+                                  0.0F}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MoveByDirectionBounds, ScalesIntoTheNodesVelocitySpace) {
@@ -79,18 +79,17 @@ TEST_P(SpeedRuleTable, ControllerReceivesTheAdjustedSpeed) {
   EXPECT_EQ(IPCamPTZ::AdjustedSpeed(c.model, c.code, c.speed), c.want);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Models, SpeedRuleTable,
-    testing::Values(SpeedCase{"DxModelLowersMoveSpeed", "TN-DX6347-IR", 0, 5, 4},
-                    SpeedCase{"LowerCaseModelCounts", "tn-dx6347-ir", 13, 5, 4},
-                    SpeedCase{"AbsoluteMoveKeepsSpeed", "TN-DX6347-IR", 52, 5, 5},
-                    SpeedCase{"Code50Keeps", "TN-DX6347-IR", 50, 5, 5},
-                    SpeedCase{"Code51Keeps", "TN-DX6347-IR", 51, 5, 5},
-                    SpeedCase{"Code53Keeps", "TN-DX6347-IR", 53, 5, 5},
-                    SpeedCase{"Code61Keeps", "TN-DX6347-IR", 61, 5, 5},
-                    SpeedCase{"SpeedZeroStaysZero", "TN-DX6347-IR", 0, 0, 0},
-                    SpeedCase{"OtherModelKeeps", "FC-200", 0, 5, 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Models, SpeedRuleTable,
+                         testing::Values(SpeedCase{"DxModelLowersMoveSpeed", "TN-DX6347-IR", 0, 5, 4},
+                                         SpeedCase{"LowerCaseModelCounts", "tn-dx6347-ir", 13, 5, 4},
+                                         SpeedCase{"AbsoluteMoveKeepsSpeed", "TN-DX6347-IR", 52, 5, 5},
+                                         SpeedCase{"Code50Keeps", "TN-DX6347-IR", 50, 5, 5},
+                                         SpeedCase{"Code51Keeps", "TN-DX6347-IR", 51, 5, 5},
+                                         SpeedCase{"Code53Keeps", "TN-DX6347-IR", 53, 5, 5},
+                                         SpeedCase{"Code61Keeps", "TN-DX6347-IR", 61, 5, 5},
+                                         SpeedCase{"SpeedZeroStaysZero", "TN-DX6347-IR", 0, 0, 0},
+                                         SpeedCase{"OtherModelKeeps", "FC-200", 0, 5, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct FirmwareCase {
   const char* name;
@@ -106,8 +105,7 @@ TEST_P(FirmwareNumberTable, ReadsTheVersionText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, FirmwareNumberTable,
-    testing::Values(FirmwareCase{"FourFields", "V1_2023_5_12", 1230512},
-                    FirmwareCase{"EmptyIsUnknown", "", -20000000},
+    testing::Values(FirmwareCase{"FourFields", "V1_2023_5_12", 1230512}, FirmwareCase{"EmptyIsUnknown", "", -20000000},
                     FirmwareCase{"NoLeadingVIsUnknown", "1_2023_5_12", -20000000},
                     FirmwareCase{"DottedTextReadsFirstField", "V5.2.1.3", 5000000 - 20000000},
                     FirmwareCase{"MissingFieldsAreZero", "V2_2024", 2240000},
@@ -129,14 +127,14 @@ TEST_P(CgiTransportTable, FirmwareNumberSelectsTheTransport) {
   EXPECT_EQ(IPCamPTZ::CgiUsesHttpClient(GetParam().firmwareNumber), GetParam().httpClient);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Numbers, CgiTransportTable,
-    testing::Values(TransportCase{"ZeroIsPlain", 0, false}, TransportCase{"ThresholdIsPlain", 105220100, false},
-                    TransportCase{"OneAboveTakesTheClient", 105220101, true},
-                    TransportCase{"SmallNumberIsPlain", 1230512, false},
-                    TransportCase{"UnknownFirmwareTakesTheClient", -20000000, true},
-                    TransportCase{"MinusOneTakesTheClient", -1, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Numbers, CgiTransportTable,
+                         testing::Values(TransportCase{"ZeroIsPlain", 0, false},
+                                         TransportCase{"ThresholdIsPlain", 105220100, false},
+                                         TransportCase{"OneAboveTakesTheClient", 105220101, true},
+                                         TransportCase{"SmallNumberIsPlain", 1230512, false},
+                                         TransportCase{"UnknownFirmwareTakesTheClient", -20000000, true},
+                                         TransportCase{"MinusOneTakesTheClient", -1, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CgiCommandPath, OnlyIndexes1To48HaveAPath) {
   EXPECT_EQ(IPCamPTZ::CgiCommandPath(1), "/cgi-bin/com/ptz.cgi?gotoserverautopanno=1");
@@ -159,12 +157,13 @@ TEST_P(AbsolutePositionTable, MapsHostValueIntoTheSpace) {
   EXPECT_FLOAT_EQ(PTZAbsoluteMove::MapPosition(c.value, c.min, c.max), c.want);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, AbsolutePositionTable,
-    testing::Values(PositionCase{"MiddleIsCentre", 500, -1, 1, 0}, PositionCase{"ZeroIsMin", 0, -1, 1, -1},
-                    PositionCase{"AboveSpanClampsToMax", 1200, -1, 1, 1}, PositionCase{"QuarterOfZoom", 250, 0, 1, 0.25F},
-                    PositionCase{"EmptyRangeGivesItsMin", 700, 0, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, AbsolutePositionTable,
+                         testing::Values(PositionCase{"MiddleIsCentre", 500, -1, 1, 0},
+                                         PositionCase{"ZeroIsMin", 0, -1, 1, -1},
+                                         PositionCase{"AboveSpanClampsToMax", 1200, -1, 1, 1},
+                                         PositionCase{"QuarterOfZoom", 250, 0, 1, 0.25F},
+                                         PositionCase{"EmptyRangeGivesItsMin", 700, 0, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- protocol names: GetPTZInfo and the parser read the INI files beside the test program ----
 
@@ -210,9 +209,9 @@ struct DomeNameCase {
   const char* name;
   const char* maker;
   const char* model;
-  bool extraIni;      // "ONVIF_Extra.ini" present
-  bool marker;        // "ONVIF_ATRACKING.ini" present
-  bool answersPtz;    // the camera's own capability query answers that it has PTZ
+  bool extraIni;    // "ONVIF_Extra.ini" present
+  bool marker;      // "ONVIF_ATRACKING.ini" present
+  bool answersPtz;  // the camera's own capability query answers that it has PTZ
   const char* want;
 };
 

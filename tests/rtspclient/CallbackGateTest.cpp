@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 using rtspclient::CallbackGate;
 using rtspclient::CallbackPass;
 
-constexpr auto kBound = 5s;                // generous bound for the waits below
+constexpr auto kBound = 5s;  // generous bound for the waits below
 constexpr std::chrono::milliseconds kWaitMs{5000};
 
 TEST(CallbackGateTest, CloseWaitsForTheRunningCallbackThenRefusesNewOnes) {
@@ -31,7 +31,10 @@ TEST(CallbackGateTest, CloseWaitsForTheRunningCallbackThenRefusesNewOnes) {
     finished = true;
   });
   ASSERT_TRUE(inside.Wait(kWaitMs));
-  std::thread closer([&] { EXPECT_TRUE(gate.Close(kBound)); EXPECT_TRUE(finished.load()); });
+  std::thread closer([&] {
+    EXPECT_TRUE(gate.Close(kBound));
+    EXPECT_TRUE(finished.load());
+  });
   std::this_thread::sleep_for(50ms);  // the closer is now waiting for the callback
   release.Set();
   closer.join();

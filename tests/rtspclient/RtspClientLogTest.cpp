@@ -6,8 +6,8 @@
 
 #include "platform/DebugOutput.h"
 #include "rtspclient/RtspClient.h"
-#include "tools/camera-sim/fakecam/RtspServer.h"
 #include "tests/rtspclient/TestCallback.h"
+#include "tools/camera-sim/fakecam/RtspServer.h"
 
 namespace {
 
@@ -23,8 +23,8 @@ TEST(RtspClientLogTest, UriWithUserInformationStreamsAndIsLoggedRedacted) {
   config.password = kPassword;
   fakecam::RtspServer server(config);
   ASSERT_TRUE(server.Start());
-  const std::string uri = "rtsp://" + std::string(kUser) + ":" + kPassword + "@127.0.0.1:" +
-                          std::to_string(server.Port()) + std::string(fakecam::RtspServer::kH264Path);
+  const std::string uri = "rtsp://" + std::string(kUser) + ":" + kPassword +
+                          "@127.0.0.1:" + std::to_string(server.Port()) + std::string(fakecam::RtspServer::kH264Path);
   platform::ScopedDebugCapture capture;
   rtspclient::RtspClient client;
   TestCallback callback;

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/DebugOutput.h"
 #include "core/host/IRTSPClient.h"
+#include "platform/DebugOutput.h"
 #include "video/RTSP_Loader.h"
 
 namespace {
@@ -32,7 +32,7 @@ TEST(RtspLoaderTest, EachUnloadBalancesOneLoadAndTheLastLeavesNoClientMaker) {
   loader.ReleaseClient(client);
   loader.Unload();
   EXPECT_EQ(loader.CreateClient(), nullptr);
-  loader.Unload();             // without a load: nothing happens
+  loader.Unload();  // without a load: nothing happens
   EXPECT_EQ(loader.LoadCount(), 0);
 }
 
@@ -51,7 +51,8 @@ TEST(RtspLoaderTest, MissingLibraryFailsWithTheFailureLine) {
   platform::ScopedDebugCapture capture;
   RTSP_Loader loader("/nonexistent/plugins");
   EXPECT_FALSE(loader.Load());
-  EXPECT_TRUE(capture.Contains("[ONVIF_64] OnvifMainInterface load rtsp dir: /nonexistent/TnvCodecLib/TnvRTSP_Client.so\n"));
+  EXPECT_TRUE(
+      capture.Contains("[ONVIF_64] OnvifMainInterface load rtsp dir: /nonexistent/TnvCodecLib/TnvRTSP_Client.so\n"));
   EXPECT_TRUE(capture.Contains("[ONVIF_64] OnvifMainInterface load rtsp dll failed\n"));
   EXPECT_EQ(loader.CreateClient(), nullptr);
   loader.ReleaseClient(nullptr);

@@ -13,8 +13,8 @@ namespace {
 
 constexpr const char* kUser = "admin";
 constexpr const char* kPassword = "peer-pass";
-constexpr int kProbeSeconds = 20;   // bound of one ffprobe run
-constexpr int kProbeFrames = 30;    // frames ffprobe must read
+constexpr int kProbeSeconds = 20;  // bound of one ffprobe run
+constexpr int kProbeFrames = 30;   // frames ffprobe must read
 constexpr size_t kReadChunk = 256;
 
 std::string RunCommand(const std::string& command) {
@@ -39,14 +39,13 @@ TEST_P(RtspServerPeerTest, FfprobeReadsTheStreamOfEachCodec) {
   config.password = kPassword;
   fakecam::RtspServer server(config);
   ASSERT_TRUE(server.Start());
-  const std::string uri = "rtsp://" + std::string(kUser) + ":" + kPassword + "@127.0.0.1:" +
-                          std::to_string(server.Port()) + std::string(GetParam().path);
-  const std::string output =
-      RunCommand("timeout " + std::to_string(kProbeSeconds) +
-          " ffprobe -v error -rtsp_transport tcp -select_streams v:0 -count_frames -read_intervals %+#" +
-          std::to_string(kProbeFrames) +
-          " -show_entries stream=codec_name,width,height,nb_read_frames -of default=noprint_wrappers=1 '" + uri +
-          "' 2>&1");
+  const std::string uri = "rtsp://" + std::string(kUser) + ":" + kPassword +
+                          "@127.0.0.1:" + std::to_string(server.Port()) + std::string(GetParam().path);
+  const std::string output = RunCommand(
+      "timeout " + std::to_string(kProbeSeconds) +
+      " ffprobe -v error -rtsp_transport tcp -select_streams v:0 -count_frames -read_intervals %+#" +
+      std::to_string(kProbeFrames) +
+      " -show_entries stream=codec_name,width,height,nb_read_frames -of default=noprint_wrappers=1 '" + uri + "' 2>&1");
   EXPECT_NE(output.find(std::string("codec_name=") + GetParam().codecName), std::string::npos) << output;
   EXPECT_NE(output.find("width=" + std::to_string(config.width)), std::string::npos) << output;
   EXPECT_NE(output.find("height=" + std::to_string(config.height)), std::string::npos) << output;
@@ -65,9 +64,9 @@ TEST(RtspServerAuthTest, FfprobeWithAWrongPasswordIsRefused) {
   ASSERT_TRUE(server.Start());
   const std::string uri = "rtsp://" + config.user + ":wrong@127.0.0.1:" + std::to_string(server.Port()) +
                           std::string(fakecam::RtspServer::kH264Path);
-  const std::string output = RunCommand("timeout " + std::to_string(kProbeSeconds) +
-                                 " ffprobe -v error -rtsp_transport tcp -show_entries stream=codec_name '" + uri +
-                                 "' 2>&1");
+  const std::string output =
+      RunCommand("timeout " + std::to_string(kProbeSeconds) +
+                 " ffprobe -v error -rtsp_transport tcp -show_entries stream=codec_name '" + uri + "' 2>&1");
   EXPECT_EQ(output.find("codec_name="), std::string::npos) << output;
   EXPECT_NE(output.find("401"), std::string::npos) << output;
 }

@@ -10,8 +10,8 @@
 
 #include "platform/DebugOutput.h"
 #include "rtspclient/RtspClient.h"
-#include "tools/camera-sim/fakecam/RtspServer.h"
 #include "tests/rtspclient/TestCallback.h"
+#include "tools/camera-sim/fakecam/RtspServer.h"
 
 namespace {
 
@@ -21,10 +21,10 @@ constexpr const char* kUser = "viewer";
 constexpr const char* kPassword = "Gone-pass-9";
 constexpr int kTimeoutSeconds = 5;
 constexpr auto kFrameWait = 10s;
-constexpr auto kNoticeBound = 3s;       // the end must show within a few seconds
+constexpr auto kNoticeBound = 3s;  // the end must show within a few seconds
 constexpr auto kPoll = 20ms;
 constexpr const char* kEndedText = "ended: ";
-constexpr int kTcpStateCloseWait = 8;   // state column of /proc/net/tcp
+constexpr int kTcpStateCloseWait = 8;  // state column of /proc/net/tcp
 
 // Polls a condition until the bound (the log capture and /proc have no event to wait on).
 template <typename Condition>
@@ -95,7 +95,8 @@ TEST_P(RtspSessionEndTest, AServerGoneMidStreamEndsTheSessionVisiblyAndTheNextSt
   server.reset();  // every connection closed, nothing listens
   EXPECT_TRUE(Within(kNoticeBound, [&] { return capture.Contains(kEndedText); })) << "no line says the stream ended";
   EXPECT_TRUE(Within(kNoticeBound, [&] { return SessionEnded(client) == 1; }));
-  EXPECT_TRUE(Within(kNoticeBound, [&] { return CloseWaitSocketsToward(port) == 0; })) << "a socket stays in CLOSE-WAIT";
+  EXPECT_TRUE(Within(kNoticeBound, [&] { return CloseWaitSocketsToward(port) == 0; }))
+      << "a socket stays in CLOSE-WAIT";
   EXPECT_FALSE(client.RTSP_Decode());
   for (const std::string& line : capture.Lines()) EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
 

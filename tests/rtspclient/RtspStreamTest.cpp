@@ -10,8 +10,8 @@
 
 #include "core/host/EventRecords.h"
 #include "core/host/IRTSPClient.h"
-#include "tools/camera-sim/fakecam/RtspServer.h"
 #include "tests/rtspclient/TestCallback.h"
+#include "tools/camera-sim/fakecam/RtspServer.h"
 #include "video/RTSP_Loader.h"
 
 namespace {
@@ -20,13 +20,13 @@ using namespace std::chrono_literals;
 
 constexpr const char* kUser = "admin";
 constexpr const char* kPassword = "Cam-pass1";
-constexpr int kTimeoutSeconds = 5;               // RTSP_Start's time-out in these tests
-constexpr auto kFrameWait = 15s;                 // bound for a batch of frames to arrive
-constexpr int kWantedFrames = 50;                // frames per codec the stream must deliver
-constexpr int kServedWidth = 320;                // small pictures keep the encoders fast
+constexpr int kTimeoutSeconds = 5;  // RTSP_Start's time-out in these tests
+constexpr auto kFrameWait = 15s;    // bound for a batch of frames to arrive
+constexpr int kWantedFrames = 50;   // frames per codec the stream must deliver
+constexpr int kServedWidth = 320;   // small pictures keep the encoders fast
 constexpr int kServedHeight = 240;
-constexpr size_t kBackChannelBytes = 8000;       // one second of 8 kHz mu-law
-constexpr size_t kTalkChunk = 1000;              // bytes per code-6 call
+constexpr size_t kBackChannelBytes = 8000;  // one second of 8 kHz mu-law
+constexpr size_t kTalkChunk = 1000;         // bytes per code-6 call
 
 class RtspStreamTest : public ::testing::Test {
  protected:
@@ -55,8 +55,7 @@ class RtspStreamTest : public ::testing::Test {
     if (client_ != nullptr) loader_->ReleaseClient(client_);
   }
 
-  bool Start(IRTSPClient* client, std::string_view path, TestCallback& callback,
-             const char* password = kPassword) {
+  bool Start(IRTSPClient* client, std::string_view path, TestCallback& callback, const char* password = kPassword) {
     const std::string uri = server_->Uri(path);
     return client->RTSP_Start(uri.c_str(), kUser, password, 1, 0, false, &callback, kTimeoutSeconds);
   }
@@ -222,13 +221,12 @@ TEST_P(RtspDecodeTest, DecodeGivesAPictureOfTheServedSizeInTheSelectedFormat) {
   EXPECT_GE(callback.seen.pictureLength, callback.seen.pictureStride * kServedHeight);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, RtspDecodeTest,
-                         ::testing::Values(PictureCase{"BGR", fakecam::RtspServer::kH264Path, 0, kPictureFormatBGR24, 3},
-                                           PictureCase{"YUY2", fakecam::RtspServer::kH264Path, RTSP_CODEC_EXTRA_YUY2,
-                                                       kPictureFormatYUY2, 2},
-                                           PictureCase{"Mpeg4BGR", fakecam::RtspServer::kMpeg4Path, 0,
-                                                       kPictureFormatBGR24, 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, RtspDecodeTest,
+    ::testing::Values(PictureCase{"BGR", fakecam::RtspServer::kH264Path, 0, kPictureFormatBGR24, 3},
+                      PictureCase{"YUY2", fakecam::RtspServer::kH264Path, RTSP_CODEC_EXTRA_YUY2, kPictureFormatYUY2, 2},
+                      PictureCase{"Mpeg4BGR", fakecam::RtspServer::kMpeg4Path, 0, kPictureFormatBGR24, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RtspStreamTest, DecodeWithoutAStreamAnswersFalse) { EXPECT_FALSE(client_->RTSP_Decode()); }
 
@@ -299,7 +297,10 @@ TEST_F(RtspStreamTest, TwoClientsStreamAtOnceAndOneReleasedLeavesTheOtherStreami
   theirs.MarkStopped();
   const int before = [&] {
     int frames = 0;
-    mine.WaitFor(0ms, [&](const auto& seen) { frames = seen.videoFrames; return true; });
+    mine.WaitFor(0ms, [&](const auto& seen) {
+      frames = seen.videoFrames;
+      return true;
+    });
     return frames;
   }();
   EXPECT_TRUE(mine.WaitFor(kFrameWait, [&](const auto& seen) { return seen.videoFrames >= before + 25; }));

@@ -25,7 +25,8 @@ void TestCallback::VideoRawCallback(VideoFrameInfo* frame, int64_t) {
   ++seen.videoFrames;
   if (frame->keyFrame != 0) ++seen.keyFrames;
   seen.videoCodecs.insert(frame->codec);
-  if (frame->codec != kVideoCodecMJPEG && !StartsWithStartCode(frame->data, frame->length)) seen.framesWellFormed = false;
+  if (frame->codec != kVideoCodecMJPEG && !StartsWithStartCode(frame->data, frame->length))
+    seen.framesWellFormed = false;
   if (frame->width != 0) seen.width = frame->width;
   if (frame->height != 0) seen.height = frame->height;
   Arrived();

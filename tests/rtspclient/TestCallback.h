@@ -40,7 +40,7 @@ class TestCallback final : public CVistrelObjectCallback {
     std::set<uint32_t> videoCodecs;
     uint32_t width = 0;
     uint32_t height = 0;
-    bool framesWellFormed = true;   // every access unit starts with an Annex B start code
+    bool framesWellFormed = true;  // every access unit starts with an Annex B start code
     int audioFrames = 0;
     std::set<uint32_t> audioCodecs;
     int metadataDocuments = 0;

@@ -26,9 +26,9 @@
 #include "app/OnvifMainImp.h"
 #include "core/host/HostRecords.h"
 #include "onvifclient/OnvifClient.h"
-#include "tools/camera-sim/fakecam/FakeCamera.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/ui/XvfbDisplay.h"
+#include "tools/camera-sim/fakecam/FakeCamera.h"
 #include "ui/AdvancedDlg.h"
 #include "ui/DialogTemplate.h"
 #include "ui/PreviewDlg.h"
@@ -36,7 +36,7 @@
 
 namespace {
 
-constexpr auto kShownBound = std::chrono::seconds(10);     // a dialog is on screen within this time
+constexpr auto kShownBound = std::chrono::seconds(10);         // a dialog is on screen within this time
 constexpr auto kPaintSettle = std::chrono::milliseconds(400);  // then given this long to paint
 constexpr const char* kPassword = "dialog-pass";
 
@@ -55,7 +55,10 @@ class User : public wxModalDialogHook {
     }
     // The dialogs run in their module, so they are told apart by their window names.
     const wxString name = dialog->GetName();
-    Script* script = name == "PreviewDlg" ? &preview : name == "StreamDlg" ? &stream : name == "AdvancedDlg" ? &advanced : nullptr;
+    Script* script = name == "PreviewDlg"    ? &preview
+                     : name == "StreamDlg"   ? &stream
+                     : name == "AdvancedDlg" ? &advanced
+                                             : nullptr;
     dialog->CallAfter([dialog, script] {
       WaitShown(*dialog);
       if (script != nullptr && *script) {
@@ -112,7 +115,8 @@ std::string Label(wxDialog& dialog, int id) { return ControlText(dialog, id); }
 void Screenshot(wxDialog& dialog, const std::string& name) {
   const wxRect r = dialog.GetScreenRect();
   const char* display = std::getenv("DISPLAY");
-  EXPECT_TRUE(SaveScreenPng(display != nullptr ? display : "", r.x, r.y, r.width, r.height, ArtifactFolder() + "/" + name))
+  EXPECT_TRUE(
+      SaveScreenPng(display != nullptr ? display : "", r.x, r.y, r.width, r.height, ArtifactFolder() + "/" + name))
       << name;
 }
 
@@ -400,7 +404,7 @@ TEST_F(ProfileDialogs, SnapshotFileIsCreatedAfreshNeverThroughALink) {
   ProfileEditResult result{};
   EXPECT_EQ(Run(result), 1);
   EXPECT_EQ(temp.Read("victim.txt"), "keep me");
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(lstat(temp.File("preview.jpg").c_str(), &info), 0);
   EXPECT_TRUE(S_ISREG(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0600u);

@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SystemLanguage,
     testing::Values(CodeCase{"US English", "en_US.UTF-8", "EN", false}, CodeCase{"no locale", "", "EN", false},
                     CodeCase{"C locale", "C", "EN", false}, CodeCase{"PRC Chinese", "zh_CN.UTF-8", "SC", false},
-                    CodeCase{"Singapore Chinese", "zh_SG", "SC", false}, CodeCase{"Taiwan Chinese", "zh_TW", "TC", false},
+                    CodeCase{"Singapore Chinese", "zh_SG", "SC", false},
+                    CodeCase{"Taiwan Chinese", "zh_TW", "TC", false},
                     CodeCase{"Hong Kong Chinese", "zh_HK", "TC", false},
                     CodeCase{"Macao Chinese is EN and listed", "zh_MO", "EN", false},
                     CodeCase{"French", "fr_FR.UTF-8", "FRA", false}, CodeCase{"Canadian French", "fr_CA", "FRA", false},
@@ -87,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct LookupCase {
   const char* what;
   const char* locale;
-  const char* brandIni;       // TNVBRAND.INI text ("" none)
-  const char* extraLanguages; // IDS_NEW_LANGUAGE element ("" none)
+  const char* brandIni;        // TNVBRAND.INI text ("" none)
+  const char* extraLanguages;  // IDS_NEW_LANGUAGE element ("" none)
   const char* id;
   const char* expected;
 };
@@ -104,14 +105,16 @@ TEST_P(Lookup, FindsTheTextOrFallsBack) {
   EXPECT_EQ(table.GetString(c.id), c.expected);
 }
 
-const std::string kVietnameseEntry = "<IDS_NEW_LANGUAGE>" + ExtraEntry(1, "Vietnamese", 42, 0, "VIE") + "</IDS_NEW_LANGUAGE>";
+const std::string kVietnameseEntry =
+    "<IDS_NEW_LANGUAGE>" + ExtraEntry(1, "Vietnamese", 42, 0, "VIE") + "</IDS_NEW_LANGUAGE>";
 // Sub-language 2 first, any sub-language second: on sub-language 1 the second entry wins.
 const std::string kTwoSwedishEntries = "<IDS_NEW_LANGUAGE>" + ExtraEntry(1, "Swedish-FI", 0x1D, 2, "FRA") +
                                        ExtraEntry(2, "Swedish", 0x1D, 0, "X2") + "</IDS_NEW_LANGUAGE>";
 // An entry without its last element ends the list before it.
-const std::string kIncompleteEntry = "<IDS_NEW_LANGUAGE><LAN_NAME_1>Vietnamese</LAN_NAME_1><LAN_OS_PRIID_1>42"
-                                     "</LAN_OS_PRIID_1><LAN_OS_SUBID_1>0</LAN_OS_SUBID_1><LAN_XMLID_1>VIE"
-                                     "</LAN_XMLID_1></IDS_NEW_LANGUAGE>";
+const std::string kIncompleteEntry =
+    "<IDS_NEW_LANGUAGE><LAN_NAME_1>Vietnamese</LAN_NAME_1><LAN_OS_PRIID_1>42"
+    "</LAN_OS_PRIID_1><LAN_OS_SUBID_1>0</LAN_OS_SUBID_1><LAN_XMLID_1>VIE"
+    "</LAN_XMLID_1></IDS_NEW_LANGUAGE>";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Lookup,
@@ -123,17 +126,20 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"Without EN an empty text gives empty", "fr_FR", "", "", "IDS_CANCEL", ""},
         LookupCase{"Missing id gives empty", "en_US", "", "", "IDS_NOT_THERE", ""},
         LookupCase{"Brand language TC on an English system", "en_US", "[General]\nLang=TC\n", "", "IDS_OK", "tc-ok"},
-        LookupCase{"Brand language NONE keeps the system's", "fr_FR", "[General]\nLang=NONE\n", "", "IDS_OK", "D'accord"},
-        LookupCase{"Brand language without texts falls back to EN", "fr_FR", "[General]\nLang=ITA\n", "", "IDS_OK", "OK"},
+        LookupCase{"Brand language NONE keeps the system's", "fr_FR", "[General]\nLang=NONE\n", "", "IDS_OK",
+                   "D'accord"},
+        LookupCase{"Brand language without texts falls back to EN", "fr_FR", "[General]\nLang=ITA\n", "", "IDS_OK",
+                   "OK"},
         LookupCase{"Empty brand language falls back to EN", "fr_FR", "[General]\nLang=\n", "", "IDS_OK", "OK"},
         LookupCase{"Empty brand language without EN gives empty", "fr_FR", "[General]\nLang=\n", "", "IDS_CANCEL", ""},
-        LookupCase{"Unlisted system picks the extra language", "vi_VN", "", kVietnameseEntry.c_str(), "IDS_OK", "vi-ok"},
+        LookupCase{"Unlisted system picks the extra language", "vi_VN", "", kVietnameseEntry.c_str(), "IDS_OK",
+                   "vi-ok"},
         LookupCase{"Korean ignores the extra languages", "ko_KR", "", kVietnameseEntry.c_str(), "IDS_OK", "OK"},
         LookupCase{"Sub-language 0 entry wins over another sub-language", "sv_SE", "", kTwoSwedishEntries.c_str(),
                    "IDS_OK", "x2-ok"},
         LookupCase{"Incomplete entry is no extra language", "vi_VN", "", kIncompleteEntry.c_str(), "IDS_OK", "OK"},
-        LookupCase{"Unlisted system without a matching entry reads EN", "sv_SE", "", kVietnameseEntry.c_str(),
-                   "IDS_OK", "OK"}),
+        LookupCase{"Unlisted system without a matching entry reads EN", "sv_SE", "", kVietnameseEntry.c_str(), "IDS_OK",
+                   "OK"}),
     [](const testing::TestParamInfo<LookupCase>& info) { return CaseName(info.param.what); });
 
 TEST(LanguageFile, MissingOrMalformedFileGivesEmptyTexts) {

@@ -47,8 +47,8 @@ onvif::VideoEncoderConfig CameraConfig() {
 
 TEST(Media2Apply, WritesEveryChosenValue) {
   onvif::VideoEncoderConfig c = CameraConfig();
-  ApplyChoiceToMedia2(c, {std::string("H265"), std::string("1280x720"), std::string("15"), std::string("2048"),
-                          std::string("30"), 5});
+  ApplyChoiceToMedia2(
+      c, {std::string("H265"), std::string("1280x720"), std::string("15"), std::string("2048"), std::string("30"), 5});
   EXPECT_EQ(c.encodingText, "H265");
   EXPECT_EQ(c.encoding, onvif::VideoEncoding::H265);
   EXPECT_EQ(c.width, 1280);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kStartBoundMs = 10000;             // Xvfb reports its display within this time
+constexpr int kStartBoundMs = 10000;  // Xvfb reports its display within this time
 constexpr const char* kScreenGeometry = "1280x900x24";
 
 int ChannelShift(unsigned long mask) {
@@ -48,7 +48,8 @@ XvfbDisplay::XvfbDisplay() {
   pollfd wait{channel[0], POLLIN, 0};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartBoundMs);
   while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (poll(&wait, 1, static_cast<int>(left.count())) <= 0) break;
     char c = 0;
     if (read(channel[0], &c, 1) != 1) break;
@@ -81,7 +82,8 @@ bool SaveScreenPng(const std::string& display, int x, int y, int width, int heig
   }
   wxInitializer toolkit;  // the image handlers need the toolkit's base
   wxImage image(width, height);
-  const int red = ChannelShift(shot->red_mask), green = ChannelShift(shot->green_mask), blue = ChannelShift(shot->blue_mask);
+  const int red = ChannelShift(shot->red_mask), green = ChannelShift(shot->green_mask),
+            blue = ChannelShift(shot->blue_mask);
   for (int row = 0; row < height; ++row) {
     for (int column = 0; column < width; ++column) {
       const unsigned long pixel = XGetPixel(shot, column, row);

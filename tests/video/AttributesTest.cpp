@@ -23,14 +23,12 @@ TEST_P(AttributeRange, ByteMapsOntoTheCamerasRangeInFloatingPoint) {
               0.01f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bytes, AttributeRange,
-                         ::testing::Values(RangeCase{"SignedMinimum", -128, true, -50},
-                                           RangeCase{"SignedMaximum", 127, true, 50},
-                                           RangeCase{"SignedZeroIsTheMiddle", 0, true, 0.196f},
-                                           RangeCase{"UnsignedMinimum", 0, false, -50},
-                                           RangeCase{"UnsignedMaximum", 255, false, 50},
-                                           RangeCase{"UnsignedOne", 1, false, -49.608f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, AttributeRange,
+    ::testing::Values(RangeCase{"SignedMinimum", -128, true, -50}, RangeCase{"SignedMaximum", 127, true, 50},
+                      RangeCase{"SignedZeroIsTheMiddle", 0, true, 0.196f}, RangeCase{"UnsignedMinimum", 0, false, -50},
+                      RangeCase{"UnsignedMaximum", 255, false, 50}, RangeCase{"UnsignedOne", 1, false, -49.608f}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct OrientationCase {
   const char* name;

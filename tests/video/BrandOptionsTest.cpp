@@ -9,10 +9,10 @@
 
 #include "core/DeviceRecord.h"
 #include "core/IPCamCallback.h"
+#include "core/host/IRTSPClient.h"
 #include "platform/DebugOutput.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
-#include "core/host/IRTSPClient.h"
 #include "video/IPCamVideo.h"
 
 namespace {
@@ -145,7 +145,9 @@ TEST_F(StreamFixture, MetadataCodeCarriesTheValueOfTheBrandsSetting) {
       {"Disable=0", "Acme", "[ACME]\nDisable=0\n", {RTSP_METADATA_ON}},
       {"another brand's section", "Acme", "[OTHER]\nDisable=1\n", {RTSP_METADATA_ON}},
       {"avigilon: off, then the setting", "Avigilon", nullptr, {RTSP_METADATA_OFF, RTSP_METADATA_ON}},
-      {"avigilon with Disable=1", "AVIGILON Corp", "[AVIGILON CORP]\nDisable=1\n",
+      {"avigilon with Disable=1",
+       "AVIGILON Corp",
+       "[AVIGILON CORP]\nDisable=1\n",
        {RTSP_METADATA_OFF, RTSP_METADATA_OFF}},
   };
   for (const Case& c : cases) {

@@ -108,13 +108,13 @@ TEST_P(OrientationWrite, TheIndexReachesTheLapiAndReadsBackAsWritten) {
   EXPECT_STREQ("RotateLeft90", read.names[5]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Indices, OrientationWrite,
-    testing::Values(WriteCase{"Normal", 0, 0, 0}, WriteCase{"Horizontal", 1, 1, 1}, WriteCase{"Vertical", 2, 2, 2},
-                    WriteCase{"Rotate180", 3, 3, 3}, WriteCase{"RotateRight90", 4, 4, 4},
-                    WriteCase{"RotateLeft90", 5, 5, 5}, WriteCase{"PastTheListIsNormal", 6, 0, 0},
-                    WriteCase{"NegativeIsNormal", -1, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Indices, OrientationWrite,
+                         testing::Values(WriteCase{"Normal", 0, 0, 0}, WriteCase{"Horizontal", 1, 1, 1},
+                                         WriteCase{"Vertical", 2, 2, 2}, WriteCase{"Rotate180", 3, 3, 3},
+                                         WriteCase{"RotateRight90", 4, 4, 4}, WriteCase{"RotateLeft90", 5, 5, 5},
+                                         WriteCase{"PastTheListIsNormal", 6, 0, 0},
+                                         WriteCase{"NegativeIsNormal", -1, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LapiOrientation, TheFirstBrandsOemTagTakesTheLapiToo) {
   Start("Tarnovale_2", Enhance(R"({"ImageRotation":4})"));

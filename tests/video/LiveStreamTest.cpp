@@ -14,8 +14,9 @@
 namespace {
 
 std::vector<std::string> StreamArguments(int port, std::vector<std::string> extra) {
-  std::vector<std::string> arguments = {"stream", "--host", "127.0.0.1", "--port", std::to_string(port), "--user",
-                                        "admin", "--password", "admin123", "--camera-number", "23"};
+  std::vector<std::string> arguments = {"stream", "--host", "127.0.0.1",  "--port",   std::to_string(port),
+                                        "--user", "admin",  "--password", "admin123", "--camera-number",
+                                        "23"};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   return arguments;
 }
@@ -126,9 +127,9 @@ TEST(LiveStreamFrames, AKeyFrameOfManySlicesReachesTheHostAsOneFrame) {
 TEST(LiveStreamFrames, TheCameraProfileStreamsWholeGroupsToEveryClient) {
   CameraSim sim({"--auth", "any", "--video-size", "1280x720", "--video-fps", "25", "--video-profile", "camera"});
   ASSERT_TRUE(sim.Ready());
-  const HostRun run = RunHost({"streams", "--host", "127.0.0.1", "--port", std::to_string(sim.Port()), "--user",
-                               "admin", "--password", "admin123", "--cameras", "2", "--frames", "110", "--gop", "50",
-                               "--seconds", "20"});
+  const HostRun run =
+      RunHost({"streams", "--host", "127.0.0.1", "--port", std::to_string(sim.Port()), "--user", "admin", "--password",
+               "admin123", "--cameras", "2", "--frames", "110", "--gop", "50", "--seconds", "20"});
   const auto results = run.Of("result", "streams");
   ASSERT_EQ(1u, results.size()) << run.stderrText;
   EXPECT_EQ(1, results[0]["result"].asInt());

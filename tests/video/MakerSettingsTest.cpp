@@ -68,23 +68,29 @@ const char* kLilinWrite =
 
 // A TVT camera by one of its brand tags.
 MakerCase TvtCase(const char* name, const char* brand) {
-  return {name, brand,
-       [](MakerFake& fake) {
-         fake.Answer("POST /GetVideoStreamConfig/1", kTvtConfig);
-         fake.Answer("POST /SetVideoStreamConfig/1", R"(<config status="success"/>)");
-       },
-       1920, 50, 1, 4096, 25,
-       [](const MakerFake& fake) {
-         const auto writes = fake.RequestsTo("POST /SetVideoStreamConfig/1");
-         ASSERT_EQ(1u, writes.size());
-         EXPECT_TRUE(webapi_test::CheckBasic(writes[0], "admin", "admin123"));
-         EXPECT_EQ("application/xml; charset=utf-8", writes[0].Header("Content-Type"));
-         EXPECT_NE(std::string::npos,
-                   writes[0].body.find("<encodeType>h265</encodeType><resolution>1280x720</resolution><GOP>40</GOP>"
-                                       "<frameRate>20</frameRate><quality>medium</quality><maxBitRate>2048</maxBitRate>"
-                                       "<bitRateType>CBR</bitRateType>"))
-             << writes[0].body;
-       }};
+  return {name,
+          brand,
+          [](MakerFake& fake) {
+            fake.Answer("POST /GetVideoStreamConfig/1", kTvtConfig);
+            fake.Answer("POST /SetVideoStreamConfig/1", R"(<config status="success"/>)");
+          },
+          1920,
+          50,
+          1,
+          4096,
+          25,
+          [](const MakerFake& fake) {
+            const auto writes = fake.RequestsTo("POST /SetVideoStreamConfig/1");
+            ASSERT_EQ(1u, writes.size());
+            EXPECT_TRUE(webapi_test::CheckBasic(writes[0], "admin", "admin123"));
+            EXPECT_EQ("application/xml; charset=utf-8", writes[0].Header("Content-Type"));
+            EXPECT_NE(
+                std::string::npos,
+                writes[0].body.find("<encodeType>h265</encodeType><resolution>1280x720</resolution><GOP>40</GOP>"
+                                    "<frameRate>20</frameRate><quality>medium</quality><maxBitRate>2048</maxBitRate>"
+                                    "<bitRateType>CBR</bitRateType>"))
+                << writes[0].body;
+          }};
 }
 
 std::vector<MakerCase> Cases() {
@@ -126,7 +132,8 @@ std::vector<MakerCase> Cases() {
                    writes[0].body);
          for (const auto& login : fake.RequestsTo("POST /API/Web/Login")) {
            if (login.Header("Authorization") != "<absent>") {
-             EXPECT_TRUE(webapi_test::CheckDigest(login, webapi_test::kFakeRealm, webapi_test::kFakeNonce, "admin123").valid);
+             EXPECT_TRUE(
+                 webapi_test::CheckDigest(login, webapi_test::kFakeRealm, webapi_test::kFakeNonce, "admin123").valid);
            }
          }
        }},

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/DeviceRecord.h"
-#include "core/OnvifDeviceOps.h"
 #include "core/IPCamCallback.h"
+#include "core/OnvifDeviceOps.h"
 #include "core/host/IRTSPClient.h"
 #include "tests/webapi/MakerFake.h"
 #include "video/IPCamVideo.h"

@@ -11,8 +11,8 @@
 namespace {
 
 std::vector<std::string> HostArguments(const std::string& command, int port, const std::string& steps) {
-  return {command, "--host", "127.0.0.1", "--port", std::to_string(port), "--user", "admin", "--password", "admin123",
-          "--steps", steps};
+  return {command,      "--host",   "127.0.0.1", "--port", std::to_string(port), "--user", "admin",
+          "--password", "admin123", "--steps",   steps};
 }
 
 // The video lines of one vistrel-host run, in step order.
@@ -80,7 +80,8 @@ const std::vector<ExtendCase>& ExtendCases() {
        [](const Json::Value&, const CameraSim& sim) {
          EXPECT_TRUE(AnyRequestWith(sim, "imaging", "SetImagingSettings", {"Brightness>70<"}));
        }},
-      {"SetCamRes", "extend id=111 stream=1 rate_mode=2 bitrate=768 fps=20 quality=3 gop=25 width=640 height=360 codec=3", 1,
+      {"SetCamRes",
+       "extend id=111 stream=1 rate_mode=2 bitrate=768 fps=20 quality=3 gop=25 width=640 height=360 codec=3", 1,
        [](const Json::Value&, const CameraSim& sim) {
          EXPECT_TRUE(AnyRequestWith(sim, "media2", "SetVideoEncoderConfiguration",
                                     {"VideoEncoderConfig_2", "BitrateLimit>768<", "FrameRateLimit>20<"}));
@@ -131,9 +132,9 @@ const std::vector<ExtendCase>& ExtendCases() {
       {"SetVSSettingsConstantBitrate",
        "extend id=327 stream=0 rc=2 rc2_bitrate=3072 rc2_fps=15 width=1920 height=1080 codec=6 gop=50", 1,
        [](const Json::Value&, const CameraSim& sim) {
-         EXPECT_TRUE(AnyRequestWith(sim, "media2", "SetVideoEncoderConfiguration",
-                                    {"VideoEncoderConfig_1", "ConstantBitRate=\"true\"", "BitrateLimit>3072<",
-                                     "FrameRateLimit>15<"}));
+         EXPECT_TRUE(AnyRequestWith(
+             sim, "media2", "SetVideoEncoderConfiguration",
+             {"VideoEncoderConfig_1", "ConstantBitRate=\"true\"", "BitrateLimit>3072<", "FrameRateLimit>15<"}));
        }},
       {"GetVSSettingsReadsTheChangeBack", "extend id=328", 1,
        [](const Json::Value& line, const CameraSim&) {
@@ -284,8 +285,8 @@ TEST(CapabilityTextEndToEnd, ABufferOfExactlyTheTextLengthGetsNothing) {
   const auto first = VideoLines(sim, "extend id=335 size=1");
   ASSERT_EQ(1u, first.size());
   const int needed = first[0]["needed"].asInt();
-  const auto lines = VideoLines(sim, "extend id=335 size=" + std::to_string(needed - 1) +
-                                         "; extend id=335 size=" + std::to_string(needed));
+  const auto lines = VideoLines(
+      sim, "extend id=335 size=" + std::to_string(needed - 1) + "; extend id=335 size=" + std::to_string(needed));
   ASSERT_EQ(2u, lines.size());
   EXPECT_EQ(0, lines[0]["result"].asInt());
   EXPECT_TRUE(lines[0]["untouched"].asBool());
@@ -394,7 +395,8 @@ TEST_P(ProfileImageInfo, ImagingComesFromTheVideoSources) {
     EXPECT_FALSE(Contains(request["body"].asString(), "VideoSourceConfig")) << "asked with a configuration token";
 }
 
-constexpr const char* kThreeProfiles = R"("profiles":[{"token":"Profile_1"},{"token":"Profile_2","width":640,"height":360},
+constexpr const char* kThreeProfiles =
+    R"("profiles":[{"token":"Profile_1"},{"token":"Profile_2","width":640,"height":360},
                                           {"token":"Profile_3","width":640,"height":360}])";
 
 INSTANTIATE_TEST_SUITE_P(

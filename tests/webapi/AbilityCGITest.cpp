@@ -38,172 +38,173 @@ const std::map<std::string, std::string> kParameters = {
 };
 
 std::string Golden(const std::string& name) {
-    std::ifstream in(std::string(VISTREL_WEBAPI_GOLDEN_DIR) + "/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+  std::ifstream in(std::string(VISTREL_WEBAPI_GOLDEN_DIR) + "/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 webapi::HttpSettings Trusting() {
-    webapi::HttpSettings settings;
-    settings.trustedCertificatesFile = FakeAbilityCamera::CertificateFile();
-    return settings;
+  webapi::HttpSettings settings;
+  settings.trustedCertificatesFile = FakeAbilityCamera::CertificateFile();
+  return settings;
 }
 
 AbilityCGI Adapter(const FakeAbilityCamera& camera, webapi::HttpSettings http = Trusting(),
                    const char* password = FakeAbilityCamera::kPassword) {
-    AbilityCGI adapter({}, std::move(http));
-    adapter.SetConnection("127.0.0.1", camera.Port(), FakeAbilityCamera::kUser, password);
-    return adapter;
+  AbilityCGI adapter({}, std::move(http));
+  adapter.SetConnection("127.0.0.1", camera.Port(), FakeAbilityCamera::kUser, password);
+  return adapter;
 }
-
 
 }  // namespace
 
 TEST(AbilityCGI, ATrustedCertificateKeepsEveryRequestOnHttps) {
-    FakeAbilityCamera camera(true, kParameters);
-    AbilityCGI adapter = Adapter(camera);
-    std::vector<char> buffer(8192);
-    ProfileInfoBuffer info{};
-    info.buffer = buffer.data();
-    info.bufferSize = static_cast<std::uint32_t>(buffer.size());
-    ASSERT_TRUE(adapter.GetProfileInfo(&info));
-    EXPECT_EQ(std::string(buffer.data()), Golden("ability_capability.txt"));
-    const auto requests = camera.Requests();
-    ASSERT_EQ(requests.size(), 2u);
-    for (const AbilityRequest& request : requests) EXPECT_TRUE(request.secure) << request.target;
-    EXPECT_EQ(requests[0].sessionId, "<absent>");
-    EXPECT_EQ(requests[1].sessionId, FakeAbilityCamera::kSession);  // the carriage return is not sent on
-    EXPECT_EQ(requests[1].method, "POST");
-    EXPECT_EQ(requests[1].target, "/cgi-bin/param.cgi?action=list&group=Image.I0,Image.I1");
+  FakeAbilityCamera camera(true, kParameters);
+  AbilityCGI adapter = Adapter(camera);
+  std::vector<char> buffer(8192);
+  ProfileInfoBuffer info{};
+  info.buffer = buffer.data();
+  info.bufferSize = static_cast<std::uint32_t>(buffer.size());
+  ASSERT_TRUE(adapter.GetProfileInfo(&info));
+  EXPECT_EQ(std::string(buffer.data()), Golden("ability_capability.txt"));
+  const auto requests = camera.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  for (const AbilityRequest& request : requests) EXPECT_TRUE(request.secure) << request.target;
+  EXPECT_EQ(requests[0].sessionId, "<absent>");
+  EXPECT_EQ(requests[1].sessionId, FakeAbilityCamera::kSession);  // the carriage return is not sent on
+  EXPECT_EQ(requests[1].method, "POST");
+  EXPECT_EQ(requests[1].target, "/cgi-bin/param.cgi?action=list&group=Image.I0,Image.I1");
 }
 
 TEST(AbilityCGI, AnUntrustedCertificateOrNoHttpsFallsBackToPlainHttp) {
-    for (const bool https : {true, false}) {
-        FakeAbilityCamera camera(https, kParameters);
-        AbilityCGI adapter = Adapter(camera, {});  // the system's store knows no test authority
-        CapturedOutput out;
-        EXPECT_TRUE(adapter.SetDateTime()) << https;
-        const auto requests = camera.Requests();
-        ASSERT_EQ(requests.size(), 2u);
-        for (const AbilityRequest& request : requests) EXPECT_FALSE(request.secure);
-        EXPECT_EQ(requests[1].target.rfind("/cgi-bin/date.cgi?action=set&year=", 0), 0u);
-        // The failed secure login leaves a line, never its URL with the encrypted password.
-        EXPECT_EQ(out.text.find("Pwd="), std::string::npos) << out.text;
-        EXPECT_EQ(out.text.find(FakeAbilityCamera::kPassword), std::string::npos);
-    }
+  for (const bool https : {true, false}) {
+    FakeAbilityCamera camera(https, kParameters);
+    AbilityCGI adapter = Adapter(camera, {});  // the system's store knows no test authority
+    CapturedOutput out;
+    EXPECT_TRUE(adapter.SetDateTime()) << https;
+    const auto requests = camera.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const AbilityRequest& request : requests) EXPECT_FALSE(request.secure);
+    EXPECT_EQ(requests[1].target.rfind("/cgi-bin/date.cgi?action=set&year=", 0), 0u);
+    // The failed secure login leaves a line, never its URL with the encrypted password.
+    EXPECT_EQ(out.text.find("Pwd="), std::string::npos) << out.text;
+    EXPECT_EQ(out.text.find(FakeAbilityCamera::kPassword), std::string::npos);
+  }
 }
 
 TEST(AbilityCGI, SessionIdsWithControlCharactersAreRefused) {
-    FakeAbilityCamera camera(true, kParameters);
-    camera.SetSessionText("ab\x01" "12\r\n");
-    AbilityCGI adapter = Adapter(camera);
-    EXPECT_FALSE(adapter.SetImageOrientation(1));
-    EXPECT_EQ(camera.Requests().size(), 1u);  // only the login
+  FakeAbilityCamera camera(true, kParameters);
+  camera.SetSessionText(
+      "ab\x01"
+      "12\r\n");
+  AbilityCGI adapter = Adapter(camera);
+  EXPECT_FALSE(adapter.SetImageOrientation(1));
+  EXPECT_EQ(camera.Requests().size(), 1u);  // only the login
 }
 
 TEST(AbilityCGI, PasswordsLongerThan32CharactersSendNothing) {
-    FakeAbilityCamera camera(true, kParameters);
-    AbilityCGI adapter = Adapter(camera, Trusting(), "123456789012345678901234567890123");
-    EXPECT_FALSE(adapter.SetDateTime());
-    EXPECT_TRUE(camera.Requests().empty());
+  FakeAbilityCamera camera(true, kParameters);
+  AbilityCGI adapter = Adapter(camera, Trusting(), "123456789012345678901234567890123");
+  EXPECT_FALSE(adapter.SetDateTime());
+  EXPECT_TRUE(camera.Requests().empty());
 }
 
 TEST(AbilityCGI, PasswordEncryptionPadsToWholeBlocks) {
-    AbilityCGI adapter;
-    const AbilitySettings settings;
-    EXPECT_EQ(adapter.EncryptPassword(settings.loginKey, "14" + std::string(14, 'p')).size(), 44u);  // 32 bytes
-    EXPECT_EQ(adapter.EncryptPassword(settings.loginKey, "32" + std::string(32, 'p')).size(), 64u);  // 48 bytes
-    EXPECT_EQ(adapter.EncryptPassword(settings.loginKey, "").size(), 24u);                         // one pad block
+  AbilityCGI adapter;
+  const AbilitySettings settings;
+  EXPECT_EQ(adapter.EncryptPassword(settings.loginKey, "14" + std::string(14, 'p')).size(), 44u);  // 32 bytes
+  EXPECT_EQ(adapter.EncryptPassword(settings.loginKey, "32" + std::string(32, 'p')).size(), 64u);  // 48 bytes
+  EXPECT_EQ(adapter.EncryptPassword(settings.loginKey, "").size(), 24u);                           // one pad block
 }
 
 TEST(AbilityCGI, PortZeroMeansTheSecurePort) {
-    AbilityCGI adapter;
-    adapter.SetConnection("cam", 0, "u", "p");
-    EXPECT_EQ(adapter.Connection().port, 443);
+  AbilityCGI adapter;
+  adapter.SetConnection("cam", 0, "u", "p");
+  EXPECT_EQ(adapter.Connection().port, 443);
 }
 
 TEST(AbilityCGI, ReadingBothStreams) {
-    FakeAbilityCamera camera(true, kParameters);
-    AbilityCGI adapter = Adapter(camera);
-    VendorVideoSettings settings{};
-    settings.selector = 4;
-    ASSERT_TRUE(adapter.GetVideoSetting(&settings));
-    EXPECT_EQ(settings.selector, 0);
-    EXPECT_EQ(settings.streamCount, 2);
-    const VendorStreamEntry& main = settings.streams[0];
-    EXPECT_EQ(main.codec, 1);
-    EXPECT_EQ(main.width, 1920);
-    EXPECT_EQ(main.height, 1080);
-    EXPECT_EQ(main.gop, 50);
-    EXPECT_EQ(main.rateControl, 1);
-    EXPECT_EQ(main.quality, 4);  // "Low"
-    EXPECT_EQ(main.rc1Bitrate, 4096);
-    EXPECT_EQ(main.rc2FrameRate, 25);
-    EXPECT_EQ(settings.streams[1].rateControl, 2);
-    EXPECT_EQ(settings.streams[1].rc2Bitrate, 512);
+  FakeAbilityCamera camera(true, kParameters);
+  AbilityCGI adapter = Adapter(camera);
+  VendorVideoSettings settings{};
+  settings.selector = 4;
+  ASSERT_TRUE(adapter.GetVideoSetting(&settings));
+  EXPECT_EQ(settings.selector, 0);
+  EXPECT_EQ(settings.streamCount, 2);
+  const VendorStreamEntry& main = settings.streams[0];
+  EXPECT_EQ(main.codec, 1);
+  EXPECT_EQ(main.width, 1920);
+  EXPECT_EQ(main.height, 1080);
+  EXPECT_EQ(main.gop, 50);
+  EXPECT_EQ(main.rateControl, 1);
+  EXPECT_EQ(main.quality, 4);  // "Low"
+  EXPECT_EQ(main.rc1Bitrate, 4096);
+  EXPECT_EQ(main.rc2FrameRate, 25);
+  EXPECT_EQ(settings.streams[1].rateControl, 2);
+  EXPECT_EQ(settings.streams[1].rc2Bitrate, 512);
 }
 
 TEST(AbilityCGI, ALongCodecWordIsHeldToItsBuffer) {
-    auto parameters = kParameters;
-    parameters["root.Image.I0.Appearance.VideoInfo"] = std::string(200, 'w') + ",800X600";
-    FakeAbilityCamera camera(true, parameters);
-    AbilityCGI adapter = Adapter(camera);
-    VendorVideoSettings settings{};
-    ASSERT_TRUE(adapter.GetVideoSetting(&settings));
-    EXPECT_EQ(settings.streams[0].codec, 0);
+  auto parameters = kParameters;
+  parameters["root.Image.I0.Appearance.VideoInfo"] = std::string(200, 'w') + ",800X600";
+  FakeAbilityCamera camera(true, parameters);
+  AbilityCGI adapter = Adapter(camera);
+  VendorVideoSettings settings{};
+  ASSERT_TRUE(adapter.GetVideoSetting(&settings));
+  EXPECT_EQ(settings.streams[0].codec, 0);
 }
 
 TEST(AbilityCGI, WritingSendsOnlyWhatDiffers) {
-    FakeAbilityCamera camera(true, kParameters);
-    AbilityCGI adapter = Adapter(camera);
-    VendorVideoSettings same{};
-    ASSERT_TRUE(adapter.GetVideoSetting(&same));
-    const std::size_t before = camera.Requests().size();
-    ASSERT_TRUE(adapter.SetVideoSetting(&same));
-    EXPECT_EQ(camera.Requests().size(), before + 3);  // two logins and the settings list, no update
+  FakeAbilityCamera camera(true, kParameters);
+  AbilityCGI adapter = Adapter(camera);
+  VendorVideoSettings same{};
+  ASSERT_TRUE(adapter.GetVideoSetting(&same));
+  const std::size_t before = camera.Requests().size();
+  ASSERT_TRUE(adapter.SetVideoSetting(&same));
+  EXPECT_EQ(camera.Requests().size(), before + 3);  // two logins and the settings list, no update
 
-    VendorVideoSettings changed = same;
-    changed.streamCount = 1;
-    changed.streams[0].quality = 0;
-    changed.streams[0].rc1Bitrate = 6144;
-    changed.streams[0].gop = 0;
-    ASSERT_TRUE(adapter.SetVideoSetting(&changed));
-    EXPECT_EQ(changed.streams[0].gop, 30);
-    const auto requests = camera.Requests();
-    ASSERT_GE(requests.size(), 3u);
-    EXPECT_EQ(requests[requests.size() - 3].target, "/cgi-bin/param.cgi?action=update&Image.StreamStartTrigger=2");
-    EXPECT_EQ(requests[requests.size() - 2].target,
-              "/cgi-bin/param.cgi?action=update&Image.I0.Enabled=yes&Image.I0.Appearance.VideoInfo=h265,1920,1080"
-              "&Image.I0.Stream.FPS=25&Image.I0.Appearance.GOV=30&Image.I0.RateControl.Mode=vbr"
-              "&Image.I0.RateControl.VideoQuality=Normal&Image.I0.RateControl.VBRBitrate=6144kbps");
-    EXPECT_EQ(requests.back().target, "/cgi-bin/param.cgi?action=update&Image.SettingFinish");
-    EXPECT_EQ(requests.back().method, "GET");
+  VendorVideoSettings changed = same;
+  changed.streamCount = 1;
+  changed.streams[0].quality = 0;
+  changed.streams[0].rc1Bitrate = 6144;
+  changed.streams[0].gop = 0;
+  ASSERT_TRUE(adapter.SetVideoSetting(&changed));
+  EXPECT_EQ(changed.streams[0].gop, 30);
+  const auto requests = camera.Requests();
+  ASSERT_GE(requests.size(), 3u);
+  EXPECT_EQ(requests[requests.size() - 3].target, "/cgi-bin/param.cgi?action=update&Image.StreamStartTrigger=2");
+  EXPECT_EQ(requests[requests.size() - 2].target,
+            "/cgi-bin/param.cgi?action=update&Image.I0.Enabled=yes&Image.I0.Appearance.VideoInfo=h265,1920,1080"
+            "&Image.I0.Stream.FPS=25&Image.I0.Appearance.GOV=30&Image.I0.RateControl.Mode=vbr"
+            "&Image.I0.RateControl.VideoQuality=Normal&Image.I0.RateControl.VBRBitrate=6144kbps");
+  EXPECT_EQ(requests.back().target, "/cgi-bin/param.cgi?action=update&Image.SettingFinish");
+  EXPECT_EQ(requests.back().method, "GET");
 }
 
 TEST(AbilityCGI, OrientationSensorAndActivation) {
-    FakeAbilityCamera camera(true, kParameters);
-    AbilityCGI adapter = Adapter(camera);
-    EXPECT_TRUE(adapter.SetImageOrientation(9));
-    EXPECT_EQ(camera.Requests().back().target, "/cgi-bin/param.cgi?action=update&");
-    EXPECT_TRUE(adapter.SetImageOrientation(4));
-    EXPECT_EQ(camera.Parameters().at("root.Image.I0.Appearance.FlipType"), "horizontal");
-    EXPECT_TRUE(adapter.SetSensorSetting(-1, 57));
-    const auto stored = camera.Parameters();
-    for (const char* name : {"Brightness", "Contrast", "ColorDesaturation", "Sharpness", "Gamma"})
-        EXPECT_EQ(stored.at(std::string("root.ImageSource.I0.Sensor.") + name), "50") << name;
-    int value = -1, minimum = -1, maximum = -1;
-    EXPECT_TRUE(adapter.SetSensorSetting(0, 68));
-    EXPECT_TRUE(adapter.GetSensorSetting(0, &value, &minimum, &maximum));
-    EXPECT_EQ(value, 60);
-    EXPECT_EQ(minimum, 0);
-    EXPECT_EQ(maximum, 100);
+  FakeAbilityCamera camera(true, kParameters);
+  AbilityCGI adapter = Adapter(camera);
+  EXPECT_TRUE(adapter.SetImageOrientation(9));
+  EXPECT_EQ(camera.Requests().back().target, "/cgi-bin/param.cgi?action=update&");
+  EXPECT_TRUE(adapter.SetImageOrientation(4));
+  EXPECT_EQ(camera.Parameters().at("root.Image.I0.Appearance.FlipType"), "horizontal");
+  EXPECT_TRUE(adapter.SetSensorSetting(-1, 57));
+  const auto stored = camera.Parameters();
+  for (const char* name : {"Brightness", "Contrast", "ColorDesaturation", "Sharpness", "Gamma"})
+    EXPECT_EQ(stored.at(std::string("root.ImageSource.I0.Sensor.") + name), "50") << name;
+  int value = -1, minimum = -1, maximum = -1;
+  EXPECT_TRUE(adapter.SetSensorSetting(0, 68));
+  EXPECT_TRUE(adapter.GetSensorSetting(0, &value, &minimum, &maximum));
+  EXPECT_EQ(value, 60);
+  EXPECT_EQ(minimum, 0);
+  EXPECT_EQ(maximum, 100);
 
-    // The factory account is not this camera's: no account is registered.
-    const std::size_t before = camera.Requests().size();
-    EXPECT_FALSE(adapter.ActivateDevice("new-pass"));
-    const auto requests = camera.Requests();
-    for (std::size_t i = before; i < requests.size(); ++i)
-        EXPECT_EQ(requests[i].target.find("action=register"), std::string::npos);
-    EXPECT_FALSE(adapter.ActivateDevice(""));
+  // The factory account is not this camera's: no account is registered.
+  const std::size_t before = camera.Requests().size();
+  EXPECT_FALSE(adapter.ActivateDevice("new-pass"));
+  const auto requests = camera.Requests();
+  for (std::size_t i = before; i < requests.size(); ++i)
+    EXPECT_EQ(requests[i].target.find("action=register"), std::string::npos);
+  EXPECT_FALSE(adapter.ActivateDevice(""));
 }

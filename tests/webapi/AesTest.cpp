@@ -20,10 +20,10 @@ namespace {
 const std::array<std::uint8_t, 16> kZeroIv{};
 
 struct BlockVector {
-    int code;  // AESCipher key length code
-    const char* key;
-    const char* plaintext;
-    const char* ciphertext;
+  int code;  // AESCipher key length code
+  const char* key;
+  const char* plaintext;
+  const char* ciphertext;
 };
 
 // FIPS-197 appendix C.1 to C.3 (example vectors for the three key sizes).
@@ -37,9 +37,9 @@ const BlockVector kFips197AppendixC[] = {
 };
 
 struct ExpansionVector {
-    const char* key;
-    std::size_t expandedBytes;
-    const char* lastRoundKey;  // the final four words w[4(Nr+1)-4 .. 4(Nr+1)-1]
+  const char* key;
+  std::size_t expandedBytes;
+  const char* lastRoundKey;  // the final four words w[4(Nr+1)-4 .. 4(Nr+1)-1]
 };
 
 // FIPS-197 appendix A.1 to A.3 (key expansion examples).
@@ -69,155 +69,155 @@ const BlockVector kSp80038aCbc[] = {
 };
 
 const EVP_CIPHER* OpenSslCipher(std::size_t keyBytes, bool cbc) {
-    switch (keyBytes) {
-        case 16: return cbc ? EVP_aes_128_cbc() : EVP_aes_128_ecb();
-        case 24: return cbc ? EVP_aes_192_cbc() : EVP_aes_192_ecb();
-        default: return cbc ? EVP_aes_256_cbc() : EVP_aes_256_ecb();
-    }
+  switch (keyBytes) {
+    case 16: return cbc ? EVP_aes_128_cbc() : EVP_aes_128_ecb();
+    case 24: return cbc ? EVP_aes_192_cbc() : EVP_aes_192_ecb();
+    default: return cbc ? EVP_aes_256_cbc() : EVP_aes_256_ecb();
+  }
 }
 
 std::vector<std::uint8_t> OpenSslEncrypt(const std::vector<std::uint8_t>& plain, const std::vector<std::uint8_t>& key,
                                          const std::uint8_t* iv, bool cbc) {
-    std::vector<std::uint8_t> out(plain.size() + 16);
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(ctx, OpenSslCipher(key.size(), cbc), nullptr, key.data(), iv);
-    EVP_CIPHER_CTX_set_padding(ctx, 0);
-    int written = 0;
-    int tail = 0;
-    EVP_EncryptUpdate(ctx, out.data(), &written, plain.data(), int(plain.size()));
-    EVP_EncryptFinal_ex(ctx, out.data() + written, &tail);
-    EVP_CIPHER_CTX_free(ctx);
-    out.resize(std::size_t(written + tail));
-    return out;
+  std::vector<std::uint8_t> out(plain.size() + 16);
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  EVP_EncryptInit_ex(ctx, OpenSslCipher(key.size(), cbc), nullptr, key.data(), iv);
+  EVP_CIPHER_CTX_set_padding(ctx, 0);
+  int written = 0;
+  int tail = 0;
+  EVP_EncryptUpdate(ctx, out.data(), &written, plain.data(), int(plain.size()));
+  EVP_EncryptFinal_ex(ctx, out.data() + written, &tail);
+  EVP_CIPHER_CTX_free(ctx);
+  out.resize(std::size_t(written + tail));
+  return out;
 }
 
 std::vector<std::uint8_t> Random(std::mt19937& random, std::size_t n) {
-    std::uniform_int_distribution<int> byte(0, 255);
-    std::vector<std::uint8_t> bytes(n);
-    for (auto& b : bytes) b = std::uint8_t(byte(random));
-    return bytes;
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::vector<std::uint8_t> bytes(n);
+  for (auto& b : bytes) b = std::uint8_t(byte(random));
+  return bytes;
 }
 
 }  // namespace
 
 TEST(AesCipher, SingleBlockWithZeroIvMatchesFips197AppendixC) {
-    for (const BlockVector& v : kFips197AppendixC) {
-        const AESCipher cipher(v.code);
-        EXPECT_EQ(ToHex(cipher.EncryptCBC(FromHex(v.plaintext), FromHex(v.key), kZeroIv)), v.ciphertext)
-            << "code " << v.code;
-    }
+  for (const BlockVector& v : kFips197AppendixC) {
+    const AESCipher cipher(v.code);
+    EXPECT_EQ(ToHex(cipher.EncryptCBC(FromHex(v.plaintext), FromHex(v.key), kZeroIv)), v.ciphertext)
+        << "code " << v.code;
+  }
 }
 
 TEST(AesCipher, CbcMatchesSp80038aExamples) {
-    const std::vector<std::uint8_t> iv = FromHex(kSp80038aIv);
-    for (const BlockVector& v : kSp80038aCbc) {
-        const AESCipher cipher(v.code);
-        EXPECT_EQ(ToHex(cipher.EncryptCBC(FromHex(v.plaintext), FromHex(v.key),
-                                          std::span<const std::uint8_t, 16>(iv.data(), 16))),
-                  v.ciphertext)
-            << "code " << v.code;
-    }
+  const std::vector<std::uint8_t> iv = FromHex(kSp80038aIv);
+  for (const BlockVector& v : kSp80038aCbc) {
+    const AESCipher cipher(v.code);
+    EXPECT_EQ(ToHex(cipher.EncryptCBC(FromHex(v.plaintext), FromHex(v.key),
+                                      std::span<const std::uint8_t, 16>(iv.data(), 16))),
+              v.ciphertext)
+        << "code " << v.code;
+  }
 }
 
 TEST(AesCipher, RefusesAPartialBlockWithTheLengthError) {
-    const AESCipher cipher(AESCipher::kAes256);
-    const std::vector<std::uint8_t> key(32), plain(20);
-    try {
-        cipher.EncryptCBC(plain, key, kZeroIv);
-        FAIL() << "no length error";
-    } catch (const std::length_error& e) {
-        EXPECT_STREQ(e.what(), "Plaintext length must be divisible by 16");
-    }
+  const AESCipher cipher(AESCipher::kAes256);
+  const std::vector<std::uint8_t> key(32), plain(20);
+  try {
+    cipher.EncryptCBC(plain, key, kZeroIv);
+    FAIL() << "no length error";
+  } catch (const std::length_error& e) {
+    EXPECT_STREQ(e.what(), "Plaintext length must be divisible by 16");
+  }
 }
 
 TEST(AesCipher, ChainsTheSecondBlockOnTheFirst) {
-    const AESCipher cipher(AESCipher::kAes256);
-    const std::vector<std::uint8_t> key = FromHex(kFips197AppendixC[2].key);
-    std::vector<std::uint8_t> plain(32, 0x5A);
-    const std::vector<std::uint8_t> twice = cipher.EncryptCBC(plain, key, kZeroIv);
-    ASSERT_EQ(twice.size(), 32u);
-    // Equal plaintext blocks give different ciphertext blocks only through the chaining.
-    EXPECT_NE(std::vector<std::uint8_t>(twice.begin(), twice.begin() + 16),
-              std::vector<std::uint8_t>(twice.begin() + 16, twice.end()));
-    const std::vector<std::uint8_t> first(twice.begin(), twice.begin() + 16);
-    std::vector<std::uint8_t> second(16);
-    for (int i = 0; i < 16; ++i) second[std::size_t(i)] = plain[std::size_t(i)];
-    EXPECT_EQ(cipher.EncryptCBC(second, key, std::span<const std::uint8_t, 16>(first.data(), 16)),
-              std::vector<std::uint8_t>(twice.begin() + 16, twice.end()));
+  const AESCipher cipher(AESCipher::kAes256);
+  const std::vector<std::uint8_t> key = FromHex(kFips197AppendixC[2].key);
+  std::vector<std::uint8_t> plain(32, 0x5A);
+  const std::vector<std::uint8_t> twice = cipher.EncryptCBC(plain, key, kZeroIv);
+  ASSERT_EQ(twice.size(), 32u);
+  // Equal plaintext blocks give different ciphertext blocks only through the chaining.
+  EXPECT_NE(std::vector<std::uint8_t>(twice.begin(), twice.begin() + 16),
+            std::vector<std::uint8_t>(twice.begin() + 16, twice.end()));
+  const std::vector<std::uint8_t> first(twice.begin(), twice.begin() + 16);
+  std::vector<std::uint8_t> second(16);
+  for (int i = 0; i < 16; ++i) second[std::size_t(i)] = plain[std::size_t(i)];
+  EXPECT_EQ(cipher.EncryptCBC(second, key, std::span<const std::uint8_t, 16>(first.data(), 16)),
+            std::vector<std::uint8_t>(twice.begin() + 16, twice.end()));
 }
 
 TEST(AesCipher, RejectsUnknownKeyCodesAndWrongKeyLengths) {
-    EXPECT_THROW(AESCipher(3), std::invalid_argument);
-    EXPECT_THROW(AESCipher(-1), std::invalid_argument);
-    const AESCipher cipher(AESCipher::kAes128);
-    EXPECT_THROW(cipher.EncryptCBC(std::vector<std::uint8_t>(16), std::vector<std::uint8_t>(32), kZeroIv),
-                 std::invalid_argument);
+  EXPECT_THROW(AESCipher(3), std::invalid_argument);
+  EXPECT_THROW(AESCipher(-1), std::invalid_argument);
+  const AESCipher cipher(AESCipher::kAes128);
+  EXPECT_THROW(cipher.EncryptCBC(std::vector<std::uint8_t>(16), std::vector<std::uint8_t>(32), kZeroIv),
+               std::invalid_argument);
 }
 
 TEST(AesEcb, ExpandKeyInPlaceMatchesFips197AppendixA) {
-    for (const ExpansionVector& v : kFips197AppendixA) {
-        std::vector<std::uint8_t> buffer = FromHex(v.key);
-        const std::vector<std::uint8_t> key = buffer;
-        buffer.resize(240);
-        AES_Init();
-        ASSERT_EQ(AES_ExpandKey(buffer, key.size()), v.expandedBytes);
-        EXPECT_TRUE(std::equal(key.begin(), key.end(), buffer.begin())) << "the key stays at the start";
-        EXPECT_EQ(ToHex(buffer.data() + v.expandedBytes - 16, 16), v.lastRoundKey) << v.key;
-    }
+  for (const ExpansionVector& v : kFips197AppendixA) {
+    std::vector<std::uint8_t> buffer = FromHex(v.key);
+    const std::vector<std::uint8_t> key = buffer;
+    buffer.resize(240);
+    AES_Init();
+    ASSERT_EQ(AES_ExpandKey(buffer, key.size()), v.expandedBytes);
+    EXPECT_TRUE(std::equal(key.begin(), key.end(), buffer.begin())) << "the key stays at the start";
+    EXPECT_EQ(ToHex(buffer.data() + v.expandedBytes - 16, 16), v.lastRoundKey) << v.key;
+  }
 }
 
 TEST(AesEcb, EncryptsWholeBlocksAndLeavesAPartialTailUnchanged) {
-    const BlockVector& v = kFips197AppendixC[0];
-    std::vector<std::uint8_t> expanded = FromHex(v.key);
-    expanded.resize(240);
-    AES_Init();
-    const std::size_t length = AES_ExpandKey(expanded, 16);
-    expanded.resize(length);
-    std::vector<std::uint8_t> data = FromHex(v.plaintext);
-    const std::vector<std::uint8_t> tail = {0xDE, 0xAD, 0xBE, 0xEF};
-    data.insert(data.end(), tail.begin(), tail.end());
-    AES_Encrypt(data, expanded);
-    EXPECT_EQ(ToHex(data.data(), 16), v.ciphertext);
-    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), data.begin() + 16));
+  const BlockVector& v = kFips197AppendixC[0];
+  std::vector<std::uint8_t> expanded = FromHex(v.key);
+  expanded.resize(240);
+  AES_Init();
+  const std::size_t length = AES_ExpandKey(expanded, 16);
+  expanded.resize(length);
+  std::vector<std::uint8_t> data = FromHex(v.plaintext);
+  const std::vector<std::uint8_t> tail = {0xDE, 0xAD, 0xBE, 0xEF};
+  data.insert(data.end(), tail.begin(), tail.end());
+  AES_Encrypt(data, expanded);
+  EXPECT_EQ(ToHex(data.data(), 16), v.ciphertext);
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), data.begin() + 16));
 }
 
 TEST(AesEcb, ExpandKeyRefusesOtherKeyLengthsWithItsMessage) {
-    platform::ScopedDebugCapture capture;
-    std::vector<std::uint8_t> buffer(240, 3);
-    EXPECT_EQ(AES_ExpandKey(buffer, 20), 0u);
-    EXPECT_EQ(buffer, std::vector<std::uint8_t>(240, 3));
-    EXPECT_TRUE(capture.Contains("AES_ExpandKey: Only key lengths of 16, 24 or 32 bytes allowed!"));
+  platform::ScopedDebugCapture capture;
+  std::vector<std::uint8_t> buffer(240, 3);
+  EXPECT_EQ(AES_ExpandKey(buffer, 20), 0u);
+  EXPECT_EQ(buffer, std::vector<std::uint8_t>(240, 3));
+  EXPECT_TRUE(capture.Contains("AES_ExpandKey: Only key lengths of 16, 24 or 32 bytes allowed!"));
 }
 
 TEST(AesEcb, ExpandKeyRefusesABufferWithoutRoom) {
-    std::vector<std::uint8_t> buffer(100, 7);
-    EXPECT_EQ(AES_ExpandKey(buffer, 16), 0u);
-    EXPECT_EQ(buffer, std::vector<std::uint8_t>(100, 7));
+  std::vector<std::uint8_t> buffer(100, 7);
+  EXPECT_EQ(AES_ExpandKey(buffer, 16), 0u);
+  EXPECT_EQ(buffer, std::vector<std::uint8_t>(100, 7));
 }
 
 TEST(Aes, BothFormsAgreeWithOpenSslOnRandomInputs) {
-    constexpr int kInputs = 1000;
-    constexpr std::size_t kMaxBlocks = 6;
-    constexpr std::size_t kKeySizes[] = {16, 24, 32};
-    std::mt19937 random(197);
-    std::uniform_int_distribution<int> pick(0, 2);
-    std::uniform_int_distribution<std::size_t> blocks(1, kMaxBlocks);
-    for (int i = 0; i < kInputs; ++i) {
-        const int code = pick(random);
-        const std::vector<std::uint8_t> key = Random(random, kKeySizes[code]);
-        const std::vector<std::uint8_t> plain = Random(random, 16 * blocks(random));
-        const std::vector<std::uint8_t> iv = Random(random, 16);
+  constexpr int kInputs = 1000;
+  constexpr std::size_t kMaxBlocks = 6;
+  constexpr std::size_t kKeySizes[] = {16, 24, 32};
+  std::mt19937 random(197);
+  std::uniform_int_distribution<int> pick(0, 2);
+  std::uniform_int_distribution<std::size_t> blocks(1, kMaxBlocks);
+  for (int i = 0; i < kInputs; ++i) {
+    const int code = pick(random);
+    const std::vector<std::uint8_t> key = Random(random, kKeySizes[code]);
+    const std::vector<std::uint8_t> plain = Random(random, 16 * blocks(random));
+    const std::vector<std::uint8_t> iv = Random(random, 16);
 
-        const AESCipher cipher(code);
-        ASSERT_EQ(cipher.EncryptCBC(plain, key, std::span<const std::uint8_t, 16>(iv.data(), 16)),
-                  OpenSslEncrypt(plain, key, iv.data(), true))
-            << "CBC input " << i;
+    const AESCipher cipher(code);
+    ASSERT_EQ(cipher.EncryptCBC(plain, key, std::span<const std::uint8_t, 16>(iv.data(), 16)),
+              OpenSslEncrypt(plain, key, iv.data(), true))
+        << "CBC input " << i;
 
-        std::vector<std::uint8_t> expanded = key;
-        expanded.resize(240);
-        expanded.resize(AES_ExpandKey(expanded, key.size()));
-        std::vector<std::uint8_t> data = plain;
-        AES_Encrypt(data, expanded);
-        ASSERT_EQ(data, OpenSslEncrypt(plain, key, nullptr, false)) << "ECB input " << i;
-    }
+    std::vector<std::uint8_t> expanded = key;
+    expanded.resize(240);
+    expanded.resize(AES_ExpandKey(expanded, key.size()));
+    std::vector<std::uint8_t> data = plain;
+    AES_Encrypt(data, expanded);
+    ASSERT_EQ(data, OpenSslEncrypt(plain, key, nullptr, false)) << "ECB input " << i;
+  }
 }

@@ -9,13 +9,13 @@
 namespace webapi_test {
 
 struct CapturedOutput {
-    std::string text;
-    CapturedOutput() {
-        platform::SetDebugSink([this](std::string_view line) { text.append(line); });
-    }
-    ~CapturedOutput() { platform::SetDebugSink({}); }
-    CapturedOutput(const CapturedOutput&) = delete;
-    CapturedOutput& operator=(const CapturedOutput&) = delete;
+  std::string text;
+  CapturedOutput() {
+    platform::SetDebugSink([this](std::string_view line) { text.append(line); });
+  }
+  ~CapturedOutput() { platform::SetDebugSink({}); }
+  CapturedOutput(const CapturedOutput&) = delete;
+  CapturedOutput& operator=(const CapturedOutput&) = delete;
 };
 
 }  // namespace webapi_test

@@ -12,47 +12,47 @@
 namespace webapi_test {
 
 struct AbilityRequest {
-    bool secure = false;     // arrived over TLS
-    std::string method;      // "GET", "POST"
-    std::string target;      // path and query
-    std::string sessionId;   // the "Sessionid" header, "<absent>" without one
+  bool secure = false;    // arrived over TLS
+  std::string method;     // "GET", "POST"
+  std::string target;     // path and query
+  std::string sessionId;  // the "Sessionid" header, "<absent>" without one
 };
 
 class FakeAbilityCamera {
-public:
-    static constexpr const char* kUser = "admin";
-    static constexpr const char* kPassword = "ability-pw";
-    static constexpr const char* kSession = "ab12";
+ public:
+  static constexpr const char* kUser = "admin";
+  static constexpr const char* kPassword = "ability-pw";
+  static constexpr const char* kSession = "ab12";
 
-    // https: TLS clients get the test certificate; plain clients are served either way.
-    FakeAbilityCamera(bool https, std::map<std::string, std::string> parameters);
-    ~FakeAbilityCamera();
-    FakeAbilityCamera(const FakeAbilityCamera&) = delete;
-    FakeAbilityCamera& operator=(const FakeAbilityCamera&) = delete;
+  // https: TLS clients get the test certificate; plain clients are served either way.
+  FakeAbilityCamera(bool https, std::map<std::string, std::string> parameters);
+  ~FakeAbilityCamera();
+  FakeAbilityCamera(const FakeAbilityCamera&) = delete;
+  FakeAbilityCamera& operator=(const FakeAbilityCamera&) = delete;
 
-    int Port() const { return port_; }
-    std::vector<AbilityRequest> Requests() const;
-    std::map<std::string, std::string> Parameters() const;
-    // The login's session text as the camera writes it (after "SessionID=").
-    void SetSessionText(const std::string& text);
-    // The certificate a client must trust to stay on HTTPS.
-    static std::string CertificateFile();
+  int Port() const { return port_; }
+  std::vector<AbilityRequest> Requests() const;
+  std::map<std::string, std::string> Parameters() const;
+  // The login's session text as the camera writes it (after "SessionID=").
+  void SetSessionText(const std::string& text);
+  // The certificate a client must trust to stay on HTTPS.
+  static std::string CertificateFile();
 
-private:
-    void Run();
-    void Serve(int connection);
-    std::string Answer(const AbilityRequest& request);
+ private:
+  void Run();
+  void Serve(int connection);
+  std::string Answer(const AbilityRequest& request);
 
-    bool https_;
-    void* tls_ = nullptr;  // SSL_CTX
-    int listener_ = -1;
-    int wakeRead_ = -1, wakeWrite_ = -1;
-    int port_ = 0;
-    mutable std::mutex mutex_;
-    std::map<std::string, std::string> parameters_;
-    std::vector<AbilityRequest> requests_;
-    std::string sessionText_ = std::string(kSession) + "\r\n";
-    std::thread thread_;
+  bool https_;
+  void* tls_ = nullptr;  // SSL_CTX
+  int listener_ = -1;
+  int wakeRead_ = -1, wakeWrite_ = -1;
+  int port_ = 0;
+  mutable std::mutex mutex_;
+  std::map<std::string, std::string> parameters_;
+  std::vector<AbilityRequest> requests_;
+  std::string sessionText_ = std::string(kSession) + "\r\n";
+  std::thread thread_;
 };
 
 }  // namespace webapi_test

@@ -32,21 +32,21 @@ constexpr const char* kStreams =
     R"({"ID":1,"Enabled":0,"VideoEncodeInfo":{"BitRateType":0,"SmartEncodeMode":2}}]})";
 
 std::map<std::string, std::string> Documents() {
-    return {
-        {kPatrols, R"({"Num":1,"RecordedPatrolInfos":[{"ID":3}]})"},
-        {kPtzCaps, R"({"IsSupportPTZ":true,"IsSupportRecordPatro":1})"},
-        {kWorking, R"({"EnableIDs":[3]})"},
-        {kRule, R"({"EnableIDs":[]})"},
-        {kDetail, kStreams},
-        {kDetail1, kStreams},
-        {kEnhance, R"({"Sharpness":50,"ImageRotation":4})"},
-        {kCaps, R"({"StreamCapabilityNum":3,"VideoModeNum":3,"VideoModeInfoList":[)"
-                R"({"Resolution":{"Width":3840,"Height":2160},"FrameRate":25},)"
-                R"({"Resolution":{"Width":1920,"Height":1080},"FrameRate":30},)"
-                R"({"Resolution":{"Width":1280,"Height":720},"FrameRate":30}]})"},
-        {kMode, R"({"Resolution":{"Width":3840,"Height":2160},"FrameRate":25})"},
-        {kInterfaces, R"({"IPv4Address":{"IPAddress":"127.0.0.1"}})"},
-    };
+  return {
+      {kPatrols, R"({"Num":1,"RecordedPatrolInfos":[{"ID":3}]})"},
+      {kPtzCaps, R"({"IsSupportPTZ":true,"IsSupportRecordPatro":1})"},
+      {kWorking, R"({"EnableIDs":[3]})"},
+      {kRule, R"({"EnableIDs":[]})"},
+      {kDetail, kStreams},
+      {kDetail1, kStreams},
+      {kEnhance, R"({"Sharpness":50,"ImageRotation":4})"},
+      {kCaps, R"({"StreamCapabilityNum":3,"VideoModeNum":3,"VideoModeInfoList":[)"
+              R"({"Resolution":{"Width":3840,"Height":2160},"FrameRate":25},)"
+              R"({"Resolution":{"Width":1920,"Height":1080},"FrameRate":30},)"
+              R"({"Resolution":{"Width":1280,"Height":720},"FrameRate":30}]})"},
+      {kMode, R"({"Resolution":{"Width":3840,"Height":2160},"FrameRate":25})"},
+      {kInterfaces, R"({"IPv4Address":{"IPAddress":"127.0.0.1"}})"},
+  };
 }
 
 constexpr const char* kEnableBody =
@@ -57,58 +57,189 @@ constexpr const char* kDisableBody =
     "202, 203, 204, 205, 1,3, 206, 4, 0, 2, 106, 5, 6, 300, 301, 400, 500] }";
 
 std::string StreamsWith(const char* first, const char* second) {
-    return std::string(R"({"Num":2,"VideoStreamInfos":[{"Enabled":)") + first + R"(,"ID":0,"VideoEncodeInfo":)" +
-           second + "\n";
+  return std::string(R"({"Num":2,"VideoStreamInfos":[{"Enabled":)") + first + R"(,"ID":0,"VideoEncodeInfo":)" + second +
+         "\n";
 }
 
 struct CommandCase {
-    const char* name;
-    std::int32_t id;
-    std::int32_t number;
-    std::int32_t channelData;  // -1: no data pointer
-    bool expected;
-    std::vector<std::string> answered;  // method and path of the requests the camera took
-    std::string putBody;                // the JSON text of the PUT, before its zero padding
+  const char* name;
+  std::int32_t id;
+  std::int32_t number;
+  std::int32_t channelData;  // -1: no data pointer
+  bool expected;
+  std::vector<std::string> answered;  // method and path of the requests the camera took
+  std::string putBody;                // the JSON text of the PUT, before its zero padding
 };
 
-const std::string kS0Cbr = R"({"BitRateType":0,"SmartEncodeMode":0}},{"Enabled":0,"ID":1,"VideoEncodeInfo":{"BitRateType":0,"SmartEncodeMode":2}}]})";
+const std::string kS0Cbr =
+    R"({"BitRateType":0,"SmartEncodeMode":0}},{"Enabled":0,"ID":1,"VideoEncodeInfo":{"BitRateType":0,"SmartEncodeMode":2}}]})";
 
 const CommandCase kCommands[] = {
-    {"PatrolStartRecorded", 40, 3, -1, true, {"GET " + std::string(kPatrols), "PUT " + std::string(kPatrols) + "/3/Start"}, ""},
-    {"PatrolStartPlain", 40, 2, -1, true, {"GET " + std::string(kPatrols), "PUT /LAPI/V1.0/Channels/0/PTZ/Patrols/2/Start"}, ""},
-    {"PatrolStopRecorded", 41, 3, -1, true, {"GET " + std::string(kPatrols), "PUT " + std::string(kPatrols) + "/3/Stop"}, ""},
-    {"PatrolStopPlain", 41, 7, -1, true, {"GET " + std::string(kPatrols), "PUT /LAPI/V1.0/Channels/0/PTZ/Patrols/7/Stop"}, ""},
-    {"RecordPatrolStart", 42, 5, -1, true, {"GET " + std::string(kPatrols), "PUT " + std::string(kPatrols) + "/5/Start"}, ""},
-    {"RecordPatrolStop", 43, 5, -1, true, {"GET " + std::string(kPatrols), "PUT " + std::string(kPatrols) + "/5/Stop"}, ""},
-    {"StartPatrolRecord", 44, 5, -1, true, {"GET " + std::string(kPatrols), "PUT " + std::string(kPatrols) + "/5/StartRecord"}, ""},
-    {"StopPatrolRecord", 45, 5, -1, true, {"GET " + std::string(kPatrols), "PUT " + std::string(kPatrols) + "/5/StopRecord"}, ""},
+    {"PatrolStartRecorded",
+     40,
+     3,
+     -1,
+     true,
+     {"GET " + std::string(kPatrols), "PUT " + std::string(kPatrols) + "/3/Start"},
+     ""},
+    {"PatrolStartPlain",
+     40,
+     2,
+     -1,
+     true,
+     {"GET " + std::string(kPatrols), "PUT /LAPI/V1.0/Channels/0/PTZ/Patrols/2/Start"},
+     ""},
+    {"PatrolStopRecorded",
+     41,
+     3,
+     -1,
+     true,
+     {"GET " + std::string(kPatrols), "PUT " + std::string(kPatrols) + "/3/Stop"},
+     ""},
+    {"PatrolStopPlain",
+     41,
+     7,
+     -1,
+     true,
+     {"GET " + std::string(kPatrols), "PUT /LAPI/V1.0/Channels/0/PTZ/Patrols/7/Stop"},
+     ""},
+    {"RecordPatrolStart",
+     42,
+     5,
+     -1,
+     true,
+     {"GET " + std::string(kPatrols), "PUT " + std::string(kPatrols) + "/5/Start"},
+     ""},
+    {"RecordPatrolStop",
+     43,
+     5,
+     -1,
+     true,
+     {"GET " + std::string(kPatrols), "PUT " + std::string(kPatrols) + "/5/Stop"},
+     ""},
+    {"StartPatrolRecord",
+     44,
+     5,
+     -1,
+     true,
+     {"GET " + std::string(kPatrols), "PUT " + std::string(kPatrols) + "/5/StartRecord"},
+     ""},
+    {"StopPatrolRecord",
+     45,
+     5,
+     -1,
+     true,
+     {"GET " + std::string(kPatrols), "PUT " + std::string(kPatrols) + "/5/StopRecord"},
+     ""},
     {"PtzCapability", 46, 0, -1, true, {"GET " + std::string(kPtzCaps)}, ""},
-    {"EnableAutoTracking", 47, 9, -1, true, {"GET " + std::string(kWorking), "PUT " + std::string(kWorking)}, kEnableBody},
+    {"EnableAutoTracking",
+     47,
+     9,
+     -1,
+     true,
+     {"GET " + std::string(kWorking), "PUT " + std::string(kWorking)},
+     kEnableBody},
     {"DisableAutoTracking", 48, 9, -1, true, {"GET " + std::string(kRule), "PUT " + std::string(kRule)}, kDisableBody},
-    {"BitrateCbrOnDataChannel", 50, 0, 1, true, {"GET " + std::string(kDetail1), "PUT " + std::string(kDetail1)},
+    {"BitrateCbrOnDataChannel",
+     50,
+     0,
+     1,
+     true,
+     {"GET " + std::string(kDetail1), "PUT " + std::string(kDetail1)},
      StreamsWith("1", kS0Cbr.c_str())},
-    {"BitrateVbr", 51, 1, 0, true, {"GET " + std::string(kDetail), "PUT " + std::string(kDetail)},
-     StreamsWith("1", R"({"BitRateType":1,"SmartEncodeMode":0}},{"Enabled":0,"ID":1,"VideoEncodeInfo":{"BitRateType":1,"SmartEncodeMode":0}}]})")},
-    {"BitrateSmartBasic", 52, 0, 0, true, {"GET " + std::string(kDetail), "PUT " + std::string(kDetail)},
-     StreamsWith("1", R"({"BitRateType":1,"SmartEncodeMode":1}},{"Enabled":0,"ID":1,"VideoEncodeInfo":{"BitRateType":0,"SmartEncodeMode":2}}]})")},
-    {"BitrateSmartOff", 53, 1, -1, true, {"GET " + std::string(kDetail), "PUT " + std::string(kDetail)},
-     StreamsWith("1", R"({"BitRateType":1,"SmartEncodeMode":0}},{"Enabled":0,"ID":1,"VideoEncodeInfo":{"BitRateType":0,"SmartEncodeMode":0}}]})")},
+    {"BitrateVbr",
+     51,
+     1,
+     0,
+     true,
+     {"GET " + std::string(kDetail), "PUT " + std::string(kDetail)},
+     StreamsWith(
+         "1",
+         R"({"BitRateType":1,"SmartEncodeMode":0}},{"Enabled":0,"ID":1,"VideoEncodeInfo":{"BitRateType":1,"SmartEncodeMode":0}}]})")},
+    {"BitrateSmartBasic",
+     52,
+     0,
+     0,
+     true,
+     {"GET " + std::string(kDetail), "PUT " + std::string(kDetail)},
+     StreamsWith(
+         "1",
+         R"({"BitRateType":1,"SmartEncodeMode":1}},{"Enabled":0,"ID":1,"VideoEncodeInfo":{"BitRateType":0,"SmartEncodeMode":2}}]})")},
+    {"BitrateSmartOff",
+     53,
+     1,
+     -1,
+     true,
+     {"GET " + std::string(kDetail), "PUT " + std::string(kDetail)},
+     StreamsWith(
+         "1",
+         R"({"BitRateType":1,"SmartEncodeMode":0}},{"Enabled":0,"ID":1,"VideoEncodeInfo":{"BitRateType":0,"SmartEncodeMode":0}}]})")},
     {"BitrateWithoutChannel", 50, 0, -1, false, {}, ""},
     {"BitrateStreamNotListed", 51, 2, 0, false, {"GET " + std::string(kDetail)}, ""},
-    {"RotationNormal", 54, 0, -1, true, {"GET " + std::string(kEnhance), "PUT " + std::string(kEnhance)}, "{\"ImageRotation\":0,\"Sharpness\":50}\n"},
-    {"RotationVertical", 55, 0, -1, true, {"GET " + std::string(kEnhance), "PUT " + std::string(kEnhance)}, "{\"ImageRotation\":1,\"Sharpness\":50}\n"},
-    {"RotationHorizontal", 56, 0, -1, true, {"GET " + std::string(kEnhance), "PUT " + std::string(kEnhance)}, "{\"ImageRotation\":2,\"Sharpness\":50}\n"},
-    {"RotationBoth", 57, 0, -1, true, {"GET " + std::string(kEnhance), "PUT " + std::string(kEnhance)}, "{\"ImageRotation\":3,\"Sharpness\":50}\n"},
-    {"RotationRight90", 58, 0, -1, true, {"GET " + std::string(kEnhance), "PUT " + std::string(kEnhance)}, "{\"ImageRotation\":4,\"Sharpness\":50}\n"},
-    {"RotationLeft90", 59, 0, -1, true, {"GET " + std::string(kEnhance), "PUT " + std::string(kEnhance)}, "{\"ImageRotation\":5,\"Sharpness\":50}\n"},
+    {"RotationNormal",
+     54,
+     0,
+     -1,
+     true,
+     {"GET " + std::string(kEnhance), "PUT " + std::string(kEnhance)},
+     "{\"ImageRotation\":0,\"Sharpness\":50}\n"},
+    {"RotationVertical",
+     55,
+     0,
+     -1,
+     true,
+     {"GET " + std::string(kEnhance), "PUT " + std::string(kEnhance)},
+     "{\"ImageRotation\":1,\"Sharpness\":50}\n"},
+    {"RotationHorizontal",
+     56,
+     0,
+     -1,
+     true,
+     {"GET " + std::string(kEnhance), "PUT " + std::string(kEnhance)},
+     "{\"ImageRotation\":2,\"Sharpness\":50}\n"},
+    {"RotationBoth",
+     57,
+     0,
+     -1,
+     true,
+     {"GET " + std::string(kEnhance), "PUT " + std::string(kEnhance)},
+     "{\"ImageRotation\":3,\"Sharpness\":50}\n"},
+    {"RotationRight90",
+     58,
+     0,
+     -1,
+     true,
+     {"GET " + std::string(kEnhance), "PUT " + std::string(kEnhance)},
+     "{\"ImageRotation\":4,\"Sharpness\":50}\n"},
+    {"RotationLeft90",
+     59,
+     0,
+     -1,
+     true,
+     {"GET " + std::string(kEnhance), "PUT " + std::string(kEnhance)},
+     "{\"ImageRotation\":5,\"Sharpness\":50}\n"},
     {"RotationStatus", 60, 0, -1, true, {"GET " + std::string(kEnhance)}, ""},
     {"BitrateType", 61, 1, -1, true, {"GET " + std::string(kDetail)}, ""},
     {"StreamCount", 62, 0, -1, true, {"GET " + std::string(kCaps)}, ""},
     {"ResolutionList", 63, 0, -1, true, {"GET " + std::string(kCaps)}, ""},
-    {"EnableStream", 64, 1, -1, true, {"GET " + std::string(kDetail), "PUT " + std::string(kDetail)},
-     StreamsWith("1", R"({"BitRateType":1,"SmartEncodeMode":0}},{"Enabled":1,"ID":1,"VideoEncodeInfo":{"BitRateType":0,"SmartEncodeMode":2}}]})")},
-    {"EnableStreamNotListedSendsDocumentBack", 64, 5, -1, true, {"GET " + std::string(kDetail), "PUT " + std::string(kDetail)},
-     StreamsWith("1", R"({"BitRateType":1,"SmartEncodeMode":0}},{"Enabled":0,"ID":1,"VideoEncodeInfo":{"BitRateType":0,"SmartEncodeMode":2}}]})")},
+    {"EnableStream",
+     64,
+     1,
+     -1,
+     true,
+     {"GET " + std::string(kDetail), "PUT " + std::string(kDetail)},
+     StreamsWith(
+         "1",
+         R"({"BitRateType":1,"SmartEncodeMode":0}},{"Enabled":1,"ID":1,"VideoEncodeInfo":{"BitRateType":0,"SmartEncodeMode":2}}]})")},
+    {"EnableStreamNotListedSendsDocumentBack",
+     64,
+     5,
+     -1,
+     true,
+     {"GET " + std::string(kDetail), "PUT " + std::string(kDetail)},
+     StreamsWith(
+         "1",
+         R"({"BitRateType":1,"SmartEncodeMode":0}},{"Enabled":0,"ID":1,"VideoEncodeInfo":{"BitRateType":0,"SmartEncodeMode":2}}]})")},
     {"NetworkInterfaces", 404, 0, -1, true, {"GET " + std::string(kInterfaces)}, ""},
     {"SetNetworkInterfacesIsNotSupported", 405, 0, -1, false, {}, ""},
     {"UnknownIdZero", 0, 0, -1, false, {}, ""},
@@ -121,136 +252,137 @@ const CommandCase kCommands[] = {
 class LapiCommandTest : public ::testing::TestWithParam<CommandCase> {};
 
 void Fill(LapiRequest& request, const FakeLapiCamera& camera, std::int32_t id, std::int32_t number) {
-    request.host = "127.0.0.1";
-    request.port = camera.Port();
-    request.userName = FakeLapiCamera::kUser;
-    request.password = FakeLapiCamera::kPassword;
-    request.commandId = id;
-    request.number = number;
+  request.host = "127.0.0.1";
+  request.port = camera.Port();
+  request.userName = FakeLapiCamera::kUser;
+  request.password = FakeLapiCamera::kPassword;
+  request.commandId = id;
+  request.number = number;
 }
 
 std::string PutBodyText(const FakeLapiCamera& camera) {
-    for (const RecordedRequest& request : camera.Requests())
-        if (request.requestLine.rfind("PUT ", 0) == 0 && request.Header("Authorization") != "<absent>")
-            return request.body.substr(0, strnlen(request.body.data(), request.body.size()));
-    return "<no PUT>";
+  for (const RecordedRequest& request : camera.Requests())
+    if (request.requestLine.rfind("PUT ", 0) == 0 && request.Header("Authorization") != "<absent>")
+      return request.body.substr(0, strnlen(request.body.data(), request.body.size()));
+  return "<no PUT>";
 }
 
 }  // namespace
 
 TEST_P(LapiCommandTest, SendsWhatTheCommandSaysAndAnswersOnce) {
-    const CommandCase& c = GetParam();
-    FakeLapiCamera camera(Documents());
-    LapiRequest request;
-    Fill(request, camera, c.id, c.number);
-    std::int32_t channel = c.channelData;
-    if (c.channelData >= 0) request.data = &channel;
+  const CommandCase& c = GetParam();
+  FakeLapiCamera camera(Documents());
+  LapiRequest request;
+  Fill(request, camera, c.id, c.number);
+  std::int32_t channel = c.channelData;
+  if (c.channelData >= 0) request.data = &channel;
 
-    EXPECT_EQ(ExecuteUniviewAPI(GetUniviewAPIMap(), &request), c.expected);
-    EXPECT_EQ(camera.Answered(), c.answered);
-    // Every resource costs one unauthenticated request and one Digest answer, never more.
-    EXPECT_EQ(camera.Requests().size(), 2 * c.answered.size());
-    if (!c.putBody.empty()) {
-        EXPECT_EQ(PutBodyText(camera), c.putBody);
-        for (const RecordedRequest& sent : camera.Requests()) {
-            if (sent.requestLine.rfind("PUT ", 0) == 0) {
-                EXPECT_EQ(sent.body.size(), kLapiBodyBytes);
-            }
-        }
+  EXPECT_EQ(ExecuteUniviewAPI(GetUniviewAPIMap(), &request), c.expected);
+  EXPECT_EQ(camera.Answered(), c.answered);
+  // Every resource costs one unauthenticated request and one Digest answer, never more.
+  EXPECT_EQ(camera.Requests().size(), 2 * c.answered.size());
+  if (!c.putBody.empty()) {
+    EXPECT_EQ(PutBodyText(camera), c.putBody);
+    for (const RecordedRequest& sent : camera.Requests()) {
+      if (sent.requestLine.rfind("PUT ", 0) == 0) {
+        EXPECT_EQ(sent.body.size(), kLapiBodyBytes);
+      }
     }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, LapiCommandTest, ::testing::ValuesIn(kCommands),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LapiCommands, QueriesStoreTheirResults) {
-    FakeLapiCamera camera(Documents());
-    const auto run = [&](std::int32_t id, std::int32_t number, LapiRequest& request) {
-        Fill(request, camera, id, number);
-        return ExecuteUniviewAPI(GetUniviewAPIMap(), &request);
-    };
-    LapiRequest rotation;
-    rotation.result = -1;
-    EXPECT_TRUE(run(60, 0, rotation));
-    EXPECT_EQ(rotation.result, 4);
-    LapiRequest bitrate;
-    EXPECT_TRUE(run(61, 1, bitrate));
-    EXPECT_EQ(bitrate.result, 2);  // a smart encode mode is on
-    LapiRequest count;
-    EXPECT_TRUE(run(62, 0, count));
-    EXPECT_EQ(count.result, 3);
-    LapiRequest modes;
-    EXPECT_TRUE(run(63, 0, modes));
-    ASSERT_EQ(modes.videoModes.size(), 3u);
-    EXPECT_EQ(modes.videoModes[1].width, 1920);
-    EXPECT_EQ(modes.videoModes[1].frameRate, 30);
-    LapiRequest patrols;
-    EXPECT_TRUE(run(40, 3, patrols));
-    EXPECT_EQ(patrols.recordedPatrolFlags[3], 1);
-    EXPECT_EQ(patrols.recordedPatrolFlags[2], 0);
+  FakeLapiCamera camera(Documents());
+  const auto run = [&](std::int32_t id, std::int32_t number, LapiRequest& request) {
+    Fill(request, camera, id, number);
+    return ExecuteUniviewAPI(GetUniviewAPIMap(), &request);
+  };
+  LapiRequest rotation;
+  rotation.result = -1;
+  EXPECT_TRUE(run(60, 0, rotation));
+  EXPECT_EQ(rotation.result, 4);
+  LapiRequest bitrate;
+  EXPECT_TRUE(run(61, 1, bitrate));
+  EXPECT_EQ(bitrate.result, 2);  // a smart encode mode is on
+  LapiRequest count;
+  EXPECT_TRUE(run(62, 0, count));
+  EXPECT_EQ(count.result, 3);
+  LapiRequest modes;
+  EXPECT_TRUE(run(63, 0, modes));
+  ASSERT_EQ(modes.videoModes.size(), 3u);
+  EXPECT_EQ(modes.videoModes[1].width, 1920);
+  EXPECT_EQ(modes.videoModes[1].frameRate, 30);
+  LapiRequest patrols;
+  EXPECT_TRUE(run(40, 3, patrols));
+  EXPECT_EQ(patrols.recordedPatrolFlags[3], 1);
+  EXPECT_EQ(patrols.recordedPatrolFlags[2], 0);
 }
 
 TEST(LapiCommands, CaptureModeFetchesModesOnceAndPutsTheFirstThatFits) {
-    FakeLapiCamera camera(Documents());
-    LapiRequest request;
-    Fill(request, camera, 65, 0);
-    std::int32_t wanted[2] = {2000, 2000};
-    request.data = wanted;
-    EXPECT_TRUE(ExecuteUniviewAPI(GetUniviewAPIMap(), &request));
-    EXPECT_EQ(camera.Answered(), (std::vector<std::string>{"GET " + std::string(kMode), "GET " + std::string(kCaps),
-                                                           "PUT " + std::string(kMode)}));
-    EXPECT_EQ(PutBodyText(camera), "{\"FrameRate\":30,\"Resolution\":{\"Height\":1080,\"Width\":1920}}\n");
+  FakeLapiCamera camera(Documents());
+  LapiRequest request;
+  Fill(request, camera, 65, 0);
+  std::int32_t wanted[2] = {2000, 2000};
+  request.data = wanted;
+  EXPECT_TRUE(ExecuteUniviewAPI(GetUniviewAPIMap(), &request));
+  EXPECT_EQ(camera.Answered(), (std::vector<std::string>{"GET " + std::string(kMode), "GET " + std::string(kCaps),
+                                                         "PUT " + std::string(kMode)}));
+  EXPECT_EQ(PutBodyText(camera), "{\"FrameRate\":30,\"Resolution\":{\"Height\":1080,\"Width\":1920}}\n");
 
-    // The same request again: its modes are known, no capabilities are fetched.
-    EXPECT_TRUE(ExecuteUniviewAPI(GetUniviewAPIMap(), &request));
-    EXPECT_EQ(camera.Answered().size(), 5u);
-    EXPECT_EQ(camera.Answered()[3], "GET " + std::string(kMode));
-    EXPECT_EQ(camera.Answered()[4], "PUT " + std::string(kMode));
+  // The same request again: its modes are known, no capabilities are fetched.
+  EXPECT_TRUE(ExecuteUniviewAPI(GetUniviewAPIMap(), &request));
+  EXPECT_EQ(camera.Answered().size(), 5u);
+  EXPECT_EQ(camera.Answered()[3], "GET " + std::string(kMode));
+  EXPECT_EQ(camera.Answered()[4], "PUT " + std::string(kMode));
 }
 
 TEST(LapiCommands, RecordQueriesFillTheCallersRecords) {
-    FakeLapiCamera camera(Documents());
-    camera.Resources().SetDocument(kDetail, R"({"Num":2,"VideoStreamInfos":[{"ID":0,"Enabled":1,"VideoEncodeInfo":)"
-                                            R"({"EncodeFormat":1,"Resolution":{"Width":1920,"Height":1080},"BitRate":4096}},)"
-                                            R"({"ID":1,"Enabled":"yes"}]})");
-    LapiRequest request;
-    Fill(request, camera, 410, 0);
-    LapiStreamInfoList list{};
-    list.streams[1].enabled = 77;
-    request.data = &list;
-    EXPECT_TRUE(ExecuteUniviewAPI(GetUniviewAPIMap(), &request));
-    EXPECT_EQ(list.count, 2);
-    EXPECT_STREQ(list.status.responseString, "Succeed");
-    EXPECT_EQ(list.streams[0].width, 1920);
-    EXPECT_EQ(list.streams[0].bitRate, 4096);
-    EXPECT_EQ(list.streams[1].id, 1);
-    EXPECT_EQ(list.streams[1].enabled, 77);  // a text is no integer: the caller's value stays
+  FakeLapiCamera camera(Documents());
+  camera.Resources().SetDocument(kDetail,
+                                 R"({"Num":2,"VideoStreamInfos":[{"ID":0,"Enabled":1,"VideoEncodeInfo":)"
+                                 R"({"EncodeFormat":1,"Resolution":{"Width":1920,"Height":1080},"BitRate":4096}},)"
+                                 R"({"ID":1,"Enabled":"yes"}]})");
+  LapiRequest request;
+  Fill(request, camera, 410, 0);
+  LapiStreamInfoList list{};
+  list.streams[1].enabled = 77;
+  request.data = &list;
+  EXPECT_TRUE(ExecuteUniviewAPI(GetUniviewAPIMap(), &request));
+  EXPECT_EQ(list.count, 2);
+  EXPECT_STREQ(list.status.responseString, "Succeed");
+  EXPECT_EQ(list.streams[0].width, 1920);
+  EXPECT_EQ(list.streams[0].bitRate, 4096);
+  EXPECT_EQ(list.streams[1].id, 1);
+  EXPECT_EQ(list.streams[1].enabled, 77);  // a text is no integer: the caller's value stays
 
-    LapiRequest capabilities;
-    Fill(capabilities, camera, 412, 0);
-    auto record = std::make_unique<LapiVideoCapabilityRecord>();
-    capabilities.data = record.get();
-    EXPECT_TRUE(ExecuteUniviewAPI(GetUniviewAPIMap(), &capabilities));
-    EXPECT_EQ(record->streamCapabilityNum, 3);
-    EXPECT_EQ(record->videoModeNum, 3);
-    EXPECT_EQ(record->videoModes[2][0], 1280);
-    EXPECT_EQ(record->videoModes[2][1], 720);
+  LapiRequest capabilities;
+  Fill(capabilities, camera, 412, 0);
+  auto record = std::make_unique<LapiVideoCapabilityRecord>();
+  capabilities.data = record.get();
+  EXPECT_TRUE(ExecuteUniviewAPI(GetUniviewAPIMap(), &capabilities));
+  EXPECT_EQ(record->streamCapabilityNum, 3);
+  EXPECT_EQ(record->videoModeNum, 3);
+  EXPECT_EQ(record->videoModes[2][0], 1280);
+  EXPECT_EQ(record->videoModes[2][1], 720);
 
-    LapiRequest withoutRecord;
-    Fill(withoutRecord, camera, 410, 0);
-    EXPECT_FALSE(ExecuteUniviewAPI(GetUniviewAPIMap(), &withoutRecord));
-    withoutRecord.commandId = 412;
-    EXPECT_TRUE(ExecuteUniviewAPI(GetUniviewAPIMap(), &withoutRecord));
+  LapiRequest withoutRecord;
+  Fill(withoutRecord, camera, 410, 0);
+  EXPECT_FALSE(ExecuteUniviewAPI(GetUniviewAPIMap(), &withoutRecord));
+  withoutRecord.commandId = 412;
+  EXPECT_TRUE(ExecuteUniviewAPI(GetUniviewAPIMap(), &withoutRecord));
 }
 
 // A camera that refuses the resource (StatusCode -1) or sends a document of the wrong shape gets no
 // PUT, and the command answers false.
 struct RefusalCase {
-    const char* name;
-    std::int32_t id;
-    const char* path;
-    int statusCode;        // 0: the document below instead
-    const char* document;
+  const char* name;
+  std::int32_t id;
+  const char* path;
+  int statusCode;  // 0: the document below instead
+  const char* document;
 };
 
 const RefusalCase kRefusals[] = {
@@ -274,49 +406,51 @@ const RefusalCase kRefusals[] = {
 class LapiRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(LapiRefusalTest, AnswersFalseWithoutAPut) {
-    const RefusalCase& c = GetParam();
-    FakeLapiCamera camera(Documents());
-    if (c.statusCode != 0) camera.Resources().SetStatusCode(c.path, c.statusCode);
-    else camera.Resources().SetDocument(c.path, c.document);
-    LapiRequest request;
-    Fill(request, camera, c.id, 0);
-    EXPECT_FALSE(ExecuteUniviewAPI(GetUniviewAPIMap(), &request));
-    for (const std::string& answered : camera.Answered()) EXPECT_EQ(answered.rfind("PUT ", 0), std::string::npos);
+  const RefusalCase& c = GetParam();
+  FakeLapiCamera camera(Documents());
+  if (c.statusCode != 0)
+    camera.Resources().SetStatusCode(c.path, c.statusCode);
+  else
+    camera.Resources().SetDocument(c.path, c.document);
+  LapiRequest request;
+  Fill(request, camera, c.id, 0);
+  EXPECT_FALSE(ExecuteUniviewAPI(GetUniviewAPIMap(), &request));
+  for (const std::string& answered : camera.Answered()) EXPECT_EQ(answered.rfind("PUT ", 0), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, LapiRefusalTest, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LapiCommands, ARotationWhosePutFailsAnswersFalse) {
-    // A camera that serves the image settings without authentication but refuses to store them.
-    RecordingHttpServer server([](const RecordedRequest& request, int) {
-        if (request.requestLine.rfind("GET ", 0) == 0)
-            return MakeReply(200, "OK", {}, R"({"Response":{"StatusCode":0,"Data":{"ImageRotation":0}}})");
-        return MakeReply(500, "Internal Server Error", {}, "");
-    });
-    LapiRequest request;
-    request.host = "127.0.0.1";
-    request.port = server.Port();
-    request.commandId = 58;
-    EXPECT_FALSE(ExecuteUniviewAPI(GetUniviewAPIMap(), &request));
-    ASSERT_EQ(server.Requests().size(), 2u);
-    EXPECT_EQ(MethodAndPath(server.Requests()[1]), "PUT /LAPI/V1.0/Channels/0/Image/Enhance");
+  // A camera that serves the image settings without authentication but refuses to store them.
+  RecordingHttpServer server([](const RecordedRequest& request, int) {
+    if (request.requestLine.rfind("GET ", 0) == 0)
+      return MakeReply(200, "OK", {}, R"({"Response":{"StatusCode":0,"Data":{"ImageRotation":0}}})");
+    return MakeReply(500, "Internal Server Error", {}, "");
+  });
+  LapiRequest request;
+  request.host = "127.0.0.1";
+  request.port = server.Port();
+  request.commandId = 58;
+  EXPECT_FALSE(ExecuteUniviewAPI(GetUniviewAPIMap(), &request));
+  ASSERT_EQ(server.Requests().size(), 2u);
+  EXPECT_EQ(MethodAndPath(server.Requests()[1]), "PUT /LAPI/V1.0/Channels/0/Image/Enhance");
 }
 
 TEST(LapiCommands, ARequestFromAConnectRecordPointsIntoIt) {
-    ConnectInfo info{};
-    std::strcpy(info.host, "10.0.0.9");
-    info.onvifPort = 8080;
-    std::strcpy(info.user, "u");
-    std::strcpy(info.password, "p");
-    LapiRequest request;
-    std::memset(request.body, 'x', sizeof request.body);
-    EXPECT_FALSE(InitLapiRequestFromConnectInfo(request, nullptr));
-    ASSERT_TRUE(InitLapiRequestFromConnectInfo(request, &info));
-    EXPECT_EQ(request.host, info.host);
-    EXPECT_EQ(request.port, 8080);
-    EXPECT_EQ(request.userName, info.user);
-    EXPECT_EQ(request.password, info.password);
-    EXPECT_EQ(request.body[0], '\0');
-    EXPECT_EQ(request.body[sizeof request.body - 1], '\0');
+  ConnectInfo info{};
+  std::strcpy(info.host, "10.0.0.9");
+  info.onvifPort = 8080;
+  std::strcpy(info.user, "u");
+  std::strcpy(info.password, "p");
+  LapiRequest request;
+  std::memset(request.body, 'x', sizeof request.body);
+  EXPECT_FALSE(InitLapiRequestFromConnectInfo(request, nullptr));
+  ASSERT_TRUE(InitLapiRequestFromConnectInfo(request, &info));
+  EXPECT_EQ(request.host, info.host);
+  EXPECT_EQ(request.port, 8080);
+  EXPECT_EQ(request.userName, info.user);
+  EXPECT_EQ(request.password, info.password);
+  EXPECT_EQ(request.body[0], '\0');
+  EXPECT_EQ(request.body[sizeof request.body - 1], '\0');
 }

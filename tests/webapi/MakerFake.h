@@ -17,31 +17,31 @@
 namespace webapi_test {
 
 class MakerFake {
-public:
-    MakerFake();
+ public:
+  MakerFake();
 
-    // Answers "VERB /path?query" with status 200 and the body (replacing an earlier answer).
-    void Answer(const std::string& verbAndPath, const std::string& body, std::vector<std::string> headers = {});
-    // Answers with a scripted reply of any status.
-    void AnswerWith(const std::string& verbAndPath, ScriptedReply reply);
+  // Answers "VERB /path?query" with status 200 and the body (replacing an earlier answer).
+  void Answer(const std::string& verbAndPath, const std::string& body, std::vector<std::string> headers = {});
+  // Answers with a scripted reply of any status.
+  void AnswerWith(const std::string& verbAndPath, ScriptedReply reply);
 
-    // Requests to this path must answer a Digest challenge (realm, nonce) with the password; a request
-    // without a valid answer gets 401 with the challenge.
-    void RequireDigest(const std::string& verbAndPath, const std::string& password);
+  // Requests to this path must answer a Digest challenge (realm, nonce) with the password; a request
+  // without a valid answer gets 401 with the challenge.
+  void RequireDigest(const std::string& verbAndPath, const std::string& password);
 
-    int Port() const { return server_.Port(); }
-    // The requests received so far, in order.
-    std::vector<RecordedRequest> Requests() const { return server_.Requests(); }
-    // The requests whose request line names this verb and path.
-    std::vector<RecordedRequest> RequestsTo(const std::string& verbAndPath) const;
-    // "VERB /path" of every request, in order.
-    std::vector<std::string> Lines() const;
+  int Port() const { return server_.Port(); }
+  // The requests received so far, in order.
+  std::vector<RecordedRequest> Requests() const { return server_.Requests(); }
+  // The requests whose request line names this verb and path.
+  std::vector<RecordedRequest> RequestsTo(const std::string& verbAndPath) const;
+  // "VERB /path" of every request, in order.
+  std::vector<std::string> Lines() const;
 
-private:
-    mutable std::mutex mutex_;
-    std::map<std::string, ScriptedReply> replies_;
-    std::map<std::string, std::string> digestPasswords_;
-    RecordingHttpServer server_;
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, ScriptedReply> replies_;
+  std::map<std::string, std::string> digestPasswords_;
+  RecordingHttpServer server_;
 };
 
 // The challenge a Digest-protected path of the fake issues.
@@ -50,16 +50,16 @@ inline constexpr const char* kFakeNonce = "a1b2c3d4e5f60718";
 
 // A host's text buffer for the capability text, filled with 'x' so that an untouched buffer shows.
 struct HostTextBuffer {
-    explicit HostTextBuffer(std::size_t size) : bytes(size, 'x') {
-        info.buffer = bytes.data();
-        info.bufferSize = static_cast<std::uint32_t>(size);
-    }
-    bool Untouched() const { return bytes.front() == 'x'; }
-    // The text up to its zero (the whole buffer when it holds none).
-    std::string Text() const { return std::string(bytes.data(), strnlen(bytes.data(), bytes.size())); }
+  explicit HostTextBuffer(std::size_t size) : bytes(size, 'x') {
+    info.buffer = bytes.data();
+    info.bufferSize = static_cast<std::uint32_t>(size);
+  }
+  bool Untouched() const { return bytes.front() == 'x'; }
+  // The text up to its zero (the whole buffer when it holds none).
+  std::string Text() const { return std::string(bytes.data(), strnlen(bytes.data(), bytes.size())); }
 
-    std::vector<char> bytes;
-    ProfileInfoBuffer info{};
+  std::vector<char> bytes;
+  ProfileInfoBuffer info{};
 };
 
 // The text of a checked-in golden file of the adapter tests.
@@ -68,13 +68,13 @@ std::string GoldenText(const std::string& name);
 // Asks the adapter for its capability text and compares it with the golden file.
 template <typename Adapter>
 void ExpectGoldenCapabilityText(Adapter& adapter, const std::string& goldenName) {
-    // Room for every golden text.
-    constexpr std::size_t kTextBytes = 16384;
-    HostTextBuffer host(kTextBytes);
-    ASSERT_TRUE(adapter.GetProfileInfo(&host.info));
-    const std::string golden = GoldenText(goldenName);
-    EXPECT_EQ(golden, host.Text());
-    EXPECT_EQ(golden.size() + 1, host.info.neededSize);
+  // Room for every golden text.
+  constexpr std::size_t kTextBytes = 16384;
+  HostTextBuffer host(kTextBytes);
+  ASSERT_TRUE(adapter.GetProfileInfo(&host.info));
+  const std::string golden = GoldenText(goldenName);
+  EXPECT_EQ(golden, host.Text());
+  EXPECT_EQ(golden.size() + 1, host.info.neededSize);
 }
 
 // "VERB /path?query" of a request line.

@@ -13,20 +13,20 @@
 namespace webapi_test {
 
 struct RecordedRequest {
-    std::string requestLine;               // "GET /x HTTP/1.0", without its line end
-    std::vector<std::string> headerLines;  // each header line as sent, without its line end
-    std::string body;                      // exactly Content-Length bytes when one was sent
+  std::string requestLine;               // "GET /x HTTP/1.0", without its line end
+  std::vector<std::string> headerLines;  // each header line as sent, without its line end
+  std::string body;                      // exactly Content-Length bytes when one was sent
 
-    // Value of the first header with this field name (case ignored), or "<absent>".
-    std::string Header(const std::string& name) const;
-    // Number of header lines with this field name.
-    int CountHeader(const std::string& name) const;
+  // Value of the first header with this field name (case ignored), or "<absent>".
+  std::string Header(const std::string& name) const;
+  // Number of header lines with this field name.
+  int CountHeader(const std::string& name) const;
 };
 
 struct ScriptedReply {
-    std::string bytes;       // sent as they stand
-    bool silent = false;     // send nothing and keep the connection open until the client leaves
-    bool holdOpen = false;   // after sending, keep the connection open until the client leaves
+  std::string bytes;      // sent as they stand
+  bool silent = false;    // send nothing and keep the connection open until the client leaves
+  bool holdOpen = false;  // after sending, keep the connection open until the client leaves
 };
 
 // A reply with a status line, header lines (each without line end) and a body; adds Content-Length
@@ -36,52 +36,52 @@ ScriptedReply MakeReply(int status, const std::string& reason, std::vector<std::
 
 // A listening socket on 127.0.0.1 at a free port and the pipe that wakes its accept loop.
 struct LoopbackListener {
-    int listener = -1;
-    int port = 0;
-    int wakeRead = -1;
-    int wakeWrite = -1;
+  int listener = -1;
+  int port = 0;
+  int wakeRead = -1;
+  int wakeWrite = -1;
 };
 // Opens one; throws std::runtime_error when it cannot.
 LoopbackListener OpenLoopbackListener();
 
 class RecordingHttpServer {
-public:
-    using Script = std::function<ScriptedReply(const RecordedRequest& request, int index)>;
+ public:
+  using Script = std::function<ScriptedReply(const RecordedRequest& request, int index)>;
 
-    explicit RecordingHttpServer(Script script);
-    ~RecordingHttpServer();
-    RecordingHttpServer(const RecordingHttpServer&) = delete;
-    RecordingHttpServer& operator=(const RecordingHttpServer&) = delete;
+  explicit RecordingHttpServer(Script script);
+  ~RecordingHttpServer();
+  RecordingHttpServer(const RecordingHttpServer&) = delete;
+  RecordingHttpServer& operator=(const RecordingHttpServer&) = delete;
 
-    int Port() const { return port_; }
-    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    // The requests received so far, in order.
-    std::vector<RecordedRequest> Requests() const;
-    // Waits until count requests have arrived or the time is up.
-    bool WaitForRequests(std::size_t count, std::chrono::milliseconds within) const;
+  int Port() const { return port_; }
+  std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // The requests received so far, in order.
+  std::vector<RecordedRequest> Requests() const;
+  // Waits until count requests have arrived or the time is up.
+  bool WaitForRequests(std::size_t count, std::chrono::milliseconds within) const;
 
-private:
-    void Run();
-    void Serve(int connection);
-    bool WaitReadable(int fd, int timeoutMs) const;
+ private:
+  void Run();
+  void Serve(int connection);
+  bool WaitReadable(int fd, int timeoutMs) const;
 
-    Script script_;
-    int listener_ = -1;
-    int wakeRead_ = -1;
-    int wakeWrite_ = -1;
-    int port_ = 0;
-    mutable std::mutex mutex_;
-    mutable std::condition_variable arrived_;
-    std::vector<RecordedRequest> requests_;
-    std::thread thread_;
+  Script script_;
+  int listener_ = -1;
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+  int port_ = 0;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable arrived_;
+  std::vector<RecordedRequest> requests_;
+  std::thread thread_;
 };
 
 // Server side of HTTP Digest: issues a challenge and checks an answer with OpenSSL's MD5.
 struct DigestCheck {
-    bool valid = false;      // the response matches user, password, method and uri
-    std::string nc;          // the nonce count the client sent
-    std::string uri;         // the uri member
-    std::string username;    // the username member
+  bool valid = false;    // the response matches user, password, method and uri
+  std::string nc;        // the nonce count the client sent
+  std::string uri;       // the uri member
+  std::string username;  // the username member
 };
 
 // The WWW-Authenticate line of a challenge (without line end).

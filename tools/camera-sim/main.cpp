@@ -19,9 +19,10 @@ namespace {
 constexpr const char* kUsage =
     "usage: camera-sim [--port P] [--user NAME] [--password TEXT] [--auth none|digest|wsse|any]\n"
     "                  [--clock-offset SECONDS] [--scenario FILE] [--log FILE] [--rtsp-port P]\n"
-    "                  [--video-size WIDTHxHEIGHT] [--video-fps F] [--video-profile test|camera] [--backchannel-file FILE]\n";
-constexpr int kExitUsage = 2;    // bad command line
-constexpr int kExitStartup = 1;  // could not serve
+    "                  [--video-size WIDTHxHEIGHT] [--video-fps F] [--video-profile test|camera] [--backchannel-file "
+    "FILE]\n";
+constexpr int kExitUsage = 2;            // bad command line
+constexpr int kExitStartup = 1;          // could not serve
 constexpr int64_t kMaxVideoSide = 4096;  // largest served picture side the test source is asked for
 constexpr int64_t kMaxVideoFps = 240;    // highest served frame rate
 

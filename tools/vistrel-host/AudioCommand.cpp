@@ -54,8 +54,10 @@ int RunAudioSteps(IVistrelAudio* audio, const std::string& text) {
       const int command = step.Int("command", CMD_VS_ENABLE_AUDIO_BACKCHANNEL);
       int32_t value = step.Int("value", 1);
       extra["command"] = command;
-      if (step.Has("null")) extra["null"] = true;
-      else extra["value"] = value;
+      if (step.Has("null"))
+        extra["null"] = true;
+      else
+        extra["value"] = value;
       PrintStepResult("Extend", audio->Extend(command, step.Has("null") ? nullptr : &value, 0), extra);
     } else if (step.verb == "send" && step.Has("null")) {
       PrintStepResult("SendAudioData(null)", audio->SendAudioData(nullptr), extra);

@@ -25,11 +25,11 @@ constexpr int kDefaultOnvifPort = 80;
 // Every camera's result within this bound: the plug-in bounds each ONVIF request at 10 s and a
 // connect makes a handful of them, however many cameras connect at once.
 constexpr auto kAllConnectedWait = std::chrono::seconds(60);
-constexpr int kDefaultCount = 200;          // cameras of "many" unless --count says
-constexpr int kDefaultStreams = 32;         // cameras of "streams" unless --cameras says
-constexpr int kDefaultFrames = 250;         // frames per stream unless --frames says
-constexpr int kDefaultSeconds = 60;         // bound of a "streams" run unless --seconds says
-constexpr int kDefaultGop = 25;             // the simulator's key-frame interval (its frame rate) unless --gop says
+constexpr int kDefaultCount = 200;   // cameras of "many" unless --count says
+constexpr int kDefaultStreams = 32;  // cameras of "streams" unless --cameras says
+constexpr int kDefaultFrames = 250;  // frames per stream unless --frames says
+constexpr int kDefaultSeconds = 60;  // bound of a "streams" run unless --seconds says
+constexpr int kDefaultGop = 25;      // the simulator's key-frame interval (its frame rate) unless --gop says
 
 std::string Arg(const HostArgs& args, const std::string& key, const std::string& fallback = "") {
   auto it = args.find(key);
@@ -171,7 +171,8 @@ double ConnectAll(PluginModule& plugin, const HostArgs& args, std::vector<std::u
   for (auto& camera : cameras) {
     Camera& c = *camera;
     if (c.index < 0) continue;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     c.result = c.status.WaitForStatus(std::max(left, std::chrono::milliseconds(0)));
     if (c.Connected() && c.callback) c.object->RegCallback(c.callback);
     if (const auto ms = c.status.ConnectMs()) {
@@ -236,7 +237,8 @@ int CmdStreams(PluginModule& plugin, const std::string&, const HostArgs& args) {
   std::vector<std::unique_ptr<StreamCallback>> callbacks;
   std::vector<std::unique_ptr<Camera>> cameras;
   for (int i = 0; i < count; ++i) {
-    callbacks.push_back(std::make_unique<StreamCallback>(progress, static_cast<uint64_t>(frames), static_cast<uint64_t>(gop)));
+    callbacks.push_back(
+        std::make_unique<StreamCallback>(progress, static_cast<uint64_t>(frames), static_cast<uint64_t>(gop)));
     cameras.push_back(std::make_unique<Camera>());
     cameras.back()->callback = callbacks.back().get();
   }

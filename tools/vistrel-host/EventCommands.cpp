@@ -22,12 +22,12 @@ namespace {
 
 constexpr int kDefaultOnvifPort = 80;
 constexpr auto kConnectResultWait = std::chrono::seconds(60);  // a connect makes a handful of 10 s requests
-constexpr size_t kMotionRegionEntries = 4096;   // room for every cell of the largest grid a camera offers
+constexpr size_t kMotionRegionEntries = 4096;  // room for every cell of the largest grid a camera offers
 constexpr size_t kMotionEntryBytes = 12;
-constexpr uint8_t kGuardByte = 0xAB;            // fill of host memory the plug-in must not write
-constexpr size_t kGuardBytes = 256;             // guard area after a host record
-constexpr size_t kUserListEntries = 32;         // room of the user list record
-constexpr size_t kGenericRecordBytes = 4096;    // record of commands without a dedicated shape
+constexpr uint8_t kGuardByte = 0xAB;          // fill of host memory the plug-in must not write
+constexpr size_t kGuardBytes = 256;           // guard area after a host record
+constexpr size_t kUserListEntries = 32;       // room of the user list record
+constexpr size_t kGenericRecordBytes = 4096;  // record of commands without a dedicated shape
 // The first event comes with the first pull cycle, moments after the connect.
 constexpr auto kBlockedEventWait = std::chrono::seconds(30);
 
@@ -125,7 +125,8 @@ class EventPrinter final : public HostObjectCallback {
       v["json_length"] = p.jsonLength;
       v["maker"] = Fixed(p.maker, sizeof p.maker);
       v["model"] = Fixed(p.model, sizeof p.model);
-      v["json"] = std::string(reinterpret_cast<const char*>(bytes) + kEventJsonHeaderSize, length - kEventJsonHeaderSize);
+      v["json"] =
+          std::string(reinterpret_cast<const char*>(bytes) + kEventJsonHeaderSize, length - kEventJsonHeaderSize);
     } else if (length == sizeof(TopicEventPacket)) {
       TopicEventPacket p;
       std::memcpy(&p, bytes, sizeof p);
@@ -437,9 +438,7 @@ int ConnAction(IVistrelObject& camera, const HostArgs& args) {
     }
     case CMD_VS_REBOOT:
     case CMD_VS_REBOOT2:
-    case CMD_VS_LOAD_DEFAULT:
-      ok = connection->Extend(command, nullptr, 0);
-      break;
+    case CMD_VS_LOAD_DEFAULT: ok = connection->Extend(command, nullptr, 0); break;
     default: {
       std::vector<uint8_t> record(kGenericRecordBytes, 0);
       const uint32_t value = static_cast<uint32_t>(IntArg(args, "value", 0));

@@ -1,7 +1,7 @@
 #include "tools/vistrel-host/HostSide.h"
 
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -11,8 +11,7 @@ std::string FixedText(const char* text, size_t size) { return std::string(text, 
 
 std::string MacText(const uint8_t* mac) {
   char text[18];
-  std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3],
-                mac[4], mac[5]);
+  std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
   return text;
 }
 
@@ -84,8 +83,9 @@ void HostObjectCallback::VideoRawCallback(VideoFrameInfo* frame, int64_t) {
   const uint64_t count = videoFrames.fetch_add(1, std::memory_order_relaxed);
   videoBytes.fetch_add(frame->length, std::memory_order_relaxed);
   if (count == 0) {
-    firstFrameSteadyUs = std::chrono::duration_cast<std::chrono::microseconds>(
-                             std::chrono::steady_clock::now().time_since_epoch()).count();
+    firstFrameSteadyUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     lastCameraNumber = frame->cameraNumber;
   } else if (frame->cameraNumber != lastCameraNumber) {
     wrongCameraNumber.fetch_add(1, std::memory_order_relaxed);
@@ -95,7 +95,8 @@ void HostObjectCallback::VideoRawCallback(VideoFrameInfo* frame, int64_t) {
   // A few first frames for a look, when asked.
   constexpr uint64_t kFramesKept = 5;
   if (!framesOut.empty() && count < kFramesKept && frame->data != nullptr) {
-    const std::string path = framesOut + "/frame" + std::to_string(count) + (frame->codec == kVideoCodecH265 ? ".h265" : ".h264");
+    const std::string path =
+        framesOut + "/frame" + std::to_string(count) + (frame->codec == kVideoCodecH265 ? ".h265" : ".h264");
     if (FILE* out = std::fopen(path.c_str(), "wb")) {
       std::fwrite(frame->data, 1, frame->length, out);
       std::fclose(out);

@@ -18,8 +18,7 @@ Json::Value AbilityToJson(const CameraAbility& ability);
 // Receives connection results and lets the harness wait for the first one.
 class HostConnectStatus : public ConnectStatusCallback {
  public:
-  void OnConnectStatus(int32_t status, int32_t message, IVistrelObject* camera,
-                       CameraAbility* ability) override;
+  void OnConnectStatus(int32_t status, int32_t message, IVistrelObject* camera, CameraAbility* ability) override;
   // the first status within the wait, or nothing on time-out
   std::optional<int32_t> WaitForStatus(std::chrono::milliseconds timeout);
   IVistrelObject* Camera() const { return camera_; }
@@ -52,12 +51,12 @@ class HostObjectCallback : public CVistrelObjectCallback {
   std::atomic<uint64_t> events{0};
   std::atomic<uint32_t> lastCodec{0};
   std::atomic<uint32_t> lastCameraNumber{0};
-  std::atomic<uint32_t> wrongCameraNumber{0};   // frames whose camera number differed from the first
+  std::atomic<uint32_t> wrongCameraNumber{0};  // frames whose camera number differed from the first
   std::atomic<uint32_t> macAttached{0};
   std::atomic<uint32_t> pictureWidth{0};
   std::atomic<uint32_t> pictureHeight{0};
   std::atomic<uint32_t> pictureFormat{0};
   std::atomic<uint64_t> pictures{0};
-  std::atomic<int64_t> firstFrameSteadyUs{0};   // steady-clock time of the first frame
-  std::string framesOut;                         // folder for the first frames, or empty
+  std::atomic<int64_t> firstFrameSteadyUs{0};  // steady-clock time of the first frame
+  std::string framesOut;                       // folder for the first frames, or empty
 };

@@ -13,7 +13,7 @@ class PluginModule {
   PluginModule& operator=(const PluginModule&) = delete;
 
   bool Load(const std::string& path);  // dlopen and resolve every export; false with Error() set
-  void Unload();                        // dlclose; a no-op when not loaded
+  void Unload();                       // dlclose; a no-op when not loaded
   const std::string& Error() const { return error_; }
 
   VistrelConnectFn connect = nullptr;

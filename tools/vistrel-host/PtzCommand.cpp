@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kHexBase = 16;
-constexpr size_t kPacketBytes = 16;     // packets are padded with zeros: the plug-in reads up to byte 8
+constexpr size_t kPacketBytes = 16;  // packets are padded with zeros: the plug-in reads up to byte 8
 
 bool ReadBytes(const std::string& text, std::vector<uint8_t>& bytes) {
   std::stringstream all(text);
@@ -53,7 +53,7 @@ int RunPtzSteps(IVistrelPTZ* ptz, const std::string& text) {
       extra["code"] = step.Int("code", -1);
       extra["speed"] = step.Int("speed", 0);
       PrintStepResult("SetPTZActionBySpeed",
-            ptz->SetPTZActionBySpeed(step.Int("speed", 0), step.Int("code", -1), 0, 0, 0, channel), extra);
+                      ptz->SetPTZActionBySpeed(step.Int("speed", 0), step.Int("code", -1), 0, 0, 0, channel), extra);
     } else if (step.verb == "packet") {
       std::vector<uint8_t> bytes;
       if (!ReadBytes(step.Has("bytes") ? step.words.at("bytes") : std::string(), bytes)) return 2;

@@ -30,8 +30,10 @@ std::vector<Step> ReadSteps(const std::string& text) {
     std::string word;
     while (words >> word) {
       const size_t equals = word.find('=');
-      if (step.verb.empty() && equals == std::string::npos) step.verb = word;
-      else if (equals != std::string::npos) step.words[word.substr(0, equals)] = word.substr(equals + 1);
+      if (step.verb.empty() && equals == std::string::npos)
+        step.verb = word;
+      else if (equals != std::string::npos)
+        step.words[word.substr(0, equals)] = word.substr(equals + 1);
     }
     if (!step.verb.empty()) steps.push_back(step);
   }

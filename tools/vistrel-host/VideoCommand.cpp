@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr int kLongestSleepMs = 60000;         // a step waits at most a minute
-constexpr size_t kAnyRecordBytes = 4096;       // the record of commands that take any or none
-constexpr uint32_t kDefaultTextBuffer = 65536; // capability text buffer unless size= says otherwise
+constexpr int kLongestSleepMs = 60000;          // a step waits at most a minute
+constexpr size_t kAnyRecordBytes = 4096;        // the record of commands that take any or none
+constexpr uint32_t kDefaultTextBuffer = 65536;  // capability text buffer unless size= says otherwise
 constexpr int kHexBase = 16;
 
 std::string Text(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }

@@ -251,9 +251,8 @@ int CmdConnect(PluginModule& plugin, const std::string&, const Args& args) {
   auto result = status.WaitForStatus(kConnectResultWait);
   if (result && *result == VISTREL_CONNECT_SUCCESS && camera != nullptr) {
     Json::Value v;
-    v["interfaces"] = camera->connection != nullptr && camera->video != nullptr &&
-                      camera->audio != nullptr && camera->io != nullptr &&
-                      camera->motion != nullptr && camera->ptz != nullptr;
+    v["interfaces"] = camera->connection != nullptr && camera->video != nullptr && camera->audio != nullptr &&
+                      camera->io != nullptr && camera->motion != nullptr && camera->ptz != nullptr;
     PrintResult("RegCallback", camera->RegCallback(&callback) ? 1 : 0, v);
     const int holdSeconds = IntArg(args, "hold", 0);
     std::this_thread::sleep_for(std::chrono::seconds(holdSeconds));
@@ -304,8 +303,8 @@ int CmdIndices(PluginModule& plugin, const std::string&, const Args& args) {
   PrintResult("indices", c.index, v);
   plugin.disconnect(dropSecond ? a.index : b.index);
   plugin.disconnect(c.index);
-  const bool allConnected = a.result == VISTREL_CONNECT_SUCCESS && b.result == VISTREL_CONNECT_SUCCESS &&
-                            c.result == VISTREL_CONNECT_SUCCESS;
+  const bool allConnected =
+      a.result == VISTREL_CONNECT_SUCCESS && b.result == VISTREL_CONNECT_SUCCESS && c.result == VISTREL_CONNECT_SUCCESS;
   return allConnected ? 0 : 1;
 }
 
@@ -478,8 +477,7 @@ int CmdStream(PluginModule& plugin, const std::string&, const Args& args) {
     v["frames_before_restart"] = static_cast<Json::UInt64>(framesAtRestart);
     v["frames_after_restart"] = static_cast<Json::UInt64>(framesAtStop - framesAtRestart);
   }
-  const int64_t startUs =
-      std::chrono::duration_cast<std::chrono::microseconds>(started.time_since_epoch()).count();
+  const int64_t startUs = std::chrono::duration_cast<std::chrono::microseconds>(started.time_since_epoch()).count();
   v["first_frame_ms"] = c.callback.firstFrameSteadyUs.load() > 0
                             ? static_cast<double>(c.callback.firstFrameSteadyUs.load() - startUs) / 1000.0
                             : -1.0;
@@ -511,28 +509,29 @@ const std::map<std::string, Command>& Commands() {
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: vistrel-host [--plugin PATH] <command> [--key value ...] (options before or after the command)\n"
-               "commands:\n"
-               "  load [--times N] [--hold-ms MS]\n"
-               "  exports\n"
-               "  profiledlg --host H --port P --user U --password W [--camera-number N]\n"
-               "  connect --host H --port P --user U --password W [--event-mode M] [--hold S]\n"
-               "  stream --host H --port P --user U --password W [--frames N] [--seconds S] [--decode K]\n"
-               "         [--profile-index I | --profile-token T] [--frames-out DIR] [--twice 1] [--restart-after-ms M]\n"
-               "         [--restart-without-stop 1] [--video-type C]\n"
-               "  indices --host H --port P --user U --password W\n"
-               "  cycle --cycles N --host H --port P --user U --password W\n"
-               "  disconnect --index N\n"
-               "  many --count N [--hold S] [--unload 1] --host H --port P --user U --password W\n"
-               "  events --host H --port P --user U --password W [--hold-ms MS] [--block-event-ms MS]\n"
-               "  streams --cameras N --frames F [--seconds S] [--gop G] --host H --port P --user U --password W\n"
-               "  ptz --host H --port P --user U --password W --steps \"info; action code=13 speed=12; ...\"\n"
-               "  audio --host H --port P --user U --password W [--stream 0]\n"
-               "        --steps \"extend value=1; send codec=0 file=F packet=N; mic enable=1; sleep ms=M; ...\"\n"
-               "  video --host H --port P --user U --password W --steps \"extend id=328; extend id=335 size=64; ...\"\n"
-               "  onvifsetinfo --command N --host H --port P --user U --password W [--a A --b B]\n"
-               "  setinfo --command N --host H --port P --user U --password W [--null-record 1]\n");
+  std::fprintf(
+      stderr,
+      "usage: vistrel-host [--plugin PATH] <command> [--key value ...] (options before or after the command)\n"
+      "commands:\n"
+      "  load [--times N] [--hold-ms MS]\n"
+      "  exports\n"
+      "  profiledlg --host H --port P --user U --password W [--camera-number N]\n"
+      "  connect --host H --port P --user U --password W [--event-mode M] [--hold S]\n"
+      "  stream --host H --port P --user U --password W [--frames N] [--seconds S] [--decode K]\n"
+      "         [--profile-index I | --profile-token T] [--frames-out DIR] [--twice 1] [--restart-after-ms M]\n"
+      "         [--restart-without-stop 1] [--video-type C]\n"
+      "  indices --host H --port P --user U --password W\n"
+      "  cycle --cycles N --host H --port P --user U --password W\n"
+      "  disconnect --index N\n"
+      "  many --count N [--hold S] [--unload 1] --host H --port P --user U --password W\n"
+      "  events --host H --port P --user U --password W [--hold-ms MS] [--block-event-ms MS]\n"
+      "  streams --cameras N --frames F [--seconds S] [--gop G] --host H --port P --user U --password W\n"
+      "  ptz --host H --port P --user U --password W --steps \"info; action code=13 speed=12; ...\"\n"
+      "  audio --host H --port P --user U --password W [--stream 0]\n"
+      "        --steps \"extend value=1; send codec=0 file=F packet=N; mic enable=1; sleep ms=M; ...\"\n"
+      "  video --host H --port P --user U --password W --steps \"extend id=328; extend id=335 size=64; ...\"\n"
+      "  onvifsetinfo --command N --host H --port P --user U --password W [--a A --b B]\n"
+      "  setinfo --command N --host H --port P --user U --password W [--null-record 1]\n");
   return 2;
 }
 
@@ -575,6 +574,5 @@ int main(int argc, char** argv) {
     jsonlines::Print(v);
     return 2;
   }
-  return command != Commands().end() ? command->second(plugin, path, args)
-                                     : eventCommand->second(plugin, path, args);
+  return command != Commands().end() ? command->second(plugin, path, args) : eventCommand->second(plugin, path, args);
 }

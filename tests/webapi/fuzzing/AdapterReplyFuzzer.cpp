@@ -14,25 +14,25 @@ namespace {
 
 // A settings reader must leave a stream count the block can hold.
 void CheckBlock(const VendorVideoSettings& block) {
-    if (block.streamCount < 0 || block.streamCount > kVendorMaxStreams) __builtin_trap();
+  if (block.streamCount < 0 || block.streamCount > kVendorMaxStreams) __builtin_trap();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
-    const std::string_view reply(reinterpret_cast<const char*>(data) + 1, size - 1);
-    std::string text;
-    VendorVideoSettings block{};
-    switch (data[0] % 7) {
-        case 0: TVTCGI::CapabilityTextOf(reply, text); break;
-        case 1: TVTCGI::StreamConfigOf(reply, block); break;
-        case 2: LilinCGI::CapabilityTextOf(reply, text); break;
-        case 3: LilinCGI::EncodeInfoOf(reply, block); break;
-        case 4: MilesightCGI::CapabilityTextOf(reply, text); break;
-        case 5: MilesightCGI::ConfigurationOf(reply, block); break;
-        default: RaySharpCGI::CapabilityTextOf(reply, reply, 0, text); break;
-    }
-    CheckBlock(block);
-    return 0;
+  if (size == 0) return 0;
+  const std::string_view reply(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::string text;
+  VendorVideoSettings block{};
+  switch (data[0] % 7) {
+    case 0: TVTCGI::CapabilityTextOf(reply, text); break;
+    case 1: TVTCGI::StreamConfigOf(reply, block); break;
+    case 2: LilinCGI::CapabilityTextOf(reply, text); break;
+    case 3: LilinCGI::EncodeInfoOf(reply, block); break;
+    case 4: MilesightCGI::CapabilityTextOf(reply, text); break;
+    case 5: MilesightCGI::ConfigurationOf(reply, block); break;
+    default: RaySharpCGI::CapabilityTextOf(reply, reply, 0, text); break;
+  }
+  CheckBlock(block);
+  return 0;
 }

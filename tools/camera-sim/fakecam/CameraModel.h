@@ -26,7 +26,7 @@ class CameraModel {
   // Sets the camera clock to utc (a manual SetSystemDateAndTime).
   void SetClock(std::chrono::system_clock::time_point utc);
   struct TimeSettings {
-    bool manual = true;          // DateTimeType Manual (else NTP)
+    bool manual = true;  // DateTimeType Manual (else NTP)
     bool daylightSavings = false;
     std::string timeZone = "UTC0";  // POSIX TZ text as last set
   };
@@ -44,7 +44,7 @@ class CameraModel {
     std::string sourceToken;  // VideoSource_<n>
     bool hasRotate = false;   // the configuration carries a Rotate element
     std::string rotateMode = "OFF";
-    int degree = -1;          // -1: no Degree element
+    int degree = -1;  // -1: no Degree element
   };
   std::vector<SourceConfig> SourceConfigs() const;
   // Replaces the rotation of the configuration with this token; false when unknown.

@@ -38,8 +38,8 @@ std::string Sha1(std::string_view data) { return Digest(EVP_sha1(), data); }
 
 std::string Base64Encode(std::string_view data) {
   std::vector<unsigned char> out(4 * ((data.size() + 2) / 3) + 1);
-  const int length = EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char*>(data.data()),
-                                     static_cast<int>(data.size()));
+  const int length =
+      EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
   return std::string(reinterpret_cast<const char*>(out.data()), static_cast<size_t>(length));
 }
 

@@ -21,7 +21,7 @@ using soap::Val;
 constexpr const char* kUserLevels[] = {"Administrator", "Operator", "User", "Anonymous", "Extended"};
 
 struct RelaySettings {
-  bool bistable = true;      // what the camera reports out of the box
+  bool bistable = true;  // what the camera reports out of the box
   int64_t delayMs = 0;
   bool idleOpen = true;
 };
@@ -149,7 +149,8 @@ OperationReply ChangeUsers(OperationContext& c, bool create) {
     if (create && exists) return FaultReply("env:Sender", "ter:OperationProhibited/ter:UsernameClash", "User exists");
     if (!create && !exists) return InvalidArg("ter:UsernameMissing", "No such user");
   }
-  for (pugi::xml_node user : users) state->users[soap::ChildText(user, "Username")] = soap::ChildText(user, "UserLevel");
+  for (pugi::xml_node user : users)
+    state->users[soap::ChildText(user, "Username")] = soap::ChildText(user, "UserLevel");
   return Ok(DeviceReply(create ? "CreateUsersResponse" : "SetUserResponse", ""));
 }
 
@@ -169,7 +170,8 @@ OperationReply DeleteUsers(OperationContext& c) {
 // ---- network and scopes ----
 
 OperationReply SetNetworkInterfaces(OperationContext& c) {
-  if (soap::ChildText(c.request, "InterfaceToken").empty()) return InvalidArg("ter:InvalidNetworkInterface", "No token");
+  if (soap::ChildText(c.request, "InterfaceToken").empty())
+    return InvalidArg("ter:InvalidNetworkInterface", "No token");
   return Ok(DeviceReply("SetNetworkInterfacesResponse", Val("tds:RebootNeeded", "false")));
 }
 
@@ -208,11 +210,12 @@ OperationReply GetVideoAnalyticsConfigurations(OperationContext& c) {
       Val("tt:Name", "VideoAnalyticsConfig") + soap::Int("tt:UseCount", 2) +
       El("tt:AnalyticsEngineConfiguration",
          "<tt:AnalyticsModule Name=\"MyCellMotionModule\" Type=\"tt:CellMotionEngine\"><tt:Parameters>"
-         "<tt:ElementItem Name=\"Layout\">" + layout + "</tt:ElementItem></tt:Parameters></tt:AnalyticsModule>") +
+         "<tt:ElementItem Name=\"Layout\">" +
+             layout + "</tt:ElementItem></tt:Parameters></tt:AnalyticsModule>") +
       El("tt:RuleEngineConfiguration",
          "<tt:Rule Name=\"MyMotionDetectorRule\" Type=\"tt:CellMotionDetector\"><tt:Parameters>"
-         "<tt:SimpleItem Name=\"ActiveCells\" Value=\"" + soap::Escape(scenario.cellMotionActiveCells) +
-         "\"/></tt:Parameters></tt:Rule>") +
+         "<tt:SimpleItem Name=\"ActiveCells\" Value=\"" +
+             soap::Escape(scenario.cellMotionActiveCells) + "\"/></tt:Parameters></tt:Rule>") +
       "</trt:Configurations>";
   return Ok(El("trt:GetVideoAnalyticsConfigurationsResponse", config));
 }

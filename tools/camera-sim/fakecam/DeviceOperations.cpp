@@ -17,16 +17,16 @@ using soap::Val;
 
 constexpr int kSecondsPerHour = 3600;
 constexpr int kSecondsPerMinute = 60;
-constexpr int kPrefixLength = 24;          // IPv4 prefix of the camera's one interface
-constexpr int kMtu = 1500;                 // Ethernet MTU reported for the interface
-constexpr int kHttpPort = 80;              // ports reported by GetNetworkProtocols
+constexpr int kPrefixLength = 24;  // IPv4 prefix of the camera's one interface
+constexpr int kMtu = 1500;         // Ethernet MTU reported for the interface
+constexpr int kHttpPort = 80;      // ports reported by GetNetworkProtocols
 constexpr int kHttpsPort = 443;
 constexpr int kRtspPort = 554;
-constexpr int kFirstYear = 1970;           // SetSystemDateAndTime accepts dates from here ...
-constexpr int kLastYear = 2037;            // ... to here (32-bit camera firmware)
-constexpr int kMaxProfiles = 10;           // profiles the camera can hold
-constexpr int kVideoSources = 1;           // one sensor
-constexpr int kAudioChannels = 1;          // one microphone input and one speaker output when audio is on
+constexpr int kFirstYear = 1970;   // SetSystemDateAndTime accepts dates from here ...
+constexpr int kLastYear = 2037;    // ... to here (32-bit camera firmware)
+constexpr int kMaxProfiles = 10;   // profiles the camera can hold
+constexpr int kVideoSources = 1;   // one sensor
+constexpr int kAudioChannels = 1;  // one microphone input and one speaker output when audio is on
 
 std::string Reply(const std::string& name, const std::string& inner) { return El("tds:" + name, inner); }
 
@@ -53,20 +53,22 @@ std::string DateTimeBlock(const std::string& name, std::chrono::system_clock::ti
   const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
   std::tm tm{};
   gmtime_r(&seconds, &tm);
-  return El(name, El("tt:Time", Int("tt:Hour", tm.tm_hour) + Int("tt:Minute", tm.tm_min) + Int("tt:Second", tm.tm_sec)) +
-                      El("tt:Date", Int("tt:Year", tm.tm_year + 1900) + Int("tt:Month", tm.tm_mon + 1) +
-                                        Int("tt:Day", tm.tm_mday)));
+  return El(name,
+            El("tt:Time", Int("tt:Hour", tm.tm_hour) + Int("tt:Minute", tm.tm_min) + Int("tt:Second", tm.tm_sec)) +
+                El("tt:Date",
+                   Int("tt:Year", tm.tm_year + 1900) + Int("tt:Month", tm.tm_mon + 1) + Int("tt:Day", tm.tm_mday)));
 }
 
 OperationReply GetSystemDateAndTime(OperationContext& c) {
   const auto now = c.camera.Now();
   const auto time = c.camera.GetTimeSettings();
   const auto local = now + std::chrono::seconds(PosixZoneEastSeconds(time.timeZone));
-  return Ok(Reply("GetSystemDateAndTimeResponse",
-                  El("tds:SystemDateAndTime",
-                     Val("tt:DateTimeType", time.manual ? "Manual" : "NTP") + Bool("tt:DaylightSavings", time.daylightSavings) +
-                         El("tt:TimeZone", Val("tt:TZ", time.timeZone)) + DateTimeBlock("tt:UTCDateTime", now) +
-                         DateTimeBlock("tt:LocalDateTime", local))));
+  return Ok(
+      Reply("GetSystemDateAndTimeResponse",
+            El("tds:SystemDateAndTime",
+               Val("tt:DateTimeType", time.manual ? "Manual" : "NTP") +
+                   Bool("tt:DaylightSavings", time.daylightSavings) + El("tt:TimeZone", Val("tt:TZ", time.timeZone)) +
+                   DateTimeBlock("tt:UTCDateTime", now) + DateTimeBlock("tt:LocalDateTime", local))));
 }
 
 OperationReply SetSystemDateAndTime(OperationContext& c) {
@@ -115,7 +117,8 @@ std::string DeviceCapabilities(OperationContext& c) {
                 El("tt:System", Bool("tt:DiscoveryResolve", false) + Bool("tt:DiscoveryBye", true) +
                                     Bool("tt:RemoteDiscovery", false) + Bool("tt:SystemBackup", false) +
                                     Bool("tt:SystemLogging", false) + Bool("tt:FirmwareUpgrade", true) +
-                                    El("tt:SupportedVersions", Int("tt:Major", kServices[0].major) + Int("tt:Minor", kServices[0].minor))) +
+                                    El("tt:SupportedVersions",
+                                       Int("tt:Major", kServices[0].major) + Int("tt:Minor", kServices[0].minor))) +
                 El("tt:IO", Int("tt:InputConnectors", s.digitalInputs) + Int("tt:RelayOutputs", s.relayOutputs)) +
                 El("tt:Security", Bool("tt:TLS1.1", false) + Bool("tt:TLS1.2", false) +
                                       Bool("tt:OnboardKeyGeneration", false) + Bool("tt:AccessPolicyConfig", false) +
@@ -147,8 +150,8 @@ constexpr CapabilityCategory kCapabilityCategories[] = {
      [](OperationContext& c) {
        return El("tt:Media",
                  Val("tt:XAddr", c.ServiceUrl("media")) +
-                     El("tt:StreamingCapabilities", Bool("tt:RTPMulticast", false) + Bool("tt:RTP_TCP", true) +
-                                                        Bool("tt:RTP_RTSP_TCP", true)) +
+                     El("tt:StreamingCapabilities",
+                        Bool("tt:RTPMulticast", false) + Bool("tt:RTP_TCP", true) + Bool("tt:RTP_RTSP_TCP", true)) +
                      El("tt:Extension", El("tt:ProfileCapabilities", Int("tt:MaximumNumberOfProfiles", kMaxProfiles))));
      }},
     {"PTZ",
@@ -162,7 +165,8 @@ std::string DeviceIoCapabilities(OperationContext& c) {
   return El("tt:Extension",
             El("tt:DeviceIO", Val("tt:XAddr", c.ServiceUrl("deviceio")) + Int("tt:VideoSources", kVideoSources) +
                                   Int("tt:VideoOutputs", 0) + Int("tt:AudioSources", s.audio ? kAudioChannels : 0) +
-                                  Int("tt:AudioOutputs", s.audio ? kAudioChannels : 0) + Int("tt:RelayOutputs", s.relayOutputs)));
+                                  Int("tt:AudioOutputs", s.audio ? kAudioChannels : 0) +
+                                  Int("tt:RelayOutputs", s.relayOutputs)));
 }
 
 OperationReply GetCapabilities(OperationContext& c) {
@@ -188,7 +192,8 @@ constexpr const char* kDeviceServiceCapabilities =
 // Capabilities element of a GetServices entry (IncludeCapability), in the service's own namespace.
 std::string ServiceCapabilities(const std::string& service, OperationContext& c) {
   const Scenario& s = c.camera.GetScenario();
-  if (service == "device") return "<tds:Capabilities>" + std::string(kDeviceServiceCapabilities) + "</tds:Capabilities>";
+  if (service == "device")
+    return "<tds:Capabilities>" + std::string(kDeviceServiceCapabilities) + "</tds:Capabilities>";
   if (service == "media")
     return "<trt:Capabilities SnapshotUri=\"true\" Rotation=\"false\"><trt:ProfileCapabilities "
            "MaximumNumberOfProfiles=\"10\"/><trt:StreamingCapabilities RTPMulticast=\"false\" RTP_TCP=\"true\" "
@@ -204,10 +209,10 @@ std::string ServiceCapabilities(const std::string& service, OperationContext& c)
   if (service == "ptz") return "<tptz:Capabilities EFlip=\"false\" Reverse=\"false\"/>";
   if (service == "imaging") return "<timg:Capabilities ImageStabilization=\"false\"/>";
   if (service == "deviceio")
-    return "<tmd:Capabilities VideoSources=\"1\" VideoOutputs=\"0\" AudioSources=\"" +
-           std::to_string(s.audio ? 1 : 0) + "\" AudioOutputs=\"" + std::to_string(s.audio ? 1 : 0) +
-           "\" RelayOutputs=\"" + std::to_string(s.relayOutputs) + "\" DigitalInputs=\"" +
-           std::to_string(s.digitalInputs) + "\" SerialPorts=\"0\"/>";
+    return "<tmd:Capabilities VideoSources=\"1\" VideoOutputs=\"0\" AudioSources=\"" + std::to_string(s.audio ? 1 : 0) +
+           "\" AudioOutputs=\"" + std::to_string(s.audio ? 1 : 0) + "\" RelayOutputs=\"" +
+           std::to_string(s.relayOutputs) + "\" DigitalInputs=\"" + std::to_string(s.digitalInputs) +
+           "\" SerialPorts=\"0\"/>";
   if (service == "analytics") return "<tan:Capabilities RuleSupport=\"true\" AnalyticsModuleSupport=\"true\"/>";
   return {};
 }
@@ -217,9 +222,10 @@ OperationReply GetServices(OperationContext& c) {
   std::string services;
   for (const auto& entry : kServices) {
     if (!c.Announces(entry.service)) continue;
-    services += El("tds:Service", Val("tds:Namespace", entry.namespaceUri) + Val("tds:XAddr", c.ServiceUrl(entry.service)) +
-                                      (include ? ServiceCapabilities(entry.service, c) : std::string()) +
-                                      El("tds:Version", Int("tt:Major", entry.major) + Int("tt:Minor", entry.minor)));
+    services +=
+        El("tds:Service", Val("tds:Namespace", entry.namespaceUri) + Val("tds:XAddr", c.ServiceUrl(entry.service)) +
+                              (include ? ServiceCapabilities(entry.service, c) : std::string()) +
+                              El("tds:Version", Int("tt:Major", entry.major) + Int("tt:Minor", entry.minor)));
   }
   return Ok(Reply("GetServicesResponse", services));
 }
@@ -230,18 +236,19 @@ OperationReply GetServiceCapabilities(OperationContext&) {
 
 OperationReply GetDeviceInformation(OperationContext& c) {
   const DeviceIdentity& d = c.camera.GetScenario().device;
-  return Ok(Reply("GetDeviceInformationResponse",
-                  Val("tds:Manufacturer", d.manufacturer) + Val("tds:Model", d.model) +
-                      Val("tds:FirmwareVersion", d.firmwareVersion) + Val("tds:SerialNumber", d.serialNumber) +
-                      Val("tds:HardwareId", d.hardwareId)));
+  return Ok(Reply("GetDeviceInformationResponse", Val("tds:Manufacturer", d.manufacturer) + Val("tds:Model", d.model) +
+                                                      Val("tds:FirmwareVersion", d.firmwareVersion) +
+                                                      Val("tds:SerialNumber", d.serialNumber) +
+                                                      Val("tds:HardwareId", d.hardwareId)));
 }
 
 OperationReply GetNetworkInterfaces(OperationContext& c) {
   const DeviceIdentity& d = c.camera.GetScenario().device;
   const std::string ipv4 =
-      El("tt:IPv4", Bool("tt:Enabled", true) +
-                        El("tt:Config", El("tt:Manual", Val("tt:Address", d.ipv4Address) + Int("tt:PrefixLength", kPrefixLength)) +
-                                            Bool("tt:DHCP", false)));
+      El("tt:IPv4",
+         Bool("tt:Enabled", true) +
+             El("tt:Config", El("tt:Manual", Val("tt:Address", d.ipv4Address) + Int("tt:PrefixLength", kPrefixLength)) +
+                                 Bool("tt:DHCP", false)));
   return Ok(Reply("GetNetworkInterfacesResponse",
                   "<tds:NetworkInterfaces token=\"eth0\">" + Bool("tt:Enabled", true) +
                       El("tt:Info", Val("tt:Name", "eth0") + Val("tt:HwAddress", d.hwAddress) + Int("tt:MTU", kMtu)) +
@@ -250,15 +257,16 @@ OperationReply GetNetworkInterfaces(OperationContext& c) {
 
 OperationReply GetHostname(OperationContext& c) {
   return Ok(Reply("GetHostnameResponse",
-                  El("tds:HostnameInformation", Bool("tt:FromDHCP", false) +
-                                                    Val("tt:Name", c.camera.GetScenario().device.hostname))));
+                  El("tds:HostnameInformation",
+                     Bool("tt:FromDHCP", false) + Val("tt:Name", c.camera.GetScenario().device.hostname))));
 }
 
 OperationReply GetDNS(OperationContext& c) {
-  return Ok(Reply("GetDNSResponse",
-                  El("tds:DNSInformation", Bool("tt:FromDHCP", false) +
-                                               El("tt:DNSManual", Val("tt:Type", "IPv4") +
-                                                                      Val("tt:IPv4Address", c.camera.GetScenario().device.dns)))));
+  return Ok(Reply(
+      "GetDNSResponse",
+      El("tds:DNSInformation",
+         Bool("tt:FromDHCP", false) +
+             El("tt:DNSManual", Val("tt:Type", "IPv4") + Val("tt:IPv4Address", c.camera.GetScenario().device.dns)))));
 }
 
 OperationReply GetNetworkProtocols(OperationContext&) {

@@ -103,9 +103,9 @@ bool DigestAuthenticator::VerifyDigest(const std::string& authorization, const s
 }
 
 DigestAuthenticator::Verdict DigestAuthenticator::CheckDigest(const std::string& authorization,
-                                                             const std::string& method, const std::string& requestUri,
-                                                             const std::string& user, const std::string& password,
-                                                             bool singleUseNonces) {
+                                                              const std::string& method, const std::string& requestUri,
+                                                              const std::string& user, const std::string& password,
+                                                              bool singleUseNonces) {
   if (!VerifyDigest(authorization, method, requestUri, user, password)) return Verdict::Refused;
   if (!singleUseNonces || FirstUse(ParseParameters(authorization)["nonce"])) return Verdict::Accepted;
   return Verdict::Stale;

@@ -13,9 +13,9 @@ namespace {
 using soap::El;
 using soap::Val;
 
-constexpr std::chrono::seconds kDefaultSubscription{60};   // lifetime when the client asks for none
-constexpr std::chrono::seconds kMaxSubscription{86400};    // longest lifetime the camera grants
-constexpr std::chrono::milliseconds kMaxPullTimeout{60000};  // longest a PullMessages is held
+constexpr std::chrono::seconds kDefaultSubscription{60};         // lifetime when the client asks for none
+constexpr std::chrono::seconds kMaxSubscription{86400};          // longest lifetime the camera grants
+constexpr std::chrono::milliseconds kMaxPullTimeout{60000};      // longest a PullMessages is held
 constexpr std::chrono::milliseconds kDefaultPullTimeout{10000};  // when the request gives none or an unreadable one
 constexpr int kDefaultMessageLimit = 10;
 constexpr const char* kConcreteSetDialect = "http://www.onvif.org/ver10/tev/topicExpression/ConcreteSet";
@@ -29,9 +29,10 @@ OperationReply UnknownSubscription(const OperationContext& c) {
   fault.code = "env:Sender";
   fault.subcode = "ter:InvalidArgVal/ter:ResourceUnknown";
   fault.reason = "The subscription does not exist or has expired";
-  fault.detail = "<wsrf-rw:ResourceUnknownFault xmlns:wsrf-rw=\"http://docs.oasis-open.org/wsrf/rw-2\""
-                 " xmlns:wsrf-bf=\"http://docs.oasis-open.org/wsrf/bf-2\"><wsrf-bf:Timestamp>" +
-                 soap::IsoTime(c.camera.Now()) + "</wsrf-bf:Timestamp></wsrf-rw:ResourceUnknownFault>";
+  fault.detail =
+      "<wsrf-rw:ResourceUnknownFault xmlns:wsrf-rw=\"http://docs.oasis-open.org/wsrf/rw-2\""
+      " xmlns:wsrf-bf=\"http://docs.oasis-open.org/wsrf/bf-2\"><wsrf-bf:Timestamp>" +
+      soap::IsoTime(c.camera.Now()) + "</wsrf-bf:Timestamp></wsrf-rw:ResourceUnknownFault>";
   return FaultReply(fault);
 }
 
@@ -53,8 +54,10 @@ std::chrono::seconds RequestedLifetime(const std::string& text, std::chrono::sys
   std::chrono::seconds lifetime = kDefaultSubscription;
   std::chrono::milliseconds duration;
   std::chrono::system_clock::time_point absolute;
-  if (soap::ParseDuration(text, duration)) lifetime = std::chrono::duration_cast<std::chrono::seconds>(duration);
-  else if (soap::ParseIsoTime(text, absolute)) lifetime = std::chrono::duration_cast<std::chrono::seconds>(absolute - now);
+  if (soap::ParseDuration(text, duration))
+    lifetime = std::chrono::duration_cast<std::chrono::seconds>(duration);
+  else if (soap::ParseIsoTime(text, absolute))
+    lifetime = std::chrono::duration_cast<std::chrono::seconds>(absolute - now);
   return std::clamp(lifetime, std::chrono::seconds(1), kMaxSubscription);
 }
 
@@ -72,10 +75,9 @@ std::string NotificationXml(const OperationContext& c, const PullPointBroker::Me
   if (!n.propertyOperation.empty()) message += " PropertyOperation=\"" + soap::Escape(n.propertyOperation) + "\"";
   message += ">" + Items("tt:Source", n.source) + Items("tt:Key", n.key) + Items("tt:Data", n.data) + "</tt:Message>";
   return El("wsnt:NotificationMessage",
-            El("wsnt:SubscriptionReference", Val("wsa:Address", c.baseUrl + c.path)) +
-                "<wsnt:Topic Dialect=\"" + std::string(kConcreteSetDialect) + "\">" + soap::Escape(n.topic) +
-                "</wsnt:Topic>" + El("wsnt:ProducerReference", Val("wsa:Address", c.ServiceUrl("events"))) +
-                El("wsnt:Message", message));
+            El("wsnt:SubscriptionReference", Val("wsa:Address", c.baseUrl + c.path)) + "<wsnt:Topic Dialect=\"" +
+                std::string(kConcreteSetDialect) + "\">" + soap::Escape(n.topic) + "</wsnt:Topic>" +
+                El("wsnt:ProducerReference", Val("wsa:Address", c.ServiceUrl("events"))) + El("wsnt:Message", message));
 }
 
 OperationReply GetEventProperties(OperationContext&) {
@@ -96,13 +98,14 @@ OperationReply GetEventProperties(OperationContext&) {
       "<tt:SimpleItemDescription Name=\"RelayToken\" Type=\"tt:ReferenceToken\"/></tt:Source><tt:Data>"
       "<tt:SimpleItemDescription Name=\"LogicalState\" Type=\"tt:RelayLogicalState\"/></tt:Data>"
       "</tt:MessageDescription></Relay></Trigger></tns1:Device>";
-  return Ok(El("tev:GetEventPropertiesResponse",
-               Val("tev:TopicNamespaceLocation", "http://www.onvif.org/onvif/ver10/topics/topicns.xml") +
-                   Val("wsnt:FixedTopicSet", "true") + El("wstop:TopicSet", motion + device) +
-                   Val("wsnt:TopicExpressionDialect", kConcreteSetDialect) +
-                   Val("wsnt:TopicExpressionDialect", "http://docs.oasis-open.org/wsn/t-1/TopicExpression/Concrete") +
-                   Val("tev:MessageContentFilterDialect", "http://www.onvif.org/ver10/tev/messageContentFilter/ItemFilter") +
-                   Val("tev:MessageContentSchemaLocation", "http://www.onvif.org/onvif/ver10/schema/onvif.xsd")));
+  return Ok(
+      El("tev:GetEventPropertiesResponse",
+         Val("tev:TopicNamespaceLocation", "http://www.onvif.org/onvif/ver10/topics/topicns.xml") +
+             Val("wsnt:FixedTopicSet", "true") + El("wstop:TopicSet", motion + device) +
+             Val("wsnt:TopicExpressionDialect", kConcreteSetDialect) +
+             Val("wsnt:TopicExpressionDialect", "http://docs.oasis-open.org/wsn/t-1/TopicExpression/Concrete") +
+             Val("tev:MessageContentFilterDialect", "http://www.onvif.org/ver10/tev/messageContentFilter/ItemFilter") +
+             Val("tev:MessageContentSchemaLocation", "http://www.onvif.org/onvif/ver10/schema/onvif.xsd")));
 }
 
 OperationReply GetServiceCapabilities(OperationContext&) {
@@ -118,9 +121,9 @@ OperationReply CreatePullPointSubscription(OperationContext& c) {
   std::chrono::system_clock::time_point termination;
   const int id = c.events.Create(lifetime, termination);
   const std::string address = c.baseUrl + kSubscriptionPathPrefix + std::to_string(id);
-  return Ok(El("tev:CreatePullPointSubscriptionResponse",
-               El("tev:SubscriptionReference", Val("wsa:Address", address)) + Val("wsnt:CurrentTime", soap::IsoTime(now)) +
-                   Val("wsnt:TerminationTime", soap::IsoTime(termination))));
+  return Ok(El("tev:CreatePullPointSubscriptionResponse", El("tev:SubscriptionReference", Val("wsa:Address", address)) +
+                                                              Val("wsnt:CurrentTime", soap::IsoTime(now)) +
+                                                              Val("wsnt:TerminationTime", soap::IsoTime(termination))));
 }
 
 OperationReply PullMessages(OperationContext& c) {
@@ -136,8 +139,8 @@ OperationReply PullMessages(OperationContext& c) {
   std::chrono::system_clock::time_point termination;
   if (c.events.Pull(id, timeout, limit, messages, termination) != PullPointBroker::PullResult::Messages)
     return UnknownSubscription(c);
-  std::string body = Val("tev:CurrentTime", soap::IsoTime(c.camera.Now())) +
-                     Val("tev:TerminationTime", soap::IsoTime(termination));
+  std::string body =
+      Val("tev:CurrentTime", soap::IsoTime(c.camera.Now())) + Val("tev:TerminationTime", soap::IsoTime(termination));
   for (const auto& m : messages) body += NotificationXml(c, m);
   return Ok(El("tev:PullMessagesResponse", body));
 }
@@ -148,8 +151,8 @@ OperationReply Renew(OperationContext& c) {
   const auto lifetime = RequestedLifetime(soap::ChildText(c.request, "TerminationTime"), now);
   std::chrono::system_clock::time_point termination;
   if (id < 0 || !c.events.Renew(id, now + lifetime, termination)) return UnknownSubscription(c);
-  return Ok(El("wsnt:RenewResponse", Val("wsnt:TerminationTime", soap::IsoTime(termination)) +
-                                         Val("wsnt:CurrentTime", soap::IsoTime(now))));
+  return Ok(El("wsnt:RenewResponse",
+               Val("wsnt:TerminationTime", soap::IsoTime(termination)) + Val("wsnt:CurrentTime", soap::IsoTime(now))));
 }
 
 OperationReply Unsubscribe(OperationContext& c) {

@@ -57,7 +57,9 @@ std::string FakeCamera::DeviceServiceUrl() const {
   return "http://" + options_.bindAddress + ":" + std::to_string(OnvifPort()) + "/onvif/device_service";
 }
 
-std::vector<RequestRecord> FakeCamera::RequestLog() const { return server_ ? server_->Log() : std::vector<RequestRecord>{}; }
+std::vector<RequestRecord> FakeCamera::RequestLog() const {
+  return server_ ? server_->Log() : std::vector<RequestRecord>{};
+}
 
 std::vector<RequestRecord> FakeCamera::RequestsFor(const std::string& operation) const {
   std::vector<RequestRecord> out = RequestLog();
@@ -81,8 +83,10 @@ void FakeCamera::Notify(const Notification& notification) {
 int FakeCamera::LiveSubscriptions() const { return server_ ? server_->Events().Live() : 0; }
 
 void FakeCamera::SetPassword(const std::string& password) {
-  if (server_) server_->Camera().SetPassword(password);
-  else options_.password = password;
+  if (server_)
+    server_->Camera().SetPassword(password);
+  else
+    options_.password = password;
 }
 
 std::chrono::system_clock::time_point FakeCamera::CameraNow() const {

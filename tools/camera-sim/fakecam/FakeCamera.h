@@ -30,18 +30,18 @@ const char* AuthModeName(AuthMode mode);
 
 struct Options {
   std::string bindAddress = "127.0.0.1";  // loopback only: a test camera is never reachable from outside
-  int port = 0;                            // 0: a free port chosen by the system
-  std::string user = "admin";              // the one account the camera knows
-  std::string password = "admin123";       // test fixture value; tests set their own
-  AuthMode auth = AuthMode::Digest;        // what a factory camera with ONVIF users enabled does
-  int64_t clockOffsetSeconds = 0;          // camera clock = host clock + this (skew of a real camera)
+  int port = 0;                           // 0: a free port chosen by the system
+  std::string user = "admin";             // the one account the camera knows
+  std::string password = "admin123";      // test fixture value; tests set their own
+  AuthMode auth = AuthMode::Digest;       // what a factory camera with ONVIF users enabled does
+  int64_t clockOffsetSeconds = 0;         // camera clock = host clock + this (skew of a real camera)
   // Accepted distance between a UsernameToken's Created and the camera clock. Cameras check the
   // token's age against their own clock with a few seconds of slack for network delay and the
   // one-second resolution of GetSystemDateAndTime; clients are expected to correct their clock by it.
   int wsseToleranceSeconds = 5;
-  Scenario scenario;                       // device identity and misbehaviour on cue
-  std::string logPath;                     // empty: no log file; else one JSON line per request
-  int rtspPort = 554;                      // port written into the default stream URIs
+  Scenario scenario;    // device identity and misbehaviour on cue
+  std::string logPath;  // empty: no log file; else one JSON line per request
+  int rtspPort = 554;   // port written into the default stream URIs
   // Stream URI of a profile (media1 and media2 GetStreamUri). Empty: DefaultStreamUri below.
   std::function<std::string(const std::string& profileToken, const std::string& streamPath)> streamUri;
 };
@@ -51,21 +51,21 @@ std::string DefaultStreamUri(const Options& options, const std::string& streamPa
 
 // One received request, as the camera saw it.
 struct RequestRecord {
-  int64_t sequence = 0;                    // 1, 2, ... in arrival order
-  std::string method;                      // "POST", "GET"
-  std::string path;                        // "/onvif/device_service", "/onvif/events_service/sub/1"
+  int64_t sequence = 0;  // 1, 2, ... in arrival order
+  std::string method;    // "POST", "GET"
+  std::string path;      // "/onvif/device_service", "/onvif/events_service/sub/1"
   // By the request element's namespace: "device", "media", "media2", "events" (also PullMessages,
   // Renew, Unsubscribe), "ptz", "imaging", "deviceio", "analytics", or "" for an unknown one.
   std::string service;
-  std::string soapAction;                  // action= of the Content-Type, or the SOAPAction header
-  std::string operation;                   // local name of the Body's first element, e.g. "GetProfiles"
+  std::string soapAction;                      // action= of the Content-Type, or the SOAPAction header
+  std::string operation;                       // local name of the Body's first element, e.g. "GetProfiles"
   std::map<std::string, std::string> headers;  // as received (Authorization included, for inspection)
-  bool authorizationSent = false;          // an Authorization header was present
-  std::string authorizationScheme;         // "Digest", "Basic" or "" (first word of Authorization)
-  bool wsseSent = false;                   // the envelope carried a UsernameToken
-  bool authenticated = false;              // the request passed the camera's check
-  int status = 0;                          // HTTP status answered (0: no answer was given, -1: connection closed unanswered)
-  std::string body;                        // request body as received
+  bool authorizationSent = false;              // an Authorization header was present
+  std::string authorizationScheme;             // "Digest", "Basic" or "" (first word of Authorization)
+  bool wsseSent = false;                       // the envelope carried a UsernameToken
+  bool authenticated = false;                  // the request passed the camera's check
+  int status = 0;    // HTTP status answered (0: no answer was given, -1: connection closed unanswered)
+  std::string body;  // request body as received
 };
 
 class FakeCameraServer;  // the HTTP side, private to the library

@@ -23,14 +23,14 @@
 namespace fakecam {
 
 namespace {
-constexpr time_t kKeepAliveSeconds = 1;            // idle keep-alive connections end quickly on Stop
+constexpr time_t kKeepAliveSeconds = 1;  // idle keep-alive connections end quickly on Stop
 // Pending connections the listening socket queues, as a camera's web server asks of its kernel
 // (128, the classic SOMAXCONN). cpp-httplib asks for 5, too few for one simulator standing in for
 // many cameras: a burst of connects would wait out SYN retransmissions no real camera imposes.
 constexpr int kListenBacklog = 128;
-constexpr size_t kMaxRequestBytes = 1024 * 1024;   // larger requests are refused like a camera's SOAP stack
-constexpr std::chrono::milliseconds kStartBound{2000};   // longest wait for the accept loop to run
-constexpr std::chrono::milliseconds kStartStep{1};       // cpp-httplib has no readiness event
+constexpr size_t kMaxRequestBytes = 1024 * 1024;        // larger requests are refused like a camera's SOAP stack
+constexpr std::chrono::milliseconds kStartBound{2000};  // longest wait for the accept loop to run
+constexpr std::chrono::milliseconds kStartStep{1};      // cpp-httplib has no readiness event
 constexpr std::chrono::milliseconds kLongestDelay{3600 * 1000};  // scripted delays beyond an hour are cut
 constexpr const char* kSoapContentType = "application/soap+xml; charset=utf-8";
 constexpr int kStatusUnauthorized = 401;
@@ -151,7 +151,9 @@ std::string MergeSlashes(const std::string& target) {
 }  // namespace
 
 FakeCameraServer::FakeCameraServer(const Options& options)
-    : options_(options), camera_(options), events_(camera_.GetScenario(), [this] { return camera_.Now(); }),
+    : options_(options),
+      camera_(options),
+      events_(camera_.GetScenario(), [this] { return camera_.Now(); }),
       lapi_(camera_.GetScenario().lapiDocuments) {}
 
 FakeCameraServer::~FakeCameraServer() { Stop(); }
@@ -221,7 +223,8 @@ FakeCameraServer::Outcome FakeCameraServer::DigestChallenge(bool stale) {
   Outcome out;
   out.status = kStatusUnauthorized;
   out.headers.emplace_back("WWW-Authenticate", digest_.DigestChallenge(stale));
-  if (camera_.GetScenario().basicAuth) out.headers.emplace_back("WWW-Authenticate", DigestAuthenticator::BasicChallenge());
+  if (camera_.GetScenario().basicAuth)
+    out.headers.emplace_back("WWW-Authenticate", DigestAuthenticator::BasicChallenge());
   FaultSpec fault;
   fault.code = "env:Sender";
   fault.subcode = "ter:NotAuthorized";
@@ -240,14 +243,13 @@ FakeCameraServer::Outcome FakeCameraServer::Authenticate(const httplib::Request&
   const bool httpAllowed = mode == AuthMode::Digest || mode == AuthMode::Any;
   // A camera that refuses Digest answers still challenges with Digest; only the token logs in.
   const bool wsseAllowed = mode == AuthMode::Wsse || mode == AuthMode::Any || (httpAllowed && scenario.refuseDigest);
-  const DigestAuthenticator::Verdict digest =
-      httpAllowed && !scenario.refuseDigest
-          ? digest_.CheckDigest(authorization, request.method, request.target, user, password,
-                                scenario.singleUseDigestNonces)
-          : DigestAuthenticator::Verdict::Refused;
+  const DigestAuthenticator::Verdict digest = httpAllowed && !scenario.refuseDigest
+                                                  ? digest_.CheckDigest(authorization, request.method, request.target,
+                                                                        user, password, scenario.singleUseDigestNonces)
+                                                  : DigestAuthenticator::Verdict::Refused;
   const bool digestOk = digest == DigestAuthenticator::Verdict::Accepted;
-  const bool basicOk = httpAllowed && camera_.GetScenario().basicAuth &&
-                       DigestAuthenticator::VerifyBasic(authorization, user, password);
+  const bool basicOk =
+      httpAllowed && camera_.GetScenario().basicAuth && DigestAuthenticator::VerifyBasic(authorization, user, password);
   const auto wsse = WsSecurityVerifier::Check(envelope, user, password, camera_.Now(),
                                               std::chrono::seconds(options_.wsseToleranceSeconds));
   const bool wsseOk = wsseAllowed && wsse == WsSecurityVerifier::Result::Valid;
@@ -294,7 +296,8 @@ FakeCameraServer::Outcome FakeCameraServer::Serve(const httplib::Request& reques
   const pugi::xml_node op = BodyElement(envelope);
   record.operation = std::string(soap::LocalName(op));
   record.service = OperationTable::ServiceOfNamespace(soap::NamespaceOf(op));
-  record.wsseSent = static_cast<bool>(soap::Child(soap::Child(soap::Child(envelope, "Header"), "Security"), "UsernameToken"));
+  record.wsseSent =
+      static_cast<bool>(soap::Child(soap::Child(soap::Child(envelope, "Header"), "Security"), "UsernameToken"));
   Identified(record);
   if (soap::LocalName(envelope) != "Envelope" || soap::NamespaceOf(envelope) != soap::kEnvelopeNs || !op) {
     FaultSpec fault;
@@ -333,8 +336,9 @@ FakeCameraServer::Outcome FakeCameraServer::Serve(const httplib::Request& reques
   if (handler == nullptr) {
     reply = FaultReply("env:Receiver", "ter:ActionNotSupported", "Optional Action Not Implemented");
   } else {
-    OperationContext context{op, envelope, camera_, events_, options_,
-                             "http://" + options_.bindAddress + ":" + std::to_string(port_), request.path};
+    OperationContext context{op,          envelope, camera_,
+                             events_,     options_, "http://" + options_.bindAddress + ":" + std::to_string(port_),
+                             request.path};
     reply = handler(context);
   }
   std::string text = soap::Envelope(reply.body);
@@ -358,8 +362,8 @@ std::string FakeCameraServer::FishEyePage(const httplib::Request& request) const
   const std::string view = "root.Fisheye.F0.View." + lens.view;
   return "root.Fisheye.F0.Location=Ceiling\r\nroot.Fisheye.F0.View=" + lens.view + "\r\n" + view +
          ".Width=" + std::to_string(lens.width) + "\r\n" + view + ".Height=" + std::to_string(lens.height) + "\r\n" +
-         view + ".CenterX=" + std::to_string(lens.centerX) + "\r\n" + view + ".CenterY=" +
-         std::to_string(lens.centerY) + "\r\n" + view + ".Diameter=" + std::to_string(lens.diameter) +
+         view + ".CenterX=" + std::to_string(lens.centerX) + "\r\n" + view +
+         ".CenterY=" + std::to_string(lens.centerY) + "\r\n" + view + ".Diameter=" + std::to_string(lens.diameter) +
          "\r\nroot.Network.HTTP.Port=80\r\n";
 }
 
@@ -400,7 +404,8 @@ FakeCameraServer::Outcome FakeCameraServer::ServeSnapshot(const httplib::Request
   record.authenticated = true;
   const auto profiles = camera_.Profiles();
   const std::string token = request.get_param_value("token");
-  const auto profile = std::find_if(profiles.begin(), profiles.end(), [&](const ProfileSpec& p) { return p.token == token; });
+  const auto profile =
+      std::find_if(profiles.begin(), profiles.end(), [&](const ProfileSpec& p) { return p.token == token; });
   if (profile == profiles.end()) return {kStatusNotFound, "Not Found", {}};
   return {200, SnapshotJpeg(profile->width, profile->height), {}, "image/jpeg"};
 }
@@ -420,7 +425,9 @@ void FakeCameraServer::Handle(const httplib::Request& request, httplib::Response
   try {
     out = Serve(request, record);
   } catch (const std::exception& e) {
-    out = {soap::FaultStatus(FaultSpec{}), soap::Envelope(soap::FaultBody(FaultSpec{"env:Receiver", "ter:Action", e.what(), 0, 0, {}})), {}};
+    out = {soap::FaultStatus(FaultSpec{}),
+           soap::Envelope(soap::FaultBody(FaultSpec{"env:Receiver", "ter:Action", e.what(), 0, 0, {}})),
+           {}};
   }
   record.status = out.status;
   if (out.status == kCloseWithoutReply) {
@@ -497,11 +504,12 @@ void FakeCameraServer::ClearLog() {
   log_.clear();
 }
 
-bool FakeCameraServer::WaitForRequests(const std::string& operation, size_t count, std::chrono::milliseconds bound) const {
+bool FakeCameraServer::WaitForRequests(const std::string& operation, size_t count,
+                                       std::chrono::milliseconds bound) const {
   std::unique_lock<std::mutex> lock(logMutex_);
   return logChanged_.wait_for(lock, bound, [&] {
-    return static_cast<size_t>(std::count_if(log_.begin(), log_.end(),
-                                             [&](const RequestRecord& r) { return r.operation == operation; })) >= count;
+    return static_cast<size_t>(std::count_if(
+               log_.begin(), log_.end(), [&](const RequestRecord& r) { return r.operation == operation; })) >= count;
   });
 }
 

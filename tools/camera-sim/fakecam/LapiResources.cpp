@@ -14,10 +14,10 @@ constexpr int kHttpMethodNotAllowed = 405;
 
 std::string Envelope(const std::string& path, int statusCode, const std::string& dataJson) {
   const char* text = statusCode == LapiResources::kStatusSucceed ? "Succeed" : "Failed";
-  return "{\"Response\":{\"ResponseURL\":\"" + path + "\",\"CreatedID\":-1,\"ResponseCode\":" +
-         std::to_string(statusCode) + ",\"SubResponseCode\":0,\"ResponseString\":\"" + text +
-         "\",\"StatusCode\":" + std::to_string(statusCode) + ",\"StatusString\":\"" + text +
-         "\",\"Data\":" + (dataJson.empty() ? "\"null\"" : dataJson) + "}}";
+  return "{\"Response\":{\"ResponseURL\":\"" + path +
+         "\",\"CreatedID\":-1,\"ResponseCode\":" + std::to_string(statusCode) +
+         ",\"SubResponseCode\":0,\"ResponseString\":\"" + text + "\",\"StatusCode\":" + std::to_string(statusCode) +
+         ",\"StatusString\":\"" + text + "\",\"Data\":" + (dataJson.empty() ? "\"null\"" : dataJson) + "}}";
 }
 
 bool IsJson(const std::string& text) {

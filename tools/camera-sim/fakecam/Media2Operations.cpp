@@ -14,18 +14,18 @@ using soap::El;
 using soap::Int;
 using soap::Val;
 
-constexpr int kGovLengthMin = 1;      // GOP lengths the encoder accepts
+constexpr int kGovLengthMin = 1;  // GOP lengths the encoder accepts
 constexpr int kGovLengthMax = 150;
-constexpr int kQualityMin = 1;        // quality range of the encoder options
+constexpr int kQualityMin = 1;  // quality range of the encoder options
 constexpr int kQualityMax = 6;
-constexpr int kBitrateMinKbps = 32;   // encoder bitrate range
+constexpr int kBitrateMinKbps = 32;  // encoder bitrate range
 constexpr int kBitrateMaxKbps = 16384;
 constexpr const char* kFrameRates = "30 25 20 15 10 5 1";  // frame rates the sensor offers
-constexpr int kG711BitrateKbps = 64;     // G.711: 8 bits at 8 kHz
+constexpr int kG711BitrateKbps = 64;                       // G.711: 8 bits at 8 kHz
 constexpr int kG711SampleRateKhz = 8;
-constexpr int kSharedUseCount = 2;       // configurations every profile shares: main and sub stream
-constexpr int kOwnUseCount = 1;          // a profile's own encoder configuration
-constexpr int kOutputLevel = 10;         // speaker volume reported for the audio output
+constexpr int kSharedUseCount = 2;  // configurations every profile shares: main and sub stream
+constexpr int kOwnUseCount = 1;     // a profile's own encoder configuration
+constexpr int kOutputLevel = 10;    // speaker volume reported for the audio output
 
 OperationReply Ok(std::string body) { return {200, std::move(body)}; }
 std::string Reply(const std::string& name, const std::string& inner) { return El("tr2:" + name, inner); }
@@ -39,8 +39,7 @@ std::string Encoder2Body(const ProfileSpec& p, size_t index) {
   return Val("tt:Name", "VideoEncoderConfig_" + std::to_string(index + 1)) + Int("tt:UseCount", kOwnUseCount) +
          Val("tt:Encoding", p.encoding) + El("tt:Resolution", Int("tt:Width", p.width) + Int("tt:Height", p.height)) +
          "<tt:RateControl ConstantBitRate=\"" + std::string(p.constantBitRate ? "true" : "false") + "\">" +
-         Int("tt:FrameRateLimit", p.frameRate) +
-         Int("tt:BitrateLimit", p.bitrateKbps) + "</tt:RateControl>" +
+         Int("tt:FrameRateLimit", p.frameRate) + Int("tt:BitrateLimit", p.bitrateKbps) + "</tt:RateControl>" +
          El("tt:Multicast", MediaOperations::MulticastBody()) + Int("tt:Quality", p.quality);
 }
 
@@ -73,25 +72,29 @@ OperationReply GetProfiles(OperationContext& c) {
     if (!token.empty() && p.token != token) continue;
     std::string configs;
     if (Wants(types, "VideoSource"))
-      configs += Tokened("tr2:VideoSource", CameraModel::kVideoSourceConfigToken, MediaOperations::VideoSourceConfigurationBody());
+      configs += Tokened("tr2:VideoSource", CameraModel::kVideoSourceConfigToken,
+                         MediaOperations::VideoSourceConfigurationBody());
     if (s.audio && Wants(types, "AudioSource"))
-      configs += Tokened("tr2:AudioSource", CameraModel::kAudioSourceConfigToken, MediaOperations::AudioSourceConfigurationBody());
+      configs += Tokened("tr2:AudioSource", CameraModel::kAudioSourceConfigToken,
+                         MediaOperations::AudioSourceConfigurationBody());
     if (Wants(types, "VideoEncoder"))
       configs += Tokened("tr2:VideoEncoder", CameraModel::EncoderToken(i), Encoder2Body(p, i), Encoder2Attributes(p));
     if (s.audio && Wants(types, "AudioEncoder"))
       configs += Tokened("tr2:AudioEncoder", CameraModel::kAudioEncoderToken,
-                         Val("tt:Name", "AudioEncoderConfig") + Int("tt:UseCount", kSharedUseCount) + Val("tt:Encoding", "PCMU") +
-                             El("tt:Multicast", MediaOperations::MulticastBody()) + Int("tt:Bitrate", kG711BitrateKbps) +
-                             Int("tt:SampleRate", kG711SampleRateKhz));
+                         Val("tt:Name", "AudioEncoderConfig") + Int("tt:UseCount", kSharedUseCount) +
+                             Val("tt:Encoding", "PCMU") + El("tt:Multicast", MediaOperations::MulticastBody()) +
+                             Int("tt:Bitrate", kG711BitrateKbps) + Int("tt:SampleRate", kG711SampleRateKhz));
     if (Wants(types, "Analytics"))
-      configs += Tokened("tr2:Analytics", CameraModel::kAnalyticsConfigToken, MediaOperations::AnalyticsConfigurationBody());
+      configs +=
+          Tokened("tr2:Analytics", CameraModel::kAnalyticsConfigToken, MediaOperations::AnalyticsConfigurationBody());
     if (s.ptz && Wants(types, "PTZ"))
       configs += Tokened("tr2:PTZ", CameraModel::kPtzConfigToken, MediaOperations::PtzConfigurationBody());
     if (s.audio && Wants(types, "AudioOutput"))
       configs += Tokened("tr2:AudioOutput", CameraModel::kAudioOutputConfigToken,
                          Val("tt:Name", "AudioOutputConfig") + Int("tt:UseCount", kSharedUseCount) +
                              Val("tt:OutputToken", CameraModel::kAudioOutputToken) +
-                             Val("tt:SendPrimacy", "www.onvif.org/ver20/HalfDuplex/Auto") + Int("tt:OutputLevel", kOutputLevel));
+                             Val("tt:SendPrimacy", "www.onvif.org/ver20/HalfDuplex/Auto") +
+                             Int("tt:OutputLevel", kOutputLevel));
     if (s.audio && Wants(types, "AudioDecoder"))
       configs += Tokened("tr2:AudioDecoder", CameraModel::kAudioDecoderToken,
                          Val("tt:Name", "AudioDecoderConfig") + Int("tt:UseCount", kSharedUseCount));
@@ -110,7 +113,8 @@ OperationReply GetStreamUri(OperationContext& c) {
   const std::string protocol = soap::ChildText(c.request, "Protocol");
   if (protocol != "RtspUnicast" && protocol != "RTSP" && protocol != "RtspOverHttp")
     return FaultReply("env:Sender", "ter:InvalidArgVal/ter:InvalidStreamSetup", "The protocol is not supported");
-  return Ok(Reply("GetStreamUriResponse", Val("tr2:Uri", MediaOperations::StreamUri(c, profiles[static_cast<size_t>(i)]))));
+  return Ok(
+      Reply("GetStreamUriResponse", Val("tr2:Uri", MediaOperations::StreamUri(c, profiles[static_cast<size_t>(i)]))));
 }
 
 OperationReply GetVideoSourceConfigurations(OperationContext& c) {
@@ -133,7 +137,8 @@ OperationReply SetVideoSourceConfiguration(OperationContext& c) {
     known = true;
     values = kept;
   }
-  if (!known) return FaultReply("env:Sender", "ter:InvalidArgVal/ter:NoConfig", "The requested configuration does not exist");
+  if (!known)
+    return FaultReply("env:Sender", "ter:InvalidArgVal/ter:NoConfig", "The requested configuration does not exist");
   if (pugi::xml_node rotate = soap::Child(soap::Child(config, "Extension"), "Rotate")) {
     if (!values.hasRotate)
       return FaultReply("env:Sender", "ter:InvalidArgVal/ter:ConfigModify", "Rotation is not supported");
@@ -170,15 +175,20 @@ OperationReply GetVideoEncoderConfigurationOptions(OperationContext& c) {
   const std::string configToken = soap::ChildText(c.request, "ConfigurationToken");
   const std::string profileToken = soap::ChildText(c.request, "ProfileToken");
   int i = 0;
-  if (!configToken.empty()) i = MediaOperations::EncoderIndex(profiles, configToken);
-  else if (!profileToken.empty()) i = MediaOperations::ProfileIndex(profiles, profileToken);
-  if (i < 0) return FaultReply("env:Sender", "ter:InvalidArgVal/ter:NoConfig", "The requested configuration does not exist");
+  if (!configToken.empty())
+    i = MediaOperations::EncoderIndex(profiles, configToken);
+  else if (!profileToken.empty())
+    i = MediaOperations::ProfileIndex(profiles, profileToken);
+  if (i < 0)
+    return FaultReply("env:Sender", "ter:InvalidArgVal/ter:NoConfig", "The requested configuration does not exist");
   std::string resolutions;
   for (const auto& [w, h] : MediaOperations::Resolutions(c, static_cast<size_t>(i)))
     resolutions += El("tt:ResolutionsAvailable", Int("tt:Width", w) + Int("tt:Height", h));
-  const std::string body = El("tt:QualityRange", Int("tt:Min", kQualityMin) + Int("tt:Max", kQualityMax)) + resolutions +
+  const std::string body = El("tt:QualityRange", Int("tt:Min", kQualityMin) + Int("tt:Max", kQualityMax)) +
+                           resolutions +
                            El("tt:BitrateRange", Int("tt:Min", kBitrateMinKbps) + Int("tt:Max", kBitrateMaxKbps));
-  const std::string gov = " GovLengthRange=\"" + std::to_string(kGovLengthMin) + " " + std::to_string(kGovLengthMax) + "\"";
+  const std::string gov =
+      " GovLengthRange=\"" + std::to_string(kGovLengthMin) + " " + std::to_string(kGovLengthMax) + "\"";
   const std::string rates = std::string(" FrameRatesSupported=\"") + kFrameRates + "\"";
   std::string out;
   out += "<tr2:Options" + gov + rates + " ProfilesSupported=\"Baseline Main High\" ConstantBitRateSupported=\"true\">" +
@@ -193,10 +203,12 @@ OperationReply GetVideoEncoderConfigurationOptions(OperationContext& c) {
 OperationReply GetAudioDecoderConfigurationOptions(OperationContext& c) {
   if (!c.Announces("media2")) return Disabled();
   if (!c.camera.GetScenario().audio)
-    return FaultReply("env:Receiver", "ter:ActionNotSupported/ter:AudioOutputNotSupported", "The camera has no audio output");
-  return Ok(Reply("GetAudioDecoderConfigurationOptionsResponse",
-                  El("tr2:Options", Val("tt:Encoding", "PCMU") + El("tt:BitrateList", Int("tt:Items", kG711BitrateKbps)) +
-                                        El("tt:SampleRateList", Int("tt:Items", kG711SampleRateKhz)))));
+    return FaultReply("env:Receiver", "ter:ActionNotSupported/ter:AudioOutputNotSupported",
+                      "The camera has no audio output");
+  return Ok(
+      Reply("GetAudioDecoderConfigurationOptionsResponse",
+            El("tr2:Options", Val("tt:Encoding", "PCMU") + El("tt:BitrateList", Int("tt:Items", kG711BitrateKbps)) +
+                                  El("tt:SampleRateList", Int("tt:Items", kG711SampleRateKhz)))));
 }
 
 OperationReply SetVideoEncoderConfiguration(OperationContext& c) {
@@ -205,7 +217,8 @@ OperationReply SetVideoEncoderConfiguration(OperationContext& c) {
   const std::string token = config.attribute("token").as_string();
   const auto profiles = c.camera.Profiles();
   const int i = MediaOperations::EncoderIndex(profiles, token);
-  if (i < 0) return FaultReply("env:Sender", "ter:InvalidArgVal/ter:NoConfig", "The requested configuration does not exist");
+  if (i < 0)
+    return FaultReply("env:Sender", "ter:InvalidArgVal/ter:NoConfig", "The requested configuration does not exist");
   ProfileSpec values = profiles[static_cast<size_t>(i)];
   values.encoding = soap::ChildText(config, "Encoding");
   values.govLength = config.attribute("GovLength").as_int(values.govLength);
@@ -213,7 +226,8 @@ OperationReply SetVideoEncoderConfiguration(OperationContext& c) {
   values.width = soap::Child(resolution, "Width").text().as_int();
   values.height = soap::Child(resolution, "Height").text().as_int();
   if (pugi::xml_node rate = soap::Child(config, "RateControl")) {
-    values.frameRate = static_cast<int>(soap::Child(rate, "FrameRateLimit").text().as_float(static_cast<float>(values.frameRate)));
+    values.frameRate =
+        static_cast<int>(soap::Child(rate, "FrameRateLimit").text().as_float(static_cast<float>(values.frameRate)));
     values.bitrateKbps = soap::Child(rate, "BitrateLimit").text().as_int(values.bitrateKbps);
   }
   values.quality = static_cast<int>(soap::Child(config, "Quality").text().as_float(static_cast<float>(values.quality)));
@@ -221,9 +235,10 @@ OperationReply SetVideoEncoderConfiguration(OperationContext& c) {
     values.constantBitRate = rate.attribute("ConstantBitRate").as_bool(values.constantBitRate);
   const bool knownEncoding = values.encoding == "H264" || values.encoding == "H265" || values.encoding == "JPEG";
   if (!knownEncoding || values.width <= 0 || values.height <= 0 || values.govLength < kGovLengthMin ||
-      values.govLength > kGovLengthMax || values.frameRate <= 0 ||
-      values.quality < kQualityMin || values.quality > kQualityMax)
-    return FaultReply("env:Sender", "ter:InvalidArgVal/ter:ConfigModify", "The configuration parameters are not possible to set");
+      values.govLength > kGovLengthMax || values.frameRate <= 0 || values.quality < kQualityMin ||
+      values.quality > kQualityMax)
+    return FaultReply("env:Sender", "ter:InvalidArgVal/ter:ConfigModify",
+                      "The configuration parameters are not possible to set");
   c.camera.UpdateEncoder(token, values);
   return Ok(Reply("SetVideoEncoderConfigurationResponse", ""));
 }

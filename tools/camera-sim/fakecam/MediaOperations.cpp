@@ -17,30 +17,32 @@ using soap::Int;
 using soap::Val;
 
 // Sizes an encoder of the camera can produce, largest first.
-constexpr std::pair<int, int> kStandardResolutions[] = {
-    {3840, 2160}, {2560, 1440}, {1920, 1080}, {1280, 720}, {704, 576}, {640, 360}, {352, 288}};
-constexpr int kQualityMin = 1;        // media1 quality range of the encoder options
+constexpr std::pair<int, int> kStandardResolutions[] = {{3840, 2160}, {2560, 1440}, {1920, 1080}, {1280, 720},
+                                                        {704, 576},   {640, 360},   {352, 288}};
+constexpr int kQualityMin = 1;  // media1 quality range of the encoder options
 constexpr int kQualityMax = 6;
-constexpr int kGovLengthMin = 1;      // GOP lengths the encoder accepts
+constexpr int kGovLengthMin = 1;  // GOP lengths the encoder accepts
 constexpr int kGovLengthMax = 150;
-constexpr int kFrameRateMin = 1;      // frame rates the sensor offers
+constexpr int kFrameRateMin = 1;  // frame rates the sensor offers
 constexpr int kFrameRateMax = 30;
-constexpr int kBitrateMinKbps = 32;   // encoder bitrate range
+constexpr int kBitrateMinKbps = 32;  // encoder bitrate range
 constexpr int kBitrateMaxKbps = 16384;
-constexpr int kMaxProfiles = 10;      // profiles the camera can hold
-constexpr int kMotionColumns = 22;    // cell layout of the motion detector
+constexpr int kMaxProfiles = 10;    // profiles the camera can hold
+constexpr int kMotionColumns = 22;  // cell layout of the motion detector
 constexpr int kMotionRows = 18;
-constexpr int kG711BitrateKbps = 64;     // G.711: 8 bits at 8 kHz
+constexpr int kG711BitrateKbps = 64;  // G.711: 8 bits at 8 kHz
 constexpr int kG711SampleRateKhz = 8;
-constexpr int kSharedUseCount = 2;       // configurations every profile shares: main and sub stream
-constexpr int kOwnUseCount = 1;          // a profile's own encoder configuration
-constexpr int kOutputLevel = 10;         // speaker volume reported for the audio output
-constexpr int kEncodingInterval = 1;     // every frame is encoded
+constexpr int kSharedUseCount = 2;    // configurations every profile shares: main and sub stream
+constexpr int kOwnUseCount = 1;       // a profile's own encoder configuration
+constexpr int kOutputLevel = 10;      // speaker volume reported for the audio output
+constexpr int kEncodingInterval = 1;  // every frame is encoded
 
 OperationReply Ok(std::string body) { return {200, std::move(body)}; }
 std::string Reply(const std::string& name, const std::string& inner) { return El("trt:" + name, inner); }
 
-std::string Attr(const char* name, const std::string& value) { return std::string(" ") + name + "=\"" + soap::Escape(value) + "\""; }
+std::string Attr(const char* name, const std::string& value) {
+  return std::string(" ") + name + "=\"" + soap::Escape(value) + "\"";
+}
 
 std::string VideoEncoderBody(const ProfileSpec& p, size_t index) {
   std::string codec;
@@ -60,7 +62,9 @@ std::string AudioOutputConfigurationBody() {
          Val("tt:SendPrimacy", "www.onvif.org/ver20/HalfDuplex/Auto") + Int("tt:OutputLevel", kOutputLevel);
 }
 
-std::string AudioDecoderConfigurationBody() { return Val("tt:Name", "AudioDecoderConfig") + Int("tt:UseCount", kSharedUseCount); }
+std::string AudioDecoderConfigurationBody() {
+  return Val("tt:Name", "AudioDecoderConfig") + Int("tt:UseCount", kSharedUseCount);
+}
 
 std::string Element(const std::string& name, const std::string& token, const std::string& body) {
   return "<" + name + Attr("token", token) + ">" + body + "</" + name + ">";
@@ -83,14 +87,19 @@ std::string ProfileXml(const OperationContext& c, const ProfileSpec& p, size_t i
   if (s.ptz)
     inner += Element("tt:PTZConfiguration", CameraModel::kPtzConfigToken, MediaOperations::PtzConfigurationBody());
   if (s.audio)
-    inner += El("tt:Extension",
-                Element("tt:AudioOutputConfiguration", CameraModel::kAudioOutputConfigToken, AudioOutputConfigurationBody()) +
-                    Element("tt:AudioDecoderConfiguration", CameraModel::kAudioDecoderToken, AudioDecoderConfigurationBody()));
+    inner += El(
+        "tt:Extension",
+        Element("tt:AudioOutputConfiguration", CameraModel::kAudioOutputConfigToken, AudioOutputConfigurationBody()) +
+            Element("tt:AudioDecoderConfiguration", CameraModel::kAudioDecoderToken, AudioDecoderConfigurationBody()));
   return "<trt:Profiles" + Attr("token", p.token) + " fixed=\"true\">" + inner + "</trt:Profiles>";
 }
 
-OperationReply NoProfile() { return FaultReply("env:Sender", "ter:InvalidArgVal/ter:NoProfile", "The requested profile does not exist"); }
-OperationReply NoConfig() { return FaultReply("env:Sender", "ter:InvalidArgVal/ter:NoConfig", "The requested configuration does not exist"); }
+OperationReply NoProfile() {
+  return FaultReply("env:Sender", "ter:InvalidArgVal/ter:NoProfile", "The requested profile does not exist");
+}
+OperationReply NoConfig() {
+  return FaultReply("env:Sender", "ter:InvalidArgVal/ter:NoConfig", "The requested configuration does not exist");
+}
 
 OperationReply GetProfiles(OperationContext& c) {
   const auto profiles = c.camera.Profiles();
@@ -152,8 +161,8 @@ OperationReply GetVideoEncoderConfiguration(OperationContext& c) {
   const int i = MediaOperations::EncoderIndex(profiles, soap::ChildText(c.request, "ConfigurationToken"));
   if (i < 0) return NoConfig();
   const auto index = static_cast<size_t>(i);
-  return Ok(Reply("GetVideoEncoderConfigurationResponse",
-                  Element("trt:Configuration", CameraModel::EncoderToken(index), VideoEncoderBody(profiles[index], index))));
+  return Ok(Reply("GetVideoEncoderConfigurationResponse", Element("trt:Configuration", CameraModel::EncoderToken(index),
+                                                                  VideoEncoderBody(profiles[index], index))));
 }
 
 std::string Range(const char* name, int min, int max) { return El(name, Int("tt:Min", min) + Int("tt:Max", max)); }
@@ -163,8 +172,10 @@ OperationReply GetVideoEncoderConfigurationOptions(OperationContext& c) {
   int i = 0;
   const std::string configToken = soap::ChildText(c.request, "ConfigurationToken");
   const std::string profileToken = soap::ChildText(c.request, "ProfileToken");
-  if (!configToken.empty()) i = MediaOperations::EncoderIndex(profiles, configToken);
-  else if (!profileToken.empty()) i = MediaOperations::ProfileIndex(profiles, profileToken);
+  if (!configToken.empty())
+    i = MediaOperations::EncoderIndex(profiles, configToken);
+  else if (!profileToken.empty())
+    i = MediaOperations::ProfileIndex(profiles, profileToken);
   if (i < 0) return configToken.empty() ? NoProfile() : NoConfig();
   std::string resolutions;
   for (const auto& [w, h] : MediaOperations::Resolutions(c, static_cast<size_t>(i)))
@@ -172,9 +183,9 @@ OperationReply GetVideoEncoderConfigurationOptions(OperationContext& c) {
   const std::string common = resolutions + Range("tt:GovLengthRange", kGovLengthMin, kGovLengthMax) +
                              Range("tt:FrameRateRange", kFrameRateMin, kFrameRateMax) +
                              Range("tt:EncodingIntervalRange", kEncodingInterval, kEncodingInterval);
-  const std::string profilesSupported =
-      Val("tt:H264ProfilesSupported", "Baseline") + Val("tt:H264ProfilesSupported", "Main") +
-      Val("tt:H264ProfilesSupported", "High");
+  const std::string profilesSupported = Val("tt:H264ProfilesSupported", "Baseline") +
+                                        Val("tt:H264ProfilesSupported", "Main") +
+                                        Val("tt:H264ProfilesSupported", "High");
   const std::string jpeg = resolutions + Range("tt:FrameRateRange", kFrameRateMin, kFrameRateMax) +
                            Range("tt:EncodingIntervalRange", kEncodingInterval, kEncodingInterval);
   const std::string bitrate = Range("tt:BitrateRange", kBitrateMinKbps, kBitrateMaxKbps);
@@ -209,26 +220,28 @@ OperationReply SetVideoEncoderConfiguration(OperationContext& c) {
   if (!knownEncoding || values.width <= 0 || values.height <= 0 || values.frameRate < kFrameRateMin ||
       values.frameRate > kFrameRateMax || values.govLength < kGovLengthMin || values.govLength > kGovLengthMax ||
       values.quality < kQualityMin || values.quality > kQualityMax)
-    return FaultReply("env:Sender", "ter:InvalidArgVal/ter:ConfigModify", "The configuration parameters are not possible to set");
+    return FaultReply("env:Sender", "ter:InvalidArgVal/ter:ConfigModify",
+                      "The configuration parameters are not possible to set");
   c.camera.UpdateEncoder(token, values);
   return Ok(Reply("SetVideoEncoderConfigurationResponse", ""));
 }
 
 OperationReply GetAudioEncoderConfigurations(OperationContext& c) {
   if (!c.camera.GetScenario().audio) return Ok(Reply("GetAudioEncoderConfigurationsResponse", ""));
-  return Ok(Reply("GetAudioEncoderConfigurationsResponse",
-                  Element("trt:Configurations", CameraModel::kAudioEncoderToken,
-                          MediaOperations::AudioEncoderConfigurationBody())));
+  return Ok(
+      Reply("GetAudioEncoderConfigurationsResponse", Element("trt:Configurations", CameraModel::kAudioEncoderToken,
+                                                             MediaOperations::AudioEncoderConfigurationBody())));
 }
 
 OperationReply GetAudioOutputs(OperationContext& c) {
   if (!c.camera.GetScenario().audio) return Ok(Reply("GetAudioOutputsResponse", ""));
-  return Ok(Reply("GetAudioOutputsResponse",
-                  "<trt:AudioOutputs" + Attr("token", CameraModel::kAudioOutputToken) + "/>"));
+  return Ok(
+      Reply("GetAudioOutputsResponse", "<trt:AudioOutputs" + Attr("token", CameraModel::kAudioOutputToken) + "/>"));
 }
 
 OperationReply NoAudio() {
-  return FaultReply("env:Receiver", "ter:ActionNotSupported/ter:AudioOutputNotSupported", "The camera has no audio output");
+  return FaultReply("env:Receiver", "ter:ActionNotSupported/ter:AudioOutputNotSupported",
+                    "The camera has no audio output");
 }
 
 OperationReply GetAudioDecoderConfigurationOptions(OperationContext& c) {
@@ -239,9 +252,9 @@ OperationReply GetAudioDecoderConfigurationOptions(OperationContext& c) {
 }
 
 OperationReply GetVideoAnalyticsConfigurations(OperationContext&) {
-  return Ok(Reply("GetVideoAnalyticsConfigurationsResponse",
-                  Element("trt:Configurations", CameraModel::kAnalyticsConfigToken,
-                          MediaOperations::AnalyticsConfigurationBody())));
+  return Ok(
+      Reply("GetVideoAnalyticsConfigurationsResponse", Element("trt:Configurations", CameraModel::kAnalyticsConfigToken,
+                                                               MediaOperations::AnalyticsConfigurationBody())));
 }
 
 OperationReply GetSnapshotUri(OperationContext& c) {
@@ -325,13 +338,15 @@ std::string MediaOperations::VideoSourceConfigurationBody() {
 }
 
 std::string MediaOperations::VideoSourceConfigurationXml(const std::string& element,
-                                                        const CameraModel::SourceConfig& config) {
+                                                         const CameraModel::SourceConfig& config) {
   std::string rotate;
   if (config.hasRotate)
-    rotate = El("tt:Extension", El("tt:Rotate", Val("tt:Mode", config.rotateMode) +
-                                                    (config.degree >= 0 ? Int("tt:Degree", config.degree) : std::string())));
+    rotate =
+        El("tt:Extension", El("tt:Rotate", Val("tt:Mode", config.rotateMode) +
+                                               (config.degree >= 0 ? Int("tt:Degree", config.degree) : std::string())));
   return Element(element, config.token,
-                 Val("tt:Name", config.token) + Int("tt:UseCount", kMaxProfiles) + Val("tt:SourceToken", config.sourceToken) +
+                 Val("tt:Name", config.token) + Int("tt:UseCount", kMaxProfiles) +
+                     Val("tt:SourceToken", config.sourceToken) +
                      "<tt:Bounds x=\"0\" y=\"0\" width=\"1920\" height=\"1080\"/>" + rotate);
 }
 
@@ -342,8 +357,8 @@ std::string MediaOperations::AudioSourceConfigurationBody() {
 
 std::string MediaOperations::AudioEncoderConfigurationBody() {
   return Val("tt:Name", "AudioEncoderConfig") + Int("tt:UseCount", kSharedUseCount) + Val("tt:Encoding", "G711") +
-         Int("tt:Bitrate", kG711BitrateKbps) + Int("tt:SampleRate", kG711SampleRateKhz) + El("tt:Multicast", MulticastBody()) +
-         Val("tt:SessionTimeout", "PT60S");
+         Int("tt:Bitrate", kG711BitrateKbps) + Int("tt:SampleRate", kG711SampleRateKhz) +
+         El("tt:Multicast", MulticastBody()) + Val("tt:SessionTimeout", "PT60S");
 }
 
 std::string MediaOperations::AnalyticsConfigurationBody() {
@@ -364,11 +379,15 @@ std::string MediaOperations::AnalyticsConfigurationBody() {
 }
 
 std::string MediaOperations::PtzConfigurationBody() {
-  return Val("tt:Name", "PTZConfig") + Int("tt:UseCount", kSharedUseCount) + Val("tt:NodeToken", CameraModel::kPtzNodeToken) +
-         Val("tt:DefaultAbsolutePantTiltPositionSpace", "http://www.onvif.org/ver10/tptz/PanTiltSpaces/PositionGenericSpace") +
+  return Val("tt:Name", "PTZConfig") + Int("tt:UseCount", kSharedUseCount) +
+         Val("tt:NodeToken", CameraModel::kPtzNodeToken) +
+         Val("tt:DefaultAbsolutePantTiltPositionSpace",
+             "http://www.onvif.org/ver10/tptz/PanTiltSpaces/PositionGenericSpace") +
          Val("tt:DefaultAbsoluteZoomPositionSpace", "http://www.onvif.org/ver10/tptz/ZoomSpaces/PositionGenericSpace") +
-         Val("tt:DefaultContinuousPanTiltVelocitySpace", "http://www.onvif.org/ver10/tptz/PanTiltSpaces/VelocityGenericSpace") +
-         Val("tt:DefaultContinuousZoomVelocitySpace", "http://www.onvif.org/ver10/tptz/ZoomSpaces/VelocityGenericSpace") +
+         Val("tt:DefaultContinuousPanTiltVelocitySpace",
+             "http://www.onvif.org/ver10/tptz/PanTiltSpaces/VelocityGenericSpace") +
+         Val("tt:DefaultContinuousZoomVelocitySpace",
+             "http://www.onvif.org/ver10/tptz/ZoomSpaces/VelocityGenericSpace") +
          Val("tt:DefaultPTZTimeout", "PT5S");
 }
 

@@ -18,9 +18,9 @@ struct NamespaceService {
   const char* service;
 };
 constexpr NamespaceService kNamespaceServices[] = {
-    {soap::kDeviceNs, "device"},     {soap::kMediaNs, "media"},         {soap::kMedia2Ns, "media2"},
-    {soap::kEventsNs, "events"},     {soap::kNotificationNs, "events"}, {soap::kPtzNs, "ptz"},
-    {soap::kImagingNs, "imaging"},   {soap::kDeviceIoNs, "deviceio"},   {soap::kAnalyticsNs, "analytics"},
+    {soap::kDeviceNs, "device"},   {soap::kMediaNs, "media"},         {soap::kMedia2Ns, "media2"},
+    {soap::kEventsNs, "events"},   {soap::kNotificationNs, "events"}, {soap::kPtzNs, "ptz"},
+    {soap::kImagingNs, "imaging"}, {soap::kDeviceIoNs, "deviceio"},   {soap::kAnalyticsNs, "analytics"},
 };
 }  // namespace
 
@@ -56,7 +56,7 @@ const OperationTable& OperationTable::Instance() {
     EventOperations::Register(t);
     PtzImagingOperations::Register(t);
     DeviceAdminOperations::Register(t);  // after the device and media operations it refines
-    PtzService::Register(t);  // the PTZ head: moves, presets, status and focus
+    PtzService::Register(t);             // the PTZ head: moves, presets, status and focus
     return t;
   }();
   return table;

@@ -45,8 +45,8 @@ struct OperationContext {
   CameraModel& camera;
   PullPointBroker& events;
   const Options& options;
-  std::string baseUrl;      // "http://127.0.0.1:<port>"
-  std::string path;         // request path
+  std::string baseUrl;  // "http://127.0.0.1:<port>"
+  std::string path;     // request path
 
   // Absolute address of a service ("media" -> "http://127.0.0.1:P/onvif/media_service").
   std::string ServiceUrl(const std::string& service) const;

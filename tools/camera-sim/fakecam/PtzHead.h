@@ -55,8 +55,8 @@ class PtzHead {
 
  private:
   struct Axis {
-    double origin = 0;     // position when the move began
-    double velocity = 0;   // units of velocity 1 per kUnitsPerSecond
+    double origin = 0;    // position when the move began
+    double velocity = 0;  // units of velocity 1 per kUnitsPerSecond
     Clock::time_point since{};
     std::optional<Clock::time_point> until;  // a move with a time-out ends here
     double min = 0, max = 0;

@@ -16,13 +16,13 @@ using soap::Val;
 
 constexpr int kMaxPresets = 255;  // presets a PTZ node holds
 constexpr const char* kSpaces = "http://www.onvif.org/ver10/tptz/";
-constexpr int kLevelMin = 0;            // brightness, contrast, gain ... levels run 0..100
+constexpr int kLevelMin = 0;  // brightness, contrast, gain ... levels run 0..100
 constexpr int kLevelMax = 100;
-constexpr int kLevelDefault = 50;       // factory setting of every level
-constexpr int kExposureMinUs = 10;      // shutter range in microseconds
+constexpr int kLevelDefault = 50;   // factory setting of every level
+constexpr int kExposureMinUs = 10;  // shutter range in microseconds
 constexpr int kExposureMaxUs = 40000;
-constexpr int kExposureUs = 20000;      // current shutter
-constexpr int kIrisMin = 0;             // iris steps
+constexpr int kExposureUs = 20000;  // current shutter
+constexpr int kIrisMin = 0;         // iris steps
 constexpr int kIrisMax = 10;
 constexpr int kIris = 5;
 
@@ -59,11 +59,11 @@ bool KnownPtzToken(OperationContext& c, const char* element) {
 
 OperationReply GetNodes(OperationContext& c) {
   if (!c.Announces("ptz")) return NoPtz();
-  return Ok(El("tptz:GetNodesResponse",
-               std::string("<tptz:PTZNode token=\"") + CameraModel::kPtzNodeToken + "\" FixedHomePosition=\"false\">" +
-                   Val("tt:Name", "PTZNode") + El("tt:SupportedPTZSpaces", PtzSpaces()) +
-                   Int("tt:MaximumNumberOfPresets", kMaxPresets) + Val("tt:HomeSupported", "true") +
-                   "</tptz:PTZNode>"));
+  return Ok(El("tptz:GetNodesResponse", std::string("<tptz:PTZNode token=\"") + CameraModel::kPtzNodeToken +
+                                            "\" FixedHomePosition=\"false\">" + Val("tt:Name", "PTZNode") +
+                                            El("tt:SupportedPTZSpaces", PtzSpaces()) +
+                                            Int("tt:MaximumNumberOfPresets", kMaxPresets) +
+                                            Val("tt:HomeSupported", "true") + "</tptz:PTZNode>"));
 }
 
 OperationReply GetConfigurationOptions(OperationContext& c) {
@@ -79,8 +79,8 @@ OperationReply GetConfigurations(OperationContext& c) {
   if (!c.Announces("ptz")) return NoPtz();
   return Ok(El("tptz:GetConfigurationsResponse",
                std::string("<tptz:PTZConfiguration token=\"") + CameraModel::kPtzConfigToken + "\">" +
-                   Val("tt:Name", "PTZConfig") + Int("tt:UseCount", 2) + Val("tt:NodeToken", CameraModel::kPtzNodeToken) +
-                   "</tptz:PTZConfiguration>"));
+                   Val("tt:Name", "PTZConfig") + Int("tt:UseCount", 2) +
+                   Val("tt:NodeToken", CameraModel::kPtzNodeToken) + "</tptz:PTZConfiguration>"));
 }
 
 // RelativeMove is accepted for a known profile; nothing moves. The moves, presets and status of
@@ -98,7 +98,9 @@ OperationReply NoSource() {
   return FaultReply("env:Sender", "ter:InvalidArgVal/ter:NoSource", "The requested video source does not exist");
 }
 
-bool KnownSource(OperationContext& c) { return c.camera.SourceIndex(soap::ChildText(c.request, "VideoSourceToken")) >= 0; }
+bool KnownSource(OperationContext& c) {
+  return c.camera.SourceIndex(soap::ChildText(c.request, "VideoSourceToken")) >= 0;
+}
 
 std::string Level(const char* name, float value) {
   char text[32];
@@ -109,19 +111,23 @@ std::string Level(const char* name, float value) {
 OperationReply GetOptions(OperationContext& c) {
   if (!KnownSource(c)) return NoSource();
   const std::string modes = Val("tt:Mode", "OFF") + Val("tt:Mode", "ON");
-  const std::string exposure = Val("tt:Mode", "AUTO") + Val("tt:Mode", "MANUAL") + Val("tt:Priority", "LowNoise") +
-                               Val("tt:Priority", "FrameRate") + Range("tt:MinExposureTime", kExposureMinUs, kExposureMaxUs) +
-                               Range("tt:MaxExposureTime", kExposureMinUs, kExposureMaxUs) + Range("tt:MinGain", kLevelMin, kLevelMax) +
-                               Range("tt:MaxGain", kLevelMin, kLevelMax) + Range("tt:MinIris", kIrisMin, kIrisMax) + Range("tt:MaxIris", kIrisMin, kIrisMax) +
-                               Range("tt:ExposureTime", kExposureMinUs, kExposureMaxUs) + Range("tt:Gain", kLevelMin, kLevelMax) + Range("tt:Iris", kIrisMin, kIrisMax);
+  const std::string exposure =
+      Val("tt:Mode", "AUTO") + Val("tt:Mode", "MANUAL") + Val("tt:Priority", "LowNoise") +
+      Val("tt:Priority", "FrameRate") + Range("tt:MinExposureTime", kExposureMinUs, kExposureMaxUs) +
+      Range("tt:MaxExposureTime", kExposureMinUs, kExposureMaxUs) + Range("tt:MinGain", kLevelMin, kLevelMax) +
+      Range("tt:MaxGain", kLevelMin, kLevelMax) + Range("tt:MinIris", kIrisMin, kIrisMax) +
+      Range("tt:MaxIris", kIrisMin, kIrisMax) + Range("tt:ExposureTime", kExposureMinUs, kExposureMaxUs) +
+      Range("tt:Gain", kLevelMin, kLevelMax) + Range("tt:Iris", kIrisMin, kIrisMax);
   return Ok(El("timg:GetOptionsResponse",
                El("timg:ImagingOptions",
-                  El("tt:BacklightCompensation", modes + Range("tt:Level", kLevelMin, kLevelMax)) + Range("tt:Brightness", kLevelMin, kLevelMax) +
-                      Range("tt:ColorSaturation", kLevelMin, kLevelMax) + Range("tt:Contrast", kLevelMin, kLevelMax) + El("tt:Exposure", exposure) +
+                  El("tt:BacklightCompensation", modes + Range("tt:Level", kLevelMin, kLevelMax)) +
+                      Range("tt:Brightness", kLevelMin, kLevelMax) + Range("tt:ColorSaturation", kLevelMin, kLevelMax) +
+                      Range("tt:Contrast", kLevelMin, kLevelMax) + El("tt:Exposure", exposure) +
                       Val("tt:IrCutFilterModes", "ON") + Val("tt:IrCutFilterModes", "OFF") +
                       Val("tt:IrCutFilterModes", "AUTO") + Range("tt:Sharpness", kLevelMin, kLevelMax) +
                       El("tt:WideDynamicRange", modes + Range("tt:Level", kLevelMin, kLevelMax)) +
-                      El("tt:WhiteBalance", Val("tt:Mode", "AUTO") + Val("tt:Mode", "MANUAL") + Range("tt:YrGain", kLevelMin, kLevelMax) +
+                      El("tt:WhiteBalance", Val("tt:Mode", "AUTO") + Val("tt:Mode", "MANUAL") +
+                                                Range("tt:YrGain", kLevelMin, kLevelMax) +
                                                 Range("tt:YbGain", kLevelMin, kLevelMax)))));
 }
 
@@ -129,19 +135,21 @@ OperationReply GetImagingSettings(OperationContext& c) {
   const int source = c.camera.SourceIndex(soap::ChildText(c.request, "VideoSourceToken"));
   if (source < 0) return NoSource();
   const CameraModel::Imaging levels = c.camera.GetImaging(static_cast<size_t>(source));
-  const std::string exposure = Val("tt:Mode", "AUTO") + Val("tt:Priority", "FrameRate") +
-                               "<tt:Window bottom=\"1\" top=\"0\" right=\"1\" left=\"0\"/>" +
-                               Int("tt:MinExposureTime", kExposureMinUs) + Int("tt:MaxExposureTime", kExposureMaxUs) + Int("tt:MinGain", kLevelMin) +
-                               Int("tt:MaxGain", kLevelMax) + Int("tt:MinIris", kIrisMin) + Int("tt:MaxIris", kIrisMax) +
-                               Int("tt:ExposureTime", kExposureUs) + Int("tt:Gain", kLevelDefault) + Int("tt:Iris", kIris);
+  const std::string exposure =
+      Val("tt:Mode", "AUTO") + Val("tt:Priority", "FrameRate") +
+      "<tt:Window bottom=\"1\" top=\"0\" right=\"1\" left=\"0\"/>" + Int("tt:MinExposureTime", kExposureMinUs) +
+      Int("tt:MaxExposureTime", kExposureMaxUs) + Int("tt:MinGain", kLevelMin) + Int("tt:MaxGain", kLevelMax) +
+      Int("tt:MinIris", kIrisMin) + Int("tt:MaxIris", kIrisMax) + Int("tt:ExposureTime", kExposureUs) +
+      Int("tt:Gain", kLevelDefault) + Int("tt:Iris", kIris);
   return Ok(El("timg:GetImagingSettingsResponse",
                El("timg:ImagingSettings",
                   El("tt:BacklightCompensation", Val("tt:Mode", "OFF") + Int("tt:Level", kLevelMin)) +
                       Level("tt:Brightness", levels.brightness) + Level("tt:ColorSaturation", levels.colorSaturation) +
-                      Level("tt:Contrast", levels.contrast) + El("tt:Exposure", exposure) + Val("tt:IrCutFilter", "AUTO") +
-                      Level("tt:Sharpness", levels.sharpness) +
+                      Level("tt:Contrast", levels.contrast) + El("tt:Exposure", exposure) +
+                      Val("tt:IrCutFilter", "AUTO") + Level("tt:Sharpness", levels.sharpness) +
                       El("tt:WideDynamicRange", Val("tt:Mode", "OFF") + Int("tt:Level", kLevelDefault)) +
-                      El("tt:WhiteBalance", Val("tt:Mode", "AUTO") + Int("tt:CrGain", kLevelDefault) + Int("tt:CbGain", kLevelDefault)))));
+                      El("tt:WhiteBalance",
+                         Val("tt:Mode", "AUTO") + Int("tt:CrGain", kLevelDefault) + Int("tt:CbGain", kLevelDefault)))));
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 
 #include "tools/camera-sim/fakecam/CameraModel.h"
 #include "tools/camera-sim/fakecam/OperationTable.h"
-#include "tools/camera-sim/fakecam/PtzImagingOperations.h"
 #include "tools/camera-sim/fakecam/PtzHead.h"
+#include "tools/camera-sim/fakecam/PtzImagingOperations.h"
 #include "tools/camera-sim/fakecam/SoapText.h"
 
 namespace fakecam {
@@ -19,7 +19,7 @@ using soap::ChildText;
 using soap::El;
 using soap::Val;
 
-constexpr double kPanTiltLimit = 1.0;        // generic pan/tilt spaces: -1 to 1
+constexpr double kPanTiltLimit = 1.0;             // generic pan/tilt spaces: -1 to 1
 constexpr double kZoomMin = 0.0, kZoomMax = 1.0;  // generic zoom (and focus) position space
 
 OperationReply Ok(std::string body) { return {200, std::move(body)}; }
@@ -109,7 +109,8 @@ OperationReply AbsoluteMove(OperationContext& c) {
   auto head = HeadOf(c);
   PtzPosition target = head->Position();
   if (const auto panTilt = PanTiltOf(position)) {
-    if (!Within(panTilt->first, -kPanTiltLimit, kPanTiltLimit) || !Within(panTilt->second, -kPanTiltLimit, kPanTiltLimit))
+    if (!Within(panTilt->first, -kPanTiltLimit, kPanTiltLimit) ||
+        !Within(panTilt->second, -kPanTiltLimit, kPanTiltLimit))
       return FaultReply("env:Sender", "ter:InvalidArgVal/ter:InvalidPosition", "The position is out of bounds");
     target.pan = panTilt->first;
     target.tilt = panTilt->second;

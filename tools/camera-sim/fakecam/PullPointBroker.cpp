@@ -10,8 +10,10 @@ PullPointBroker::PullPointBroker(const Scenario& scenario, Clock cameraClock)
 void PullPointBroker::ExpireLocked() {
   const auto now = clock_();
   for (auto it = subscriptions_.begin(); it != subscriptions_.end();) {
-    if (it->second.termination <= now) it = subscriptions_.erase(it);
-    else ++it;
+    if (it->second.termination <= now)
+      it = subscriptions_.erase(it);
+    else
+      ++it;
   }
 }
 
@@ -63,8 +65,9 @@ PullPointBroker::PullResult PullPointBroker::Pull(int id, std::chrono::milliseco
     if (it == subscriptions_.end()) return PullResult::UnknownSubscription;  // lapsed or unsubscribed meanwhile
     const auto nextDue = ReleaseDueLocked(it->second);
     if (!it->second.queue.empty() || stopped_ || std::chrono::steady_clock::now() >= deadline) break;
-    const auto lapse = std::chrono::steady_clock::now() +
-                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(it->second.termination - clock_());
+    const auto lapse =
+        std::chrono::steady_clock::now() +
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(it->second.termination - clock_());
     changed_.wait_until(lock, std::min({deadline, nextDue, lapse}));
   }
   Subscription& s = it->second;
@@ -83,8 +86,8 @@ bool PullPointBroker::Renew(int id, std::chrono::system_clock::time_point reques
   auto it = subscriptions_.find(id);
   if (it == subscriptions_.end()) return false;
   const auto now = clock_();
-  it->second.duration = std::max(std::chrono::seconds(1),
-                                 std::chrono::duration_cast<std::chrono::seconds>(requested - now));
+  it->second.duration =
+      std::max(std::chrono::seconds(1), std::chrono::duration_cast<std::chrono::seconds>(requested - now));
   it->second.termination = now + it->second.duration;
   changed_.notify_all();  // held pulls wait for the new termination time
   termination = it->second.termination;

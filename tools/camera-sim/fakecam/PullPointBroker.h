@@ -35,7 +35,8 @@ class PullPointBroker {
   PullResult Pull(int id, std::chrono::milliseconds timeout, int limit, std::vector<Message>& out,
                   std::chrono::system_clock::time_point& termination);
   // New termination time; false for an unknown subscription.
-  bool Renew(int id, std::chrono::system_clock::time_point requested, std::chrono::system_clock::time_point& termination);
+  bool Renew(int id, std::chrono::system_clock::time_point requested,
+             std::chrono::system_clock::time_point& termination);
   // Ends a subscription; false when unknown.
   bool Unsubscribe(int id);
   // Queues a notification for every live subscription and wakes their pulls.

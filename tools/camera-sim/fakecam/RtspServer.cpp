@@ -85,8 +85,8 @@ struct MetadataFeeder {
   void PushDocument() {
     const std::string document = MotionDocument(motion);
     motion = !motion;
-    const guint32 timestamp = static_cast<guint32>(
-        gst_util_uint64_scale(g_get_monotonic_time(), kMetadataClockRate, G_USEC_PER_SEC));
+    const guint32 timestamp =
+        static_cast<guint32>(gst_util_uint64_scale(g_get_monotonic_time(), kMetadataClockRate, G_USEC_PER_SEC));
     for (size_t offset = 0; offset < document.size(); offset += kMetadataChunkBytes) {
       const size_t length = std::min(kMetadataChunkBytes, document.size() - offset);
       GstBuffer* packet = gst_rtp_buffer_new_allocate(static_cast<guint>(length), 0, 0);
@@ -201,8 +201,9 @@ void OnMediaConfigure(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data) 
   if (GstElement* metadata = gst_bin_get_by_name(GST_BIN(element), "pay2")) {
     auto* handle = new FeederHandle(std::make_shared<MetadataFeeder>());
     (*handle)->source = metadata;  // takes the reference
-    g_signal_connect_data(metadata, "need-data", G_CALLBACK(OnMetadataNeedData), new FeederHandle(*handle),
-                          [](gpointer d, GClosure*) { DeleteFeederHandle(d); }, GConnectFlags(0));
+    g_signal_connect_data(
+        metadata, "need-data", G_CALLBACK(OnMetadataNeedData), new FeederHandle(*handle),
+        [](gpointer d, GClosure*) { DeleteFeederHandle(d); }, GConnectFlags(0));
     GSource* timer = g_timeout_source_new(static_cast<guint>(mount->interval.count()));
     g_source_set_callback(timer, OnMetadataTimer, new FeederHandle(*handle), DeleteFeederHandle);
     (*handle)->timer = timer;
@@ -271,8 +272,8 @@ std::string RtspServer::Uri(std::string_view path) const {
 std::string RtspServer::TestPicture() const {
   // A zone plate that moves every frame makes a camera's bitrate; the ball leaves most blocks unchanged.
   const char* pattern = config_.cameraLike ? "pattern=zone-plate kx2=20 ky2=20 kt=1 kxt=3" : "pattern=ball";
-  return std::string("videotestsrc is-live=true ") + pattern + " ! video/x-raw,format=I420,width=" +
-         std::to_string(config_.width) +
+  return std::string("videotestsrc is-live=true ") + pattern +
+         " ! video/x-raw,format=I420,width=" + std::to_string(config_.width) +
          ",height=" + std::to_string(config_.height) + ",framerate=" + std::to_string(config_.framerate) + "/1 ! ";
 }
 
@@ -296,12 +297,13 @@ void RtspServer::AddMount(GstRTSPMountPoints* mounts, std::string_view path, con
     gst_rtsp_media_factory_add_role(factory, kRole, GST_RTSP_PERM_MEDIA_FACTORY_ACCESS, G_TYPE_BOOLEAN, TRUE,
                                     GST_RTSP_PERM_MEDIA_FACTORY_CONSTRUCT, G_TYPE_BOOLEAN, TRUE, nullptr);
   }
-  auto* mount = new MountContext{this, config_.metadataInterval, context_,
-                                 TestPicture() + "avenc_mpeg4 max-bframes=0 gop-size=" +
-                                     std::to_string(config_.framerate) + " bitrate=" + std::to_string(kMpeg4Bitrate) +
-                                     " ! appsink name=pictures sync=false"};
-  g_signal_connect_data(factory, "media-configure", G_CALLBACK(OnMediaConfigure), mount,
-                        [](gpointer d, GClosure*) { delete static_cast<MountContext*>(d); }, GConnectFlags(0));
+  auto* mount =
+      new MountContext{this, config_.metadataInterval, context_,
+                       TestPicture() + "avenc_mpeg4 max-bframes=0 gop-size=" + std::to_string(config_.framerate) +
+                           " bitrate=" + std::to_string(kMpeg4Bitrate) + " ! appsink name=pictures sync=false"};
+  g_signal_connect_data(
+      factory, "media-configure", G_CALLBACK(OnMediaConfigure), mount,
+      [](gpointer d, GClosure*) { delete static_cast<MountContext*>(d); }, GConnectFlags(0));
   gst_rtsp_mount_points_add_factory(mounts, std::string(path).c_str(), factory);  // takes the factory
 }
 
@@ -318,8 +320,9 @@ bool RtspServer::Start() {
   // A camera's encoder: one slice per frame (not the zero-latency tuning's one per thread), a
   // key frame every two seconds and a steady bitrate; kbit/s and a VBV buffer of one second.
   constexpr int kCameraKbps = 4000;
-  const std::string cameraLike = " sliced-threads=false aud=false bitrate=" + std::to_string(kCameraKbps) +
-                                 " vbv-buf-capacity=1000 option-string=scenecut=0 key-int-max=" + std::to_string(2 * config_.framerate);
+  const std::string cameraLike =
+      " sliced-threads=false aud=false bitrate=" + std::to_string(kCameraKbps) +
+      " vbv-buf-capacity=1000 option-string=scenecut=0 key-int-max=" + std::to_string(2 * config_.framerate);
   AddMount(mounts, kH264Path,
            TestPicture() + "x264enc tune=zerolatency speed-preset=ultrafast" +
                (config_.cameraLike ? cameraLike : " key-int-max=" + std::to_string(config_.framerate)) +
@@ -369,7 +372,11 @@ void RtspServer::Stop() {
   if (thread_.joinable()) {
     // Quit from inside the loop: a quit before the loop started running would be lost.
     g_main_context_invoke(
-        context_, [](gpointer loop) { g_main_loop_quit(static_cast<GMainLoop*>(loop)); return G_SOURCE_REMOVE; },
+        context_,
+        [](gpointer loop) {
+          g_main_loop_quit(static_cast<GMainLoop*>(loop));
+          return G_SOURCE_REMOVE;
+        },
         loop_);
     thread_.join();
   }

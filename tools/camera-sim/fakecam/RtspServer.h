@@ -24,26 +24,26 @@ namespace fakecam {
 
 struct RtspServerConfig {
   std::string address = "127.0.0.1";  // bind address
-  int port = 0;                        // 0: a free port chosen by the system
-  std::string user = "admin";          // empty: no authentication
+  int port = 0;                       // 0: a free port chosen by the system
+  std::string user = "admin";         // empty: no authentication
   std::string password = "admin";
-  int width = 640;                     // served picture size
+  int width = 640;  // served picture size
   int height = 360;
-  int framerate = 25;                  // frames per second; one key frame per second
+  int framerate = 25;                               // frames per second; one key frame per second
   std::chrono::milliseconds metadataInterval{500};  // between motion documents
   // H.264 as a camera sends it (benchmarks): moving content at about 4 Mbit/s, one slice per
   // frame, a key frame every two seconds with its parameter sets once; off: the light stream of
   // the tests (few bytes, several slices per frame, a key frame every second).
   bool cameraLike = false;
-  std::string backChannelFile;         // when set, every byte received on back channels is appended here too
+  std::string backChannelFile;  // when set, every byte received on back channels is appended here too
   // told the lower transport of every stream a client sets up (on the server's thread); may be empty
   std::function<void(const std::string& transport)> onStreamSetUp;
 };
 
 class RtspServer {
  public:
-  static constexpr std::string_view kH264Path = "/h264";  // H.264 video, mu-law audio, metadata
-  static constexpr std::string_view kH265Path = "/h265";  // H.265 video, mu-law audio, metadata
+  static constexpr std::string_view kH264Path = "/h264";    // H.264 video, mu-law audio, metadata
+  static constexpr std::string_view kH265Path = "/h265";    // H.265 video, mu-law audio, metadata
   static constexpr std::string_view kMpeg4Path = "/mpeg4";  // MPEG-4 Part 2 video, mu-law audio, metadata
 
   explicit RtspServer(RtspServerConfig config);
@@ -97,7 +97,7 @@ class RtspServer {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<uint8_t> backChannel_;
-  int backChannelFd_ = -1;           // config_.backChannelFile, opened with the first byte
+  int backChannelFd_ = -1;  // config_.backChannelFile, opened with the first byte
   int openBackChannels_ = 0;
   int sessions_ = 0;
   std::vector<std::string> transports_;

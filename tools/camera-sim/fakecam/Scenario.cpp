@@ -59,7 +59,7 @@ struct ProfileIntField {
   int ProfileSpec::*member;
 };
 constexpr ProfileIntField kProfileIntFields[] = {
-    {"width", &ProfileSpec::width},         {"height", &ProfileSpec::height},
+    {"width", &ProfileSpec::width},          {"height", &ProfileSpec::height},
     {"frame_rate", &ProfileSpec::frameRate}, {"bitrate_kbps", &ProfileSpec::bitrateKbps},
     {"gov_length", &ProfileSpec::govLength}, {"quality", &ProfileSpec::quality},
 };
@@ -243,8 +243,10 @@ bool ParseScenario(const std::string& jsonText, Scenario& scenario, std::string&
       r.Fail("http_pages", "an object of path/text pairs");
     } else {
       for (const auto& path : pages.getMemberNames()) {
-        if (!pages[path].isString()) r.Fail("http_pages." + path, "a string");
-        else scenario.httpPages[path] = pages[path].asString();
+        if (!pages[path].isString())
+          r.Fail("http_pages." + path, "a string");
+        else
+          scenario.httpPages[path] = pages[path].asString();
       }
     }
   }

@@ -27,25 +27,25 @@ struct Notification {
 };
 
 struct FaultSpec {
-  std::string code = "env:Receiver";         // env:Sender or env:Receiver
-  std::string subcode = "ter:Action";        // e.g. ter:NotAuthorized; nested levels as "ter:InvalidArgVal/ter:NoProfile"
+  std::string code = "env:Receiver";   // env:Sender or env:Receiver
+  std::string subcode = "ter:Action";  // e.g. ter:NotAuthorized; nested levels as "ter:InvalidArgVal/ter:NoProfile"
   std::string reason = "The requested action failed";
-  int httpStatus = 0;                        // 0: 400 for env:Sender, 500 otherwise (SOAP 1.2 HTTP binding)
-  int times = 0;                             // 0: every request; n: only the first n requests
-  std::string detail;                        // XML inside env:Detail (none when empty)
+  int httpStatus = 0;  // 0: 400 for env:Sender, 500 otherwise (SOAP 1.2 HTTP binding)
+  int times = 0;       // 0: every request; n: only the first n requests
+  std::string detail;  // XML inside env:Detail (none when empty)
 };
 
 struct ProfileSpec {
   std::string token;
   std::string name;
-  std::string encoding = "H264";   // "H264", "H265", "JPEG", "MPEG4"
+  std::string encoding = "H264";  // "H264", "H265", "JPEG", "MPEG4"
   int width = 1920;
   int height = 1080;
   int frameRate = 25;
   int bitrateKbps = 4096;
   int govLength = 50;
-  int quality = 4;                 // media1 Quality (higher is better, 1..6 on the options)
-  bool constantBitRate = false;    // media2 RateControl ConstantBitRate
+  int quality = 4;                  // media1 Quality (higher is better, 1..6 on the options)
+  bool constantBitRate = false;     // media2 RateControl ConstantBitRate
   std::string streamPath = "h264";  // path of the RTSP URI ("h264" -> rtsp://host:port/h264)
 };
 
@@ -65,16 +65,16 @@ struct DeviceIdentity {
 struct Scenario {
   DeviceIdentity device;
   std::vector<ProfileSpec> profiles = DefaultProfiles();
-  bool media2 = true;              // media2 service announced and answered
-  bool ptz = true;                 // PTZ service announced and answered
-  bool audio = true;               // audio encoder configuration, output and back-channel decoder
+  bool media2 = true;  // media2 service announced and answered
+  bool ptz = true;     // PTZ service announced and answered
+  bool audio = true;   // audio encoder configuration, output and back-channel decoder
   int relayOutputs = 2;
   int digitalInputs = 2;
-  bool basicAuth = false;          // also offer and accept HTTP Basic (few cameras still do)
-  int videoSources = 1;            // sensors VideoSource_1..N, each with its own imaging settings
+  bool basicAuth = false;  // also offer and accept HTTP Basic (few cameras still do)
+  int videoSources = 1;    // sensors VideoSource_1..N, each with its own imaging settings
   // Video source configurations VideoSourceConfig_1..M; configuration i uses source (i mod N) + 1.
   int videoSourceConfigs = 1;
-  bool rotation = false;           // the source configurations carry a Rotate element (Mode OFF at start)
+  bool rotation = false;  // the source configurations carry a Rotate element (Mode OFF at start)
   // > 0 width: the fish-eye parameter list at /cgi-bin/<user>/param.cgi?action=list (maker web interface).
   struct FishEye {
     std::string view = "Panorama";
@@ -99,14 +99,14 @@ struct Scenario {
   int64_t oversizedBytes = 4 * 1024 * 1024;  // big enough to exceed any sane reply buffer
   bool refuseTcp = false;                    // nothing listens on the ONVIF port
   int dropSubscriptionAfterPulls = 0;        // > 0: a subscription lapses after this many pulls
-  std::string relayIdleStates;              // "closed,open,...": the relays' idle states (unlisted ones open)
-  int64_t pullHoldLimitMs = 0;              // > 0: a quiet PullMessages is answered after at most this long
+  std::string relayIdleStates;               // "closed,open,...": the relays' idle states (unlisted ones open)
+  int64_t pullHoldLimitMs = 0;               // > 0: a quiet PullMessages is answered after at most this long
   // > 0: the analytics configuration's cell layout and active cells (Base64 of the PackBits cells).
   int64_t cellMotionColumns = 0;
   int64_t cellMotionRows = 0;
   std::string cellMotionActiveCells;
 
-  std::vector<Notification> notifications;   // scripted, per subscription
+  std::vector<Notification> notifications;  // scripted, per subscription
 
   // Plain HTTP pages of the maker's web interface (GET, behind the camera's HTTP authentication),
   // keyed by path or by path?query ("/cgi-bin/admin/param.cgi?action=list"); the query key wins.

@@ -118,8 +118,8 @@ bool ParseIsoTime(const std::string& raw, std::chrono::system_clock::time_point&
   const std::string text = Trim(raw);
   std::tm tm{};
   int consumed = 0;
-  if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d%n", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
-                  &tm.tm_min, &tm.tm_sec, &consumed) != 6)
+  if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d%n", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour, &tm.tm_min,
+                  &tm.tm_sec, &consumed) != 6)
     return false;
   tm.tm_year -= 1900;
   tm.tm_mon -= 1;
@@ -169,11 +169,16 @@ bool ParseDuration(const std::string& raw, std::chrono::milliseconds& duration) 
     pos += used;
     if (pos >= text.size()) return false;
     const char unit = text[pos++];
-    if (unit == 'D' && !inTime) total += value * kSecondsPerDay;
-    else if (unit == 'H' && inTime) total += value * kSecondsPerHour;
-    else if (unit == 'M' && inTime) total += value * kSecondsPerMinute;
-    else if (unit == 'S' && inTime) total += value;
-    else return false;
+    if (unit == 'D' && !inTime)
+      total += value * kSecondsPerDay;
+    else if (unit == 'H' && inTime)
+      total += value * kSecondsPerHour;
+    else if (unit == 'M' && inTime)
+      total += value * kSecondsPerMinute;
+    else if (unit == 'S' && inTime)
+      total += value;
+    else
+      return false;
     any = true;
   }
   if (!any) return false;

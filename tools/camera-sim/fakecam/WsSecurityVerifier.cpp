@@ -18,8 +18,7 @@ WsSecurityVerifier::Result WsSecurityVerifier::Check(pugi::xml_node envelope, co
                                                      const std::string& password,
                                                      std::chrono::system_clock::time_point cameraNow,
                                                      std::chrono::seconds tolerance) {
-  const pugi::xml_node token =
-      soap::Child(soap::Child(soap::Child(envelope, "Header"), "Security"), "UsernameToken");
+  const pugi::xml_node token = soap::Child(soap::Child(soap::Child(envelope, "Header"), "Security"), "UsernameToken");
   if (!token) return Result::NoToken;
   const std::string username = soap::ChildText(token, "Username");
   const pugi::xml_node passwordNode = soap::Child(token, "Password");
