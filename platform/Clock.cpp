@@ -42,6 +42,12 @@ SystemTime GetSystemTimeUtc() {
   return FromTm(tm, ts.tv_nsec);
 }
 
+SystemTime UtcSystemTime(std::time_t seconds, uint16_t milliseconds) {
+  std::tm tm{};
+  if (gmtime_r(&seconds, &tm) == nullptr) return SystemTime{};
+  return FromTm(tm, static_cast<long>(milliseconds) * kNanosPerMilli);
+}
+
 SystemTime GetLocalTime() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);

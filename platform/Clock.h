@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 
 namespace platform {
 
@@ -24,10 +25,12 @@ struct TimeZoneInformation {
   bool daylightInForce;  // true while daylight saving time applies
 };
 
-uint32_t GetTickCount();                         // ms since an arbitrary start, monotonic, wraps after ~49.7 days
-uint64_t GetTickCount64();                       // ms since an arbitrary start, monotonic
-SystemTime GetSystemTimeUtc();                   // now, UTC
-SystemTime GetLocalTime();                       // now, local time
+uint32_t GetTickCount();        // ms since an arbitrary start, monotonic, wraps after ~49.7 days
+uint64_t GetTickCount64();      // ms since an arbitrary start, monotonic
+SystemTime GetSystemTimeUtc();  // now, UTC
+SystemTime GetLocalTime();      // now, local time
+// The UTC date-time of a second count since 1970 with its milliseconds; all zero when out of range.
+SystemTime UtcSystemTime(std::time_t seconds, uint16_t milliseconds);
 TimeZoneInformation GetTimeZoneInformation();    // the local time zone now
 void Sleep(std::chrono::milliseconds duration);  // blocks the calling thread for duration
 uint32_t CurrentThreadId();                      // kernel thread id of the caller
