@@ -1,6 +1,7 @@
 #include "core/OnvifDeviceOps.h"
 
 #include <chrono>
+#include <cstring>
 #include <ctime>
 
 #include "core/BrandTags.h"
@@ -76,6 +77,28 @@ bool AbilitySetTime(ONVIF_DEVICE_INDEX& record) {
   adapter.SetConnection(ctx.deviceService.host.c_str(), ctx.deviceService.port, ctx.userName.c_str(),
                         ctx.password.c_str());
   return adapter.SetDateTime();
+}
+
+namespace {
+
+// The host filled the record's texts: each is read only up to its own end.
+std::string BoundedText(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
+
+AbilityCGI AbilityAdapterFor(const ConnectInfo& info) {
+  AbilityCGI adapter;
+  adapter.SetConnection(BoundedText(info.host, sizeof info.host), info.webPort,
+                        BoundedText(info.user, sizeof info.user), BoundedText(info.password, sizeof info.password));
+  return adapter;
+}
+
+}  // namespace
+
+bool AbilityGetSensorSetting(const ConnectInfo& info, int code, int* value, int* minimum, int* maximum) {
+  return AbilityAdapterFor(info).GetSensorSetting(code, value, minimum, maximum);
+}
+
+bool AbilitySetSensorSetting(const ConnectInfo& info, int code, int value) {
+  return AbilityAdapterFor(info).SetSensorSetting(code, value);
 }
 
 int32_t SetCameraDateTime(ONVIF_DEVICE_INDEX* record, const TimeSyncInfo& info) {

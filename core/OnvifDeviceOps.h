@@ -24,6 +24,11 @@ bool UniviewSetTimeSyncMode(ONVIF_DEVICE_INDEX& record);
 // Sets an Ability camera's clock to the PC's UTC time through the maker's adapter, on the device
 // service's host and port (none: the secure port) with the context's credentials.
 bool AbilitySetTime(ONVIF_DEVICE_INDEX& record);
+// One image sensor value of an Ability camera (codes 0..4: brightness, contrast, colour
+// desaturation, sharpness, gamma) through the maker's adapter, on the connect record's host and
+// web port with its credentials.
+bool AbilityGetSensorSetting(const ConnectInfo& info, int code, int* value, int* minimum, int* maximum);
+bool AbilitySetSensorSetting(const ConnectInfo& info, int code, int value);
 // Sets the camera clock to the PC's UTC time with the brand's time-zone text.
 int32_t SetCameraDateTime(ONVIF_DEVICE_INDEX* record, const TimeSyncInfo& info);
 // A RaySharp camera's clock through its web interface on the device service's host and port.

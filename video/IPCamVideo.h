@@ -130,6 +130,7 @@ class IPCamVideo final : public IVistrelVideo {
   // One imaging attribute into its cache record; false when the options do not offer it.
   bool LoadImagingAttribute(int32_t id, CameraAttributeExtra& cached);
   bool LoadImagingAttributes();
+  bool LoadAbilitySensors();
   CameraAttributeExtra* CachedAttribute(int32_t id);
   void FillOrientationNamesByTag();
   bool SetOrientationByWeb(CGIMaker maker, int32_t index);

@@ -11,6 +11,7 @@
 #include "platform/DebugOutput.h"
 #include "video/CGIAdapter.h"
 #include "video/IPCamVideo.h"
+#include "webapi/AbilityCGI.h"
 #include "webapi/AdapterHttpClient.h"
 #include "webapi/HttpEncoding.h"
 #include "webapi/MilesightCGI.h"
@@ -66,10 +67,16 @@ constexpr FishEyeType kFishEyeTypes[] = {
     {"TARNOVALE_9", kFishEyeTypeTarnovale9},
 };
 
-// A web-interface request this build cannot make yet: logged, answered false.
-bool WebInterfaceMissing(const char* what) {
-  platform::DebugPrintf("[ONVIF_64] %s: the web interface is not available\n", what);
-  return false;
+// The Ability web interface's sensor code of each attribute id; -1 for ids it has no sensor for.
+int AbilitySensorCode(int32_t id) {
+  switch (id) {
+    case kAttrBrightness: return 0;
+    case kAttrContrast: return 1;
+    case kAttrSaturation: return 2;  // the camera's colour desaturation
+    case kAttrSharpness: return 3;
+    case kAttrGamma: return 4;
+    default: return -1;
+  }
 }
 
 void FillNames(CameraAttributeExtra& record, const char* const* names, size_t count) {
@@ -343,30 +350,58 @@ bool IPCamVideo::SetCameraAttributeExtra(CameraAttributeExtra* attribute) {
   return OnvifSetImagingSettings(*record_, request);
 }
 
+// All five sensor values into their cache records, each a range as the web interface reports it.
+bool IPCamVideo::LoadAbilitySensors() {
+  for (int32_t id : {kAttrBrightness, kAttrSaturation, kAttrSharpness, kAttrContrast, kAttrGamma}) {
+    int value = 0, minimum = 0, maximum = 0;
+    if (!AbilityGetSensorSetting(record_->connectInfo, AbilitySensorCode(id), &value, &minimum, &maximum)) {
+      platform::DebugPrintf("[ONVIF_64] GetCameraAttributeExtraAbility: sensor %d not read\n", id);
+      return false;
+    }
+    CameraAttributeExtra& cached = *CachedAttribute(id);
+    cached.kind = kAttrKindRange;
+    cached.id = id;
+    cached.range.minimum = minimum;
+    cached.range.maximum = maximum;
+    cached.range.current = value;
+    cached.range.defaultValue = (minimum + maximum) / 2;
+    cached.state = kAttrStateValid;
+  }
+  return true;
+}
+
 bool IPCamVideo::GetCameraAttributeExtraAbility(CameraAttributeExtra* attribute) {
-  if (attribute == nullptr) return false;
+  if (attribute == nullptr || record_ == nullptr) return false;
+  const int32_t id = attribute->id;
   if (AttributeCacheFresh() && attributes_[kSlotBrightness].range.maximum != 0) {
-    if (attribute->id >= kAttrSharpness && attribute->id <= kAttrSaturation) {
-      if (const CameraAttributeExtra* cached = CachedAttribute(attribute->id)) *attribute = *cached;
+    if (id >= kAttrSharpness && id <= kAttrSaturation) {
+      if (const CameraAttributeExtra* cached = CachedAttribute(id)) *attribute = *cached;
       return true;
     }
-    if (attribute->id == kAttrOrientation) {
+    if (id == kAttrOrientation) {
+      FillOrientationNamesByTag();
       *attribute = attributes_[kSlotOrientation];
       return true;
     }
   }
   attributesStamp_ = platform::GetTickCount64();
   attributesStamped_ = true;
-  // The sensor values come from the Ability web interface alone.
-  return WebInterfaceMissing("GetCameraAttributeExtraAbility: Ability sensor settings");
+  if (!LoadAbilitySensors()) return false;
+  if (id == kAttrOrientation) {
+    FillOrientationNamesByTag();
+    *attribute = attributes_[kSlotOrientation];
+  } else if (AbilitySensorCode(id) >= 0) {
+    *attribute = *CachedAttribute(id);
+  }
+  return true;
 }
 
 bool IPCamVideo::SetCameraAttributeExtraAbility(CameraAttributeExtra* attribute) {
-  if (attribute == nullptr) return false;
+  if (attribute == nullptr || record_ == nullptr) return false;
   const int32_t id = attribute->id;
-  if (attribute->kind == kAttrKindRange && (id == kAttrSharpness || id == kAttrContrast || id == kAttrBrightness ||
-                                            id == kAttrSaturation || id == kAttrGamma))
-    return WebInterfaceMissing("SetCameraAttributeExtraAbility: Ability sensor settings");
+  const int32_t code = AbilitySensorCode(id);
+  if (attribute->kind == kAttrKindRange && code >= 0)
+    return AbilitySetSensorSetting(record_->connectInfo, code, attribute->range.current);
   if (id == kAttrOrientation) return SetOrientationAbility(attribute->listIndex);
   return true;
 }
@@ -438,12 +473,12 @@ void IPCamVideo::ConnectTVTByHost(TVTCGI& tvt) const {
 }
 
 // Each maker's image-orientation request is an operation of its own adapter class, made afresh for
-// the request and aimed at the ONVIF host and port; a maker whose adapter is not part of this build
-// has its code worked out and answers false.
+// the request and aimed at the ONVIF host and the maker's port (Ability: the web port); a maker
+// without an orientation request has its code worked out and answers false.
 bool IPCamVideo::SetOrientationByWeb(CGIMaker maker, int32_t index) {
   const int32_t code = OrientationCode(maker, index);
   const auto& ctx = record_->context;
-  const int port = record_->connectInfo.onvifPort;
+  const int port = CGIMakerUsesWebPort(maker) ? record_->connectInfo.webPort : record_->connectInfo.onvifPort;
   switch (maker) {
     case CGIMaker::TVT: {
       TVTCGI adapter;
@@ -460,6 +495,11 @@ bool IPCamVideo::SetOrientationByWeb(CGIMaker maker, int32_t index) {
       RaySharpCGI adapter;
       adapter.SetConnection(ctx.deviceService.host, port, ctx.userName, ctx.password);
       return adapter.SetImageOrientation(code, 0);
+    }
+    case CGIMaker::Ability: {
+      AbilityCGI adapter;
+      adapter.SetConnection(ctx.deviceService.host, port, ctx.userName, ctx.password);
+      return adapter.SetImageOrientation(code);
     }
     default:
       platform::DebugPrintf("[ONVIF_64] SetOrientation %s: code %d, the web interface is not available\n",
