@@ -222,8 +222,8 @@ bool FakeCameraServer::Listed(const std::set<std::string>& set, const std::strin
 FakeCameraServer::Outcome FakeCameraServer::DigestChallenge(bool stale) {
   Outcome out;
   out.status = kStatusUnauthorized;
-  out.headers.emplace_back("WWW-Authenticate", digest_.DigestChallenge(stale));
-  if (camera_.GetScenario().basicAuth)
+  if (!camera_.GetScenario().basicOnly) out.headers.emplace_back("WWW-Authenticate", digest_.DigestChallenge(stale));
+  if (camera_.GetScenario().basicAuth || camera_.GetScenario().basicOnly)
     out.headers.emplace_back("WWW-Authenticate", DigestAuthenticator::BasicChallenge());
   FaultSpec fault;
   fault.code = "env:Sender";
@@ -243,13 +243,13 @@ FakeCameraServer::Outcome FakeCameraServer::Authenticate(const httplib::Request&
   const bool httpAllowed = mode == AuthMode::Digest || mode == AuthMode::Any;
   // A camera that refuses Digest answers still challenges with Digest; only the token logs in.
   const bool wsseAllowed = mode == AuthMode::Wsse || mode == AuthMode::Any || (httpAllowed && scenario.refuseDigest);
-  const DigestAuthenticator::Verdict digest = httpAllowed && !scenario.refuseDigest
+  const DigestAuthenticator::Verdict digest = httpAllowed && !scenario.refuseDigest && !scenario.basicOnly
                                                   ? digest_.CheckDigest(authorization, request.method, request.target,
                                                                         user, password, scenario.singleUseDigestNonces)
                                                   : DigestAuthenticator::Verdict::Refused;
   const bool digestOk = digest == DigestAuthenticator::Verdict::Accepted;
-  const bool basicOk =
-      httpAllowed && camera_.GetScenario().basicAuth && DigestAuthenticator::VerifyBasic(authorization, user, password);
+  const bool basicOk = httpAllowed && (scenario.basicAuth || scenario.basicOnly) &&
+                       DigestAuthenticator::VerifyBasic(authorization, user, password);
   const auto wsse = WsSecurityVerifier::Check(envelope, user, password, camera_.Now(),
                                               std::chrono::seconds(options_.wsseToleranceSeconds));
   const bool wsseOk = wsseAllowed && wsse == WsSecurityVerifier::Result::Valid;
@@ -273,6 +273,7 @@ FakeCameraServer::Outcome FakeCameraServer::Serve(const httplib::Request& reques
     return ServeLapi(request, record);
   if (request.method == "GET" && request.path == kSnapshotPath) return ServeSnapshot(request, record);
   if (request.method == "GET") return ServePage(request, record);
+  if (request.method == "POST" && request.path == kFirmwareUploadPath) return ServeFirmwareUpload(request, record);
   if (!KnownPath(request.path)) return {kStatusNotFound, "Not Found", {}};
   if (request.method != "POST") return {kStatusMethodNotAllowed, "Method Not Allowed", {{"Allow", "POST"}}};
   const bool digestAnswer = request.get_header_value("Authorization").rfind("Digest ", 0) == 0;
@@ -329,6 +330,11 @@ FakeCameraServer::Outcome FakeCameraServer::Serve(const httplib::Request& reques
   if (camera_.TakeFault(record.service, record.operation, scripted)) {
     const OperationReply reply = FaultReply(scripted);
     return {reply.status, soap::Envelope(reply.body), {}};
+  }
+
+  for (const std::string& key : {record.service + "/" + record.operation, record.operation}) {
+    auto text = scenario.replies.find(key);
+    if (text != scenario.replies.end()) return {200, text->second, {}, kSoapContentType};
   }
 
   OperationReply reply;
@@ -389,12 +395,22 @@ FakeCameraServer::Outcome FakeCameraServer::ServeLapi(const httplib::Request& re
   return {answer.status, answer.body, {}};
 }
 
+FakeCameraServer::Outcome FakeCameraServer::ServeFirmwareUpload(const httplib::Request& request,
+                                                                RequestRecord& record) {
+  if (!WebAuthenticated(request)) return DigestChallenge();
+  record.authenticated = true;
+  // The image is taken as it stands (the log keeps its bytes); the camera would now flash and reboot.
+  return {200, {}, {}};
+}
+
 bool FakeCameraServer::WebAuthenticated(const httplib::Request& request) {
   if (options_.auth == AuthMode::None) return true;
   // The web interface takes HTTP authentication only, whatever the ONVIF services accept.
   const std::string authorization = request.get_header_value("Authorization");
-  return digest_.VerifyDigest(authorization, request.method, request.target, camera_.User(), camera_.Password()) ||
-         (camera_.GetScenario().basicAuth &&
+  const Scenario& scenario = camera_.GetScenario();
+  return (!scenario.basicOnly &&
+          digest_.VerifyDigest(authorization, request.method, request.target, camera_.User(), camera_.Password())) ||
+         ((scenario.basicAuth || scenario.basicOnly) &&
           DigestAuthenticator::VerifyBasic(authorization, camera_.User(), camera_.Password()));
 }
 

@@ -59,6 +59,8 @@ class FakeCameraServer {
   Outcome ServePage(const httplib::Request& request, RequestRecord& record);
   // A LAPI resource (GET or PUT).
   Outcome ServeLapi(const httplib::Request& request, RequestRecord& record);
+  // A firmware image POSTed to the address StartFirmwareUpgrade announced (behind HTTP authentication).
+  Outcome ServeFirmwareUpload(const httplib::Request& request, RequestRecord& record);
   // The web interface's HTTP authentication (Digest, or Basic where the scenario offers it).
   bool WebAuthenticated(const httplib::Request& request);
   // The snapshot picture of the profile in the query (GET, behind HTTP authentication).
