@@ -161,32 +161,37 @@ FakeCameraServer::~FakeCameraServer() { Stop(); }
 bool FakeCameraServer::Start() {
   if (!options_.logPath.empty()) logFile_.open(options_.logPath, std::ios::app);
   if (camera_.GetScenario().refuseTcp) return ReservePort(options_.bindAddress, options_.port, port_);
-  http_.new_task_queue = [] { return new ElasticTaskQueue(); };
+  if (options_.tlsCertificatePath.empty())
+    http_ = std::make_unique<httplib::Server>();
+  else
+    http_ = std::make_unique<httplib::SSLServer>(options_.tlsCertificatePath.c_str(), options_.tlsKeyPath.c_str());
+  if (!http_->is_valid()) return false;  // certificate or key unreadable
+  http_->new_task_queue = [] { return new ElasticTaskQueue(); };
   // Replies go out in several writes; without this every exchange waits out a delayed ACK.
-  http_.set_tcp_nodelay(true);
-  http_.set_keep_alive_timeout(kKeepAliveSeconds);
-  http_.set_payload_max_length(kMaxRequestBytes);
+  http_->set_tcp_nodelay(true);
+  http_->set_keep_alive_timeout(kKeepAliveSeconds);
+  http_->set_payload_max_length(kMaxRequestBytes);
   auto listenFd = std::make_shared<int>(-1);  // the options run on the listening socket only
-  http_.set_socket_options([listenFd](int sock) {
+  http_->set_socket_options([listenFd](int sock) {
     httplib::default_socket_options(sock);
     *listenFd = sock;
   });
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
-  http_.Post(".*", handler);
-  http_.Get(".*", handler);
-  http_.Put(".*", handler);
+  http_->Post(".*", handler);
+  http_->Get(".*", handler);
+  http_->Put(".*", handler);
   if (options_.port == 0) {
-    port_ = http_.bind_to_any_port(options_.bindAddress);
+    port_ = http_->bind_to_any_port(options_.bindAddress);
     if (port_ <= 0) return false;
   } else {
-    if (!http_.bind_to_port(options_.bindAddress, options_.port)) return false;
+    if (!http_->bind_to_port(options_.bindAddress, options_.port)) return false;
     port_ = options_.port;
   }
   if (*listenFd >= 0) ::listen(*listenFd, kListenBacklog);  // listen again: only the queue length changes
-  thread_ = std::thread([this] { http_.listen_after_bind(); });
+  thread_ = std::thread([this] { http_->listen_after_bind(); });
   const auto deadline = std::chrono::steady_clock::now() + kStartBound;
-  while (!http_.is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(kStartStep);
-  serving_ = http_.is_running();
+  while (!http_->is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(kStartStep);
+  serving_ = http_->is_running();
   return serving_;
 }
 
@@ -198,7 +203,7 @@ void FakeCameraServer::Stop() {
   stopChanged_.notify_all();
   events_.Stop();
   if (thread_.joinable()) {
-    http_.stop();
+    http_->stop();  // only started with a server
     thread_.join();
   }
   serving_ = false;
@@ -342,8 +347,9 @@ FakeCameraServer::Outcome FakeCameraServer::Serve(const httplib::Request& reques
   if (handler == nullptr) {
     reply = FaultReply("env:Receiver", "ter:ActionNotSupported", "Optional Action Not Implemented");
   } else {
-    OperationContext context{op,          envelope, camera_,
-                             events_,     options_, "http://" + options_.bindAddress + ":" + std::to_string(port_),
+    OperationContext context{op,          envelope,
+                             camera_,     events_,
+                             options_,    SchemeOf(options_) + options_.bindAddress + ":" + std::to_string(port_),
                              request.path};
     reply = handler(context);
   }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -82,7 +83,7 @@ class FakeCameraServer {
   PullPointBroker events_;
   LapiResources lapi_;
   DigestAuthenticator digest_;
-  httplib::Server http_;
+  std::unique_ptr<httplib::Server> http_;  // an SSLServer with Options::tlsCertificatePath
   std::thread thread_;
   int port_ = 0;
   bool serving_ = false;
