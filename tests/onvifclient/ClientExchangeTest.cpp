@@ -1,4 +1,4 @@
-// The client library against a real HTTP camera on 127.0.0.1: authentication, time limits,
+// The client library against the shared fake camera on 127.0.0.1: authentication, time limits,
 // broken replies, media queries, events and cancellation.
 #include <gtest/gtest.h>
 

@@ -203,7 +203,7 @@ void FakeCameraServer::Stop() {
   stopChanged_.notify_all();
   events_.Stop();
   if (thread_.joinable()) {
-    http_->stop();  // only started with a server
+    http_->stop();
     thread_.join();
   }
   serving_ = false;
