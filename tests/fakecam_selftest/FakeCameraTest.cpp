@@ -118,6 +118,26 @@ TEST(FakeCameraAuth, DigestChallengeIsAnsweredOnlyWithTheRightPassword) {
   EXPECT_EQ(log.back().authorizationScheme, "Digest");
 }
 
+TEST(FakeCameraAuth, BasicOnlyCameraChallengesWithBasicAndRefusesDigest) {
+  fakecam::Options options = Camera(fakecam::AuthMode::Digest);
+  options.scenario.basicOnly = true;
+  fakecam::FakeCamera camera(options);
+  ASSERT_TRUE(camera.Start());
+  const std::string request = Envelope(Op("GetDeviceInformation", kDeviceNs));
+  const Answer anonymous = Post(camera.OnvifPort(), "/onvif/device_service", request);
+  EXPECT_EQ(anonymous.status, 401);
+  EXPECT_EQ(anonymous.wwwAuthenticate.rfind("Basic ", 0), 0u) << anonymous.wwwAuthenticate;
+  httplib::Client client("127.0.0.1", camera.OnvifPort());
+  client.set_basic_auth("admin", "s3cret");
+  auto basic = client.Post("/onvif/device_service", request, "application/soap+xml");
+  ASSERT_TRUE(basic);
+  EXPECT_EQ(basic->status, 200);
+  client.set_basic_auth("admin", "wrong");
+  auto wrong = client.Post("/onvif/device_service", request, "application/soap+xml");
+  ASSERT_TRUE(wrong);
+  EXPECT_EQ(wrong->status, 401);
+}
+
 TEST(FakeCameraAuth, BodilessPostEndsTheConnectionWithoutAReplyWhenTheScenarioSaysSo) {
   fakecam::Options options = Camera(fakecam::AuthMode::Digest);
   options.scenario.closeOnBodilessPost = true;
@@ -281,6 +301,47 @@ TEST(FakeCameraScenario, AuthenticationCuesAreReadFromJson) {
   EXPECT_TRUE(scenario.refuseDigest);
   EXPECT_TRUE(scenario.hangUpOnDigest);
   EXPECT_FALSE(fakecam::ParseScenario(R"({"refuse_digest":1})", scenario, error));
+}
+
+TEST(FakeCameraScenario, ReplyTextStandsInForTheOperationsAnswer) {
+  fakecam::Options options = Camera(fakecam::AuthMode::None);
+  std::string error;
+  ASSERT_TRUE(fakecam::ParseScenario(R"({"basic_only":true,"replies":{"GetHostname":"<html>login</html>"}})",
+                                     options.scenario, error))
+      << error;
+  EXPECT_TRUE(options.scenario.basicOnly);
+  fakecam::FakeCamera camera(options);
+  ASSERT_TRUE(camera.Start());
+  const Answer page = Post(camera.OnvifPort(), "/onvif/device_service", Envelope(Op("GetHostname", kDeviceNs)));
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.body, "<html>login</html>");
+  EXPECT_EQ(Post(camera.OnvifPort(), "/onvif/device_service", Envelope(Op("GetDeviceInformation", kDeviceNs))).status,
+            200);
+  EXPECT_FALSE(fakecam::ParseScenario(R"({"replies":{"GetHostname":1}})", options.scenario, error));
+}
+
+TEST(FakeCameraScenario, FirmwareGoesToTheAnnouncedUploadAddressBehindDigest) {
+  fakecam::FakeCamera camera(Camera(fakecam::AuthMode::Digest));
+  ASSERT_TRUE(camera.Start());
+  const Answer start = Post(camera.OnvifPort(), "/onvif/device_service",
+                            Envelope(Op("StartFirmwareUpgrade", kDeviceNs)), "admin", "s3cret");
+  ASSERT_EQ(start.status, 200);
+  const std::string uri = Find(start.body, "UploadUri");
+  const std::string base = "http://127.0.0.1:" + std::to_string(camera.OnvifPort());
+  ASSERT_EQ(uri.rfind(base, 0), 0u) << uri;
+  httplib::Client client("127.0.0.1", camera.OnvifPort());
+  const std::string image(4096, '\x5a');
+  auto anonymous = client.Post(uri.substr(base.size()), image, "application/octet-stream");
+  ASSERT_TRUE(anonymous);
+  EXPECT_EQ(anonymous->status, 401);
+  client.set_digest_auth("admin", "s3cret");
+  auto uploaded = client.Post(uri.substr(base.size()), image, "application/octet-stream");
+  ASSERT_TRUE(uploaded);
+  EXPECT_EQ(uploaded->status, 200);
+  const auto log = camera.RequestLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_TRUE(log.back().authenticated);
+  EXPECT_EQ(log.back().body.size(), image.size());
 }
 
 TEST(FakeCameraMedia, Media2GetProfilesHonoursTypeAndTokenFilters) {

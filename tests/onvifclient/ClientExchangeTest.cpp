@@ -1,4 +1,4 @@
-// The client library against a real HTTP camera on 127.0.0.1: authentication, time limits,
+// The client library against the shared fake camera on 127.0.0.1: authentication, time limits,
 // broken replies, media queries, events and cancellation.
 #include <gtest/gtest.h>
 
@@ -16,38 +16,46 @@
 #include "onvifclient/NotificationListener.h"
 #include "onvifclient/OnvifClient.h"
 #include "platform/DebugOutput.h"
-#include "tests/onvifclient/TestCamera.h"
+#include "tools/camera-sim/fakecam/FakeCamera.h"
+#include "tools/camera-sim/fakecam/OperationTable.h"
 
 namespace onvif {
 namespace {
 
-using test::CameraAuth;
-using test::TestCamera;
+using fakecam::AuthMode;
 using Clock = std::chrono::steady_clock;
+constexpr const char* kPassword = "secret";
+constexpr int kRtspPort = 8554;  // written into the stream URIs the camera hands out
 
-TestCamera::Options Camera(CameraAuth auth) {
-  TestCamera::Options options;
+fakecam::Options Camera(AuthMode auth, int64_t clockOffsetSeconds = 0) {
+  fakecam::Options options;
+  options.password = kPassword;
   options.auth = auth;
-  return options;
-}
-
-TestCamera::Options Camera(CameraAuth auth, long long clockOffsetSeconds) {
-  auto options = Camera(auth);
   options.clockOffsetSeconds = clockOffsetSeconds;
+  options.rtspPort = kRtspPort;
   return options;
 }
 
-TestCamera::Options HoldingCamera(std::chrono::milliseconds hold) {
-  auto options = Camera(CameraAuth::None);
-  options.pullHold = hold;
+// A camera that plays scenario.
+fakecam::Options Camera(AuthMode auth, fakecam::Scenario scenario) {
+  auto options = Camera(auth);
+  options.scenario = std::move(scenario);
   return options;
 }
 
-TestCamera::Options BrokenCamera(const std::string& reply, std::size_t oversize) {
-  auto options = Camera(CameraAuth::None);
-  options.replyOverride = reply;
-  options.oversizeBytes = oversize;
-  return options;
+// A started fake camera; the test fails at once when it cannot bind.
+std::unique_ptr<fakecam::FakeCamera> Started(fakecam::Options options) {
+  auto camera = std::make_unique<fakecam::FakeCamera>(std::move(options));
+  EXPECT_TRUE(camera->Start());
+  return camera;
+}
+
+// Requests the camera took for an operation (libcurl's bodiless Digest probes carry none).
+std::size_t OperationRequests(const fakecam::FakeCamera& camera) {
+  std::size_t n = 0;
+  for (const auto& r : camera.RequestLog())
+    if (!r.operation.empty()) ++n;
+  return n;
 }
 
 class ClientTest : public testing::Test {
@@ -55,63 +63,70 @@ class ClientTest : public testing::Test {
   static void SetUpTestSuite() { Startup(); }
   static void TearDownTestSuite() { Shutdown(); }
 
-  static OnvifDeviceContext ContextFor(int port, const std::string& password = "secret") {
+  static OnvifDeviceContext ContextFor(int port, const std::string& password = kPassword) {
     OnvifDeviceContext ctx;
     SetDeviceServiceAddress(ctx, "127.0.0.1", port, "admin", password);
     return ctx;
   }
+  static OnvifDeviceContext ContextFor(const fakecam::FakeCamera& camera, const std::string& password = kPassword) {
+    return ContextFor(camera.OnvifPort(), password);
+  }
 };
 
 TEST_F(ClientTest, DigestCameraFirstRequestHasNoCredentialsAndNeverBasic) {
-  TestCamera camera(Camera(CameraAuth::Digest));
-  auto ctx = ContextFor(camera.Port());
+  auto camera = Started(Camera(AuthMode::Digest));
+  auto ctx = ContextFor(*camera);
   ASSERT_TRUE(GetDeviceInformation(ctx));
   EXPECT_EQ(ctx.lastError, kErrNone);
-  EXPECT_EQ(ctx.deviceInfo.manufacturer, "Tarnovale");
-  EXPECT_EQ(ctx.deviceInfo.firmwareVersion, "V1.0.2_2023_05_10");
-  const auto requests = camera.Requests();
+  const fakecam::DeviceIdentity& device = camera->GetOptions().scenario.device;
+  EXPECT_EQ(ctx.deviceInfo.manufacturer, device.manufacturer);
+  EXPECT_EQ(ctx.deviceInfo.firmwareVersion, device.firmwareVersion);
+  const auto requests = camera->RequestLog();
   ASSERT_GE(requests.size(), 2u);
-  EXPECT_TRUE(requests[0].authorization.empty());
-  for (const auto& r : requests) EXPECT_EQ(r.authorization.rfind("Basic", 0), std::string::npos);
-  EXPECT_EQ(requests.back().authorization.rfind("Digest ", 0), 0u);
+  EXPECT_FALSE(requests[0].authorizationSent);
+  for (const auto& r : requests) EXPECT_NE(r.authorizationScheme, "Basic");
+  EXPECT_EQ(requests.back().authorizationScheme, "Digest");
 }
 
 TEST_F(ClientTest, BasicIsSentOnlyAfterABasicChallenge) {
-  TestCamera camera(Camera(CameraAuth::Basic));
-  auto ctx = ContextFor(camera.Port());
+  fakecam::Scenario scenario;
+  scenario.basicOnly = true;
+  auto camera = Started(Camera(AuthMode::Digest, scenario));
+  auto ctx = ContextFor(*camera);
   ASSERT_TRUE(GetDeviceInformation(ctx));
-  const auto requests = camera.Requests();
+  const auto requests = camera->RequestLog();
   ASSERT_GE(requests.size(), 2u);
-  EXPECT_TRUE(requests[0].authorization.empty());
-  EXPECT_EQ(requests.back().authorization.rfind("Basic ", 0), 0u);
+  EXPECT_FALSE(requests[0].authorizationSent);
+  EXPECT_EQ(requests.back().authorizationScheme, "Basic");
+  EXPECT_TRUE(requests.back().authenticated);
 }
 
 TEST_F(ClientTest, WsSecurityCameraAnHourAheadAcceptsTokensAfterClockRead) {
-  constexpr long long kHourAhead = 3600;
-  TestCamera camera(Camera(CameraAuth::WsSecurity, kHourAhead));
-  auto ctx = ContextFor(camera.Port());
+  constexpr int64_t kHourAhead = 3600;
+  auto camera = Started(Camera(AuthMode::Wsse, kHourAhead));
+  auto ctx = ContextFor(*camera);
   ctx.wsSecurity = true;
   ASSERT_TRUE(GetSystemDateAndTime(ctx));
   EXPECT_NEAR(static_cast<double>(ctx.clockOffsetSeconds), static_cast<double>(kHourAhead), 2.0);
   ASSERT_TRUE(GetDeviceInformation(ctx));
   EXPECT_FALSE(ctx.authorizationFailed);
-  for (const auto& r : camera.Requests()) EXPECT_TRUE(r.authorization.empty());
+  for (const auto& r : camera->RequestLog()) EXPECT_FALSE(r.authorizationSent);
 }
 
 TEST_F(ClientTest, NotAuthorizedFaultIsRetriedWithAUsernameToken) {
-  TestCamera camera(Camera(CameraAuth::WsSecurity));
-  auto ctx = ContextFor(camera.Port());
+  auto camera = Started(Camera(AuthMode::Wsse));
+  auto ctx = ContextFor(*camera);
   ctx.wsSecurity = false;
   ASSERT_TRUE(GetDeviceInformation(ctx));
-  const auto requests = camera.Requests();
+  const auto requests = camera->RequestLog();
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_FALSE(requests[0].usernameToken);
-  EXPECT_TRUE(requests[1].usernameToken);
+  EXPECT_FALSE(requests[0].wsseSent);
+  EXPECT_TRUE(requests[1].wsseSent);
 }
 
 struct WrongPasswordCase {
   const char* name;
-  CameraAuth auth;
+  AuthMode auth;
   bool wsSecurity;
 };
 void PrintTo(const WrongPasswordCase& c, std::ostream* os) { *os << c.name; }
@@ -119,17 +134,14 @@ void PrintTo(const WrongPasswordCase& c, std::ostream* os) { *os << c.name; }
 class WrongPassword : public ClientTest, public testing::WithParamInterface<WrongPasswordCase> {};
 
 TEST_P(WrongPassword, FailsRefusedWithAuthorizationFlagAfterFourRefusals) {
-  TestCamera camera(Camera(GetParam().auth));
-  auto ctx = ContextFor(camera.Port(), "wrong");
+  auto camera = Started(Camera(GetParam().auth));
+  auto ctx = ContextFor(*camera, "wrong");
   ctx.wsSecurity = GetParam().wsSecurity;
   platform::ScopedDebugCapture capture;
   EXPECT_FALSE(GetDeviceInformation(ctx));
   EXPECT_EQ(ctx.lastError, kErrRefused);
   EXPECT_TRUE(ctx.authorizationFailed);
-  std::size_t refusedTries = 0;  // libcurl's bodiless Digest probes carry no operation
-  for (const auto& r : camera.Requests())
-    if (!r.operation.empty()) ++refusedTries;
-  EXPECT_EQ(refusedTries, 4u);  // the fourth refusal ends the operation
+  EXPECT_EQ(OperationRequests(*camera), 4u);  // the fourth refusal ends the operation
   for (const auto& line : capture.Lines()) {
     EXPECT_EQ(line.find("wrong"), std::string::npos);
     EXPECT_EQ(line.find("Authorization"), std::string::npos);
@@ -137,13 +149,15 @@ TEST_P(WrongPassword, FailsRefusedWithAuthorizationFlagAfterFourRefusals) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cameras, WrongPassword,
-                         testing::Values(WrongPasswordCase{"Digest", CameraAuth::Digest, false},
-                                         WrongPasswordCase{"WsSecurity", CameraAuth::WsSecurity, true}),
+                         testing::Values(WrongPasswordCase{"Digest", AuthMode::Digest, false},
+                                         WrongPasswordCase{"WsSecurity", AuthMode::Wsse, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ClientTest, SilentCameraFailsWithNoReplyAfterTheTenSecondLimit) {
-  test::SilentPort silent;
-  auto ctx = ContextFor(silent.Port());
+  fakecam::Scenario scenario;
+  scenario.neverAnswer = {"GetDeviceInformation"};
+  auto camera = Started(Camera(AuthMode::None, scenario));
+  auto ctx = ContextFor(*camera);
   const auto start = Clock::now();
   EXPECT_FALSE(GetDeviceInformation(ctx));
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -153,20 +167,17 @@ TEST_F(ClientTest, SilentCameraFailsWithNoReplyAfterTheTenSecondLimit) {
 }
 
 TEST_F(ClientTest, ClosedPortIsNoConnection) {
-  int port = 0;
-  {
-    test::SilentPort probe;
-    port = probe.Port();
-  }
-  auto ctx = ContextFor(port);
+  fakecam::Scenario scenario;
+  scenario.refuseTcp = true;
+  auto camera = Started(Camera(AuthMode::None, scenario));
+  auto ctx = ContextFor(*camera);
   EXPECT_FALSE(GetDeviceInformation(ctx));
   EXPECT_EQ(ctx.lastError, kErrNoConnection);
 }
 
 struct BrokenReplyCase {
   const char* name;
-  std::string reply;
-  std::size_t oversize;
+  void (*breaks)(fakecam::Scenario&);  // how the camera spoils its GetProfiles reply
   int error;
 };
 void PrintTo(const BrokenReplyCase& c, std::ostream* os) { *os << c.name; }
@@ -174,22 +185,48 @@ void PrintTo(const BrokenReplyCase& c, std::ostream* os) { *os << c.name; }
 class BrokenReply : public ClientTest, public testing::WithParamInterface<BrokenReplyCase> {};
 
 TEST_P(BrokenReply, FailsWithTheMatchingError) {
-  TestCamera camera(BrokenCamera(GetParam().reply, GetParam().oversize));
-  auto ctx = ContextFor(camera.Port());
+  fakecam::Scenario scenario;
+  GetParam().breaks(scenario);
+  auto camera = Started(Camera(AuthMode::None, scenario));
+  auto ctx = ContextFor(*camera);
   EXPECT_FALSE(GetProfiles(ctx));
   EXPECT_EQ(ctx.lastError, GetParam().error);
   EXPECT_TRUE(ctx.profiles.empty());
 }
 
+constexpr int64_t kOversizedReplyBytes = 5 * 1024 * 1024;  // beyond what the client reads of a reply
+
 INSTANTIATE_TEST_SUITE_P(Replies, BrokenReply,
-                         testing::Values(BrokenReplyCase{"Malformed", "<s:Envelope><s:Body><broken", 0, kErrParse},
-                                         BrokenReplyCase{"NotSoap", "<html><body>hello</body></html>", 0, kErrNotSoap},
-                                         BrokenReplyCase{"Oversized", "", 5 * 1024 * 1024, kErrParse}),
+                         testing::Values(BrokenReplyCase{"Malformed",
+                                                         [](fakecam::Scenario& s) { s.malformed = {"GetProfiles"}; },
+                                                         kErrParse},
+                                         BrokenReplyCase{"NotSoap",
+                                                         [](fakecam::Scenario& s) {
+                                                           s.replies["GetProfiles"] = "<html><body>hello</body></html>";
+                                                         },
+                                                         kErrNotSoap},
+                                         BrokenReplyCase{"Oversized",
+                                                         [](fakecam::Scenario& s) {
+                                                           s.oversized = {"GetProfiles"};
+                                                           s.oversizedBytes = kOversizedReplyBytes;
+                                                         },
+                                                         kErrParse}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Two profiles: an H.265 main stream and an H.264 sub stream.
+fakecam::Scenario TwoStreams() {
+  fakecam::Scenario scenario;
+  scenario.profiles = fakecam::Scenario::DefaultProfiles();
+  scenario.profiles[0].encoding = "H265";
+  scenario.profiles[0].govLength = 50;
+  scenario.profiles[0].streamPath = "main";
+  scenario.profiles[1].streamPath = "sub";
+  return scenario;
+}
+
 TEST_F(ClientTest, MediaQueriesFillProfilesAndStreamUris) {
-  TestCamera camera(Camera(CameraAuth::Digest));
-  auto ctx = ContextFor(camera.Port());
+  auto camera = Started(Camera(AuthMode::Digest, TwoStreams()));
+  auto ctx = ContextFor(*camera);
   ASSERT_TRUE(GetCapabilities(ctx));
   ASSERT_TRUE(GetServices(ctx));
   EXPECT_TRUE(ctx.capabilities.hasMedia2);
@@ -201,17 +238,20 @@ TEST_F(ClientTest, MediaQueriesFillProfilesAndStreamUris) {
   EXPECT_EQ(ctx.profiles[0].streamUri, "rtsp://127.0.0.1:8554/main");
   EXPECT_EQ(ctx.profiles[1].streamUri, "rtsp://127.0.0.1:8554/sub");
   ASSERT_TRUE(tr2_GetProfiles(ctx));
-  ASSERT_EQ(ctx.media2Profiles.size(), 1u);
+  ASSERT_EQ(ctx.media2Profiles.size(), 2u);
   ASSERT_TRUE(ctx.media2Profiles[0].videoEncoder);
   EXPECT_EQ(ctx.media2Profiles[0].videoEncoder->encoding, VideoEncoding::H265);
   EXPECT_EQ(ctx.media2Profiles[0].videoEncoder->govLength, 50);
   ASSERT_TRUE(tr2_GetStreamUris(ctx, "RtspUnicast"));
-  EXPECT_EQ(ctx.media2Profiles[0].streamUri, "rtsp://127.0.0.1:8554/m2/m2main");
+  EXPECT_EQ(ctx.media2Profiles[0].streamUri, "rtsp://127.0.0.1:8554/main");
 }
 
 TEST_F(ClientTest, UnsupportedOperationKeepsTheFaultTexts) {
-  TestCamera camera(Camera(CameraAuth::None));
-  auto ctx = ContextFor(camera.Port());
+  fakecam::Scenario scenario;
+  scenario.faults["GetHostname"] =
+      fakecam::FaultSpec{"env:Receiver", "ter:ActionNotSupported", "Optional Action Not Implemented", 0, 0, {}};
+  auto camera = Started(Camera(AuthMode::None, scenario));
+  auto ctx = ContextFor(*camera);
   EXPECT_FALSE(GetHostname(ctx));
   EXPECT_EQ(ctx.lastError, kErrRefused);
   EXPECT_FALSE(ctx.authorizationFailed);
@@ -219,15 +259,23 @@ TEST_F(ClientTest, UnsupportedOperationKeepsTheFaultTexts) {
   EXPECT_EQ(ctx.faultReason, "Optional Action Not Implemented");
 }
 
+// A camera with one motion notification waiting for every new subscription.
+fakecam::Scenario OneMotion() {
+  fakecam::Scenario scenario;
+  scenario.notifications.emplace_back();
+  return scenario;
+}
+
 TEST_F(ClientTest, PullPointRoundTripAndReleaseUnsubscribes) {
-  TestCamera camera(Camera(CameraAuth::WsSecurity));
-  auto ctx = ContextFor(camera.Port());
+  auto camera = Started(Camera(AuthMode::Wsse, OneMotion()));
+  auto ctx = ContextFor(*camera);
   ctx.wsSecurity = true;
   ASSERT_TRUE(GetCapabilities(ctx));
   ASSERT_TRUE(CreatePullPointSubscription(ctx, 60));
   EXPECT_TRUE(ctx.events.subscribed);
   EXPECT_TRUE(ctx.events.pullPoint);
-  EXPECT_EQ(ctx.events.address, "http://127.0.0.1:" + std::to_string(camera.Port()) + "/onvif/pullpoint/1");
+  const std::string base = "http://127.0.0.1:" + std::to_string(camera->OnvifPort());
+  EXPECT_EQ(ctx.events.address, base + fakecam::kSubscriptionPathPrefix + "1");
   PullMessagesResponse response;
   ASSERT_TRUE(PullMessages(ctx, 1, 10, response));
   ASSERT_EQ(response.messages.size(), 1u);
@@ -235,55 +283,55 @@ TEST_F(ClientTest, PullPointRoundTripAndReleaseUnsubscribes) {
   EXPECT_EQ(response.messages[0].data.simple.at(0).value, "true");
   ReleaseContext(ctx);
   EXPECT_FALSE(ctx.events.subscribed);
-  const auto requests = camera.Requests();
+  const auto requests = camera->RequestLog();
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests.back().operation, "Unsubscribe");
-  EXPECT_EQ(requests.back().path, "/onvif/pullpoint/1");
+  EXPECT_EQ(requests.back().path, std::string(fakecam::kSubscriptionPathPrefix) + "1");
 }
 
 TEST_F(ClientTest, HeldPullMessagesOutlastsTheTenSecondLimitBoundByItsTimeout) {
-  // A camera holds the pull for its Timeout; the reply arrives after 2 s and is accepted.
-  TestCamera camera(HoldingCamera(std::chrono::milliseconds(2000)));
-  auto ctx = ContextFor(camera.Port());
+  // A quiet camera holds the pull for its Timeout; the reply arrives after 2 s and is accepted.
+  auto camera = Started(Camera(AuthMode::None));
+  auto ctx = ContextFor(*camera);
   ASSERT_TRUE(CreatePullPointSubscription(ctx, 60));
   PullMessagesResponse response;
   EXPECT_TRUE(PullMessages(ctx, 2, 10, response));
 }
 
 TEST_F(ClientTest, CancelEndsAHeldPullMessagesWithinASecond) {
-  TestCamera camera(HoldingCamera(std::chrono::milliseconds(30000)));
-  auto ctx = ContextFor(camera.Port());
+  auto camera = Started(Camera(AuthMode::None));
+  auto ctx = ContextFor(*camera);
   ASSERT_TRUE(CreatePullPointSubscription(ctx, 60));
   auto pull = std::async(std::launch::async, [&ctx] {
     PullMessagesResponse response;
     return PullMessages(ctx, 30, 10, response);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(camera->WaitForRequests("PullMessages", 1, std::chrono::seconds(2)));
   const auto start = Clock::now();
   CancelPendingRequests(ctx);
   ASSERT_EQ(pull.wait_for(std::chrono::seconds(1)), std::future_status::ready);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
   EXPECT_FALSE(pull.get());
   EXPECT_EQ(ctx.lastError, kErrCancelled);
-  camera.ReleaseHeldRequests();
+  camera->Notify(fakecam::Notification{});  // an event ends the pull the camera still holds
   // A cancel ends what was in flight, not what comes after.
   EXPECT_TRUE(Unsubscribe(ctx));
 }
 
 TEST_F(ClientTest, BlockedContextSendsNothingUntilUnblockedAndReleaseStillUnsubscribes) {
-  TestCamera camera(Camera(CameraAuth::None));
-  auto ctx = ContextFor(camera.Port());
+  auto camera = Started(Camera(AuthMode::None));
+  auto ctx = ContextFor(*camera);
   ASSERT_TRUE(CreatePullPointSubscription(ctx, 60));
-  const auto sent = camera.Requests().size();
+  const auto sent = camera->RequestLog().size();
   BlockRequests(ctx, true);
   PullMessagesResponse response;
   const auto start = Clock::now();
   EXPECT_FALSE(PullMessages(ctx, 30, 10, response));
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
   EXPECT_EQ(ctx.lastError, kErrCancelled);
-  EXPECT_EQ(camera.Requests().size(), sent);
+  EXPECT_EQ(camera->RequestLog().size(), sent);
   ReleaseContext(ctx);
-  const auto requests = camera.Requests();
+  const auto requests = camera->RequestLog();
   ASSERT_EQ(requests.size(), sent + 1);
   EXPECT_EQ(requests.back().operation, "Unsubscribe");
 }
@@ -296,13 +344,19 @@ void MoveSubscription(OnvifDeviceContext& ctx, int port, const std::string& path
   ctx.events.subscribed = true;
 }
 
+// A subscription manager at its own address that stops answering (the camera hangs after the subscription).
+std::unique_ptr<fakecam::FakeCamera> SilentSubscriptionManager() {
+  fakecam::Scenario scenario;
+  scenario.neverAnswer = {"Unsubscribe"};
+  return Started(Camera(AuthMode::None, scenario));
+}
+
 TEST_F(ClientTest, UnsubscribeOfASilentCameraEndsWithinItsOwnBoundAndIsNotSentAgainAtRelease) {
-  TestCamera camera(Camera(CameraAuth::None));
-  auto ctx = ContextFor(camera.Port());
+  auto camera = Started(Camera(AuthMode::None));
+  auto ctx = ContextFor(*camera);
   ASSERT_TRUE(CreatePullPointSubscription(ctx, 60));
-  // The subscription's manager stops answering (the camera hangs after the subscription).
-  test::SilentPort silent;
-  MoveSubscription(ctx, silent.Port(), "/onvif/subscription");
+  auto manager = SilentSubscriptionManager();
+  MoveSubscription(ctx, manager->OnvifPort(), std::string(fakecam::kSubscriptionPathPrefix) + "1");
   auto start = Clock::now();
   EXPECT_FALSE(Unsubscribe(ctx));
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -315,27 +369,29 @@ TEST_F(ClientTest, UnsubscribeOfASilentCameraEndsWithinItsOwnBoundAndIsNotSentAg
   ReleaseContext(ctx);
   elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   EXPECT_LT(elapsed, 500);
+  EXPECT_EQ(manager->RequestsFor("Unsubscribe").size(), 1u);
+  EXPECT_TRUE(camera->RequestsFor("Unsubscribe").empty());
 }
 
 TEST_F(ClientTest, UnsubscribeKeepsASubscriptionThatReplacedItsOwnMeanwhile) {
-  TestCamera camera(Camera(CameraAuth::None));
-  auto ctx = ContextFor(camera.Port());
+  auto camera = Started(Camera(AuthMode::None));
+  auto ctx = ContextFor(*camera);
   ASSERT_TRUE(CreatePullPointSubscription(ctx, 60));
-  test::SilentPort silent;
-  MoveSubscription(ctx, silent.Port(), "/onvif/subscription");
+  auto manager = SilentSubscriptionManager();
+  MoveSubscription(ctx, manager->OnvifPort(), std::string(fakecam::kSubscriptionPathPrefix) + "1");
   auto ending = std::async(std::launch::async, [&ctx] { return Unsubscribe(ctx, 1000); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  MoveSubscription(ctx, camera.Port(), "/onvif/replacement");
+  ASSERT_TRUE(manager->WaitForRequests("Unsubscribe", 1, std::chrono::seconds(1)));
+  MoveSubscription(ctx, camera->OnvifPort(), "/onvif/replacement");
   EXPECT_FALSE(ending.get());
   auto lock = LockContext(ctx);
   EXPECT_TRUE(ctx.events.subscribed);
-  EXPECT_EQ(ctx.events.address, "http://127.0.0.1:" + std::to_string(camera.Port()) + "/onvif/replacement");
+  EXPECT_EQ(ctx.events.address, "http://127.0.0.1:" + std::to_string(camera->OnvifPort()) + "/onvif/replacement");
 }
 
 TEST_F(ClientTest, ThreadsSharingOneContextEachGetTheirResults) {
   // The connect worker, the pull thread and host calls use one context at the same time.
-  TestCamera camera(Camera(CameraAuth::Digest));
-  auto ctx = ContextFor(camera.Port());
+  auto camera = Started(Camera(AuthMode::Digest, TwoStreams()));
+  auto ctx = ContextFor(*camera);
   constexpr int kRounds = 15;
   auto profiles = std::async(std::launch::async, [&] {
     int ok = 0;
@@ -352,29 +408,35 @@ TEST_F(ClientTest, ThreadsSharingOneContextEachGetTheirResults) {
   auto lock = LockContext(ctx);
   ASSERT_EQ(ctx.profiles.size(), 2u);
   EXPECT_EQ(ctx.profiles[1].streamUri, "rtsp://127.0.0.1:8554/sub");
-  EXPECT_EQ(ctx.deviceInfo.model, "ZX-200");
+  EXPECT_EQ(ctx.deviceInfo.model, camera->GetOptions().scenario.device.model);
 }
 
 TEST_F(ClientTest, FirmwareImageIsUploadedToTheAnnouncedUriWithDigest) {
-  TestCamera camera(Camera(CameraAuth::Digest));
+  auto camera = Started(Camera(AuthMode::Digest));
   const std::string path = testing::TempDir() + "/onvif-firmware.bin";
   constexpr std::size_t kImageBytes = 256 * 1024;
   {
     std::ofstream image(path, std::ios::binary);
     image << std::string(kImageBytes, '\x5a');
   }
-  auto ctx = ContextFor(camera.Port());
+  auto ctx = ContextFor(*camera);
   ASSERT_TRUE(UpgradeFirmware(ctx, path));
-  EXPECT_EQ(camera.UploadedBytes(), kImageBytes);
   std::remove(path.c_str());
+  const auto requests = camera->RequestLog();
+  ASSERT_FALSE(requests.empty());
+  const auto& upload = requests.back();
+  EXPECT_EQ(upload.path, fakecam::kFirmwareUploadPath);
+  EXPECT_EQ(upload.authorizationScheme, "Digest");
+  EXPECT_TRUE(upload.authenticated);
+  EXPECT_EQ(upload.body.size(), kImageBytes);
 }
 
 TEST_F(ClientTest, MissingFirmwareFileFailsWithoutARequest) {
-  TestCamera camera(Camera(CameraAuth::None));
-  auto ctx = ContextFor(camera.Port());
+  auto camera = Started(Camera(AuthMode::None));
+  auto ctx = ContextFor(*camera);
   EXPECT_FALSE(UpgradeFirmware(ctx, "/nonexistent/firmware.bin"));
   EXPECT_EQ(ctx.lastError, kErrSendFailed);
-  EXPECT_TRUE(camera.Requests().empty());
+  EXPECT_TRUE(camera->RequestLog().empty());
 }
 
 TEST(NotificationListenerTest, AnswersEveryRequestWithOk) {

@@ -3,14 +3,13 @@
 
 #include <cstdio>
 #include <memory>
-#include <thread>
 
-#include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
 #include "onvifclient/OnvifClient.h"
+#include "tools/camera-sim/fakecam/FakeCamera.h"
 
 namespace onvif {
 namespace {
@@ -45,18 +44,14 @@ TEST(TlsExchange, SelfSignedCameraAnswersOverHttps) {
   const std::string certPath = testing::TempDir() + "/onvif-tls-cert.pem";
   const std::string keyPath = testing::TempDir() + "/onvif-tls-key.pem";
   ASSERT_TRUE(WriteSelfSigned(certPath, keyPath));
-  httplib::SSLServer server(certPath.c_str(), keyPath.c_str());
-  ASSERT_TRUE(server.is_valid());
-  server.Post("/onvif/device_service", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(
-        "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
-        "xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\"><s:Body><tds:GetHostnameResponse>"
-        "<tds:HostnameInformation><tds:FromDHCP>false</tds:FromDHCP><tds:Name>secure-cam</tds:Name>"
-        "</tds:HostnameInformation></tds:GetHostnameResponse></s:Body></s:Envelope>",
-        "application/soap+xml");
-  });
-  const int port = server.bind_to_any_port("127.0.0.1");
-  std::thread thread([&] { server.listen_after_bind(); });
+  fakecam::Options options;
+  options.auth = fakecam::AuthMode::None;
+  options.scenario.device.hostname = "secure-cam";
+  options.tlsCertificatePath = certPath;
+  options.tlsKeyPath = keyPath;
+  fakecam::FakeCamera camera(options);
+  ASSERT_TRUE(camera.Start());
+  const int port = camera.OnvifPort();
 
   Startup();
   OnvifDeviceContext ctx;
@@ -64,8 +59,7 @@ TEST(TlsExchange, SelfSignedCameraAnswersOverHttps) {
   ctx.deviceService.secure = true;  // what port 443 selects; the test camera listens elsewhere
   const bool ok = GetHostname(ctx);
   Shutdown();
-  server.stop();
-  thread.join();
+  camera.Stop();
   std::remove(certPath.c_str());
   std::remove(keyPath.c_str());
   ASSERT_TRUE(ok) << ctx.lastError;

@@ -220,6 +220,13 @@ OperationReply GetVideoAnalyticsConfigurations(OperationContext& c) {
   return Ok(El("trt:GetVideoAnalyticsConfigurationsResponse", config));
 }
 
+// The camera takes the image at once and is down for a minute while it flashes it.
+OperationReply StartFirmwareUpgrade(OperationContext& c) {
+  return Ok(El("tds:StartFirmwareUpgradeResponse", Val("tds:UploadUri", c.baseUrl + kFirmwareUploadPath) +
+                                                       Val("tds:UploadDelay", "PT0S") +
+                                                       Val("tds:ExpectedDownTime", "PT60S")));
+}
+
 struct Entry {
   const char* service;
   const char* operation;
@@ -237,6 +244,7 @@ constexpr Entry kEntries[] = {
     {"device", "SetNetworkInterfaces", SetNetworkInterfaces},
     {"device", "SetScopes", SetScopes},
     {"device", "GetScopes", GetScopes},
+    {"device", "StartFirmwareUpgrade", StartFirmwareUpgrade},
     {"media", "GetVideoAnalyticsConfigurations", GetVideoAnalyticsConfigurations},
 };
 

@@ -31,6 +31,8 @@ const char* AuthModeName(AuthMode mode) {
   return "?";
 }
 
+std::string SchemeOf(const Options& options) { return options.tlsCertificatePath.empty() ? "http://" : "https://"; }
+
 std::string DefaultStreamUri(const Options& options, const std::string& streamPath) {
   std::string path = streamPath;
   if (!path.empty() && path.front() == '/') path.erase(0, 1);
@@ -54,7 +56,7 @@ void FakeCamera::Stop() {
 int FakeCamera::OnvifPort() const { return server_ ? server_->Port() : 0; }
 
 std::string FakeCamera::DeviceServiceUrl() const {
-  return "http://" + options_.bindAddress + ":" + std::to_string(OnvifPort()) + "/onvif/device_service";
+  return SchemeOf(options_) + options_.bindAddress + ":" + std::to_string(OnvifPort()) + "/onvif/device_service";
 }
 
 std::vector<RequestRecord> FakeCamera::RequestLog() const {

@@ -44,7 +44,13 @@ struct Options {
   int rtspPort = 554;   // port written into the default stream URIs
   // Stream URI of a profile (media1 and media2 GetStreamUri). Empty: DefaultStreamUri below.
   std::function<std::string(const std::string& profileToken, const std::string& streamPath)> streamUri;
+  // PEM files of the certificate and key: when set, the camera serves HTTPS only (ONVIF over TLS).
+  std::string tlsCertificatePath;
+  std::string tlsKeyPath;
 };
+
+// "https://" when the camera serves TLS, else "http://".
+std::string SchemeOf(const Options& options);
 
 // rtsp://127.0.0.1:<rtspPort>/<streamPath>, the URI GetStreamUri returns unless Options::streamUri is set.
 std::string DefaultStreamUri(const Options& options, const std::string& streamPath);

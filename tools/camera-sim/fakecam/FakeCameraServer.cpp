@@ -161,32 +161,37 @@ FakeCameraServer::~FakeCameraServer() { Stop(); }
 bool FakeCameraServer::Start() {
   if (!options_.logPath.empty()) logFile_.open(options_.logPath, std::ios::app);
   if (camera_.GetScenario().refuseTcp) return ReservePort(options_.bindAddress, options_.port, port_);
-  http_.new_task_queue = [] { return new ElasticTaskQueue(); };
+  if (options_.tlsCertificatePath.empty())
+    http_ = std::make_unique<httplib::Server>();
+  else
+    http_ = std::make_unique<httplib::SSLServer>(options_.tlsCertificatePath.c_str(), options_.tlsKeyPath.c_str());
+  if (!http_->is_valid()) return false;  // certificate or key unreadable
+  http_->new_task_queue = [] { return new ElasticTaskQueue(); };
   // Replies go out in several writes; without this every exchange waits out a delayed ACK.
-  http_.set_tcp_nodelay(true);
-  http_.set_keep_alive_timeout(kKeepAliveSeconds);
-  http_.set_payload_max_length(kMaxRequestBytes);
+  http_->set_tcp_nodelay(true);
+  http_->set_keep_alive_timeout(kKeepAliveSeconds);
+  http_->set_payload_max_length(kMaxRequestBytes);
   auto listenFd = std::make_shared<int>(-1);  // the options run on the listening socket only
-  http_.set_socket_options([listenFd](int sock) {
+  http_->set_socket_options([listenFd](int sock) {
     httplib::default_socket_options(sock);
     *listenFd = sock;
   });
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
-  http_.Post(".*", handler);
-  http_.Get(".*", handler);
-  http_.Put(".*", handler);
+  http_->Post(".*", handler);
+  http_->Get(".*", handler);
+  http_->Put(".*", handler);
   if (options_.port == 0) {
-    port_ = http_.bind_to_any_port(options_.bindAddress);
+    port_ = http_->bind_to_any_port(options_.bindAddress);
     if (port_ <= 0) return false;
   } else {
-    if (!http_.bind_to_port(options_.bindAddress, options_.port)) return false;
+    if (!http_->bind_to_port(options_.bindAddress, options_.port)) return false;
     port_ = options_.port;
   }
   if (*listenFd >= 0) ::listen(*listenFd, kListenBacklog);  // listen again: only the queue length changes
-  thread_ = std::thread([this] { http_.listen_after_bind(); });
+  thread_ = std::thread([this] { http_->listen_after_bind(); });
   const auto deadline = std::chrono::steady_clock::now() + kStartBound;
-  while (!http_.is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(kStartStep);
-  serving_ = http_.is_running();
+  while (!http_->is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(kStartStep);
+  serving_ = http_->is_running();
   return serving_;
 }
 
@@ -198,7 +203,7 @@ void FakeCameraServer::Stop() {
   stopChanged_.notify_all();
   events_.Stop();
   if (thread_.joinable()) {
-    http_.stop();
+    http_->stop();
     thread_.join();
   }
   serving_ = false;
@@ -222,8 +227,8 @@ bool FakeCameraServer::Listed(const std::set<std::string>& set, const std::strin
 FakeCameraServer::Outcome FakeCameraServer::DigestChallenge(bool stale) {
   Outcome out;
   out.status = kStatusUnauthorized;
-  out.headers.emplace_back("WWW-Authenticate", digest_.DigestChallenge(stale));
-  if (camera_.GetScenario().basicAuth)
+  if (!camera_.GetScenario().basicOnly) out.headers.emplace_back("WWW-Authenticate", digest_.DigestChallenge(stale));
+  if (camera_.GetScenario().basicAuth || camera_.GetScenario().basicOnly)
     out.headers.emplace_back("WWW-Authenticate", DigestAuthenticator::BasicChallenge());
   FaultSpec fault;
   fault.code = "env:Sender";
@@ -243,13 +248,13 @@ FakeCameraServer::Outcome FakeCameraServer::Authenticate(const httplib::Request&
   const bool httpAllowed = mode == AuthMode::Digest || mode == AuthMode::Any;
   // A camera that refuses Digest answers still challenges with Digest; only the token logs in.
   const bool wsseAllowed = mode == AuthMode::Wsse || mode == AuthMode::Any || (httpAllowed && scenario.refuseDigest);
-  const DigestAuthenticator::Verdict digest = httpAllowed && !scenario.refuseDigest
+  const DigestAuthenticator::Verdict digest = httpAllowed && !scenario.refuseDigest && !scenario.basicOnly
                                                   ? digest_.CheckDigest(authorization, request.method, request.target,
                                                                         user, password, scenario.singleUseDigestNonces)
                                                   : DigestAuthenticator::Verdict::Refused;
   const bool digestOk = digest == DigestAuthenticator::Verdict::Accepted;
-  const bool basicOk =
-      httpAllowed && camera_.GetScenario().basicAuth && DigestAuthenticator::VerifyBasic(authorization, user, password);
+  const bool basicOk = httpAllowed && (scenario.basicAuth || scenario.basicOnly) &&
+                       DigestAuthenticator::VerifyBasic(authorization, user, password);
   const auto wsse = WsSecurityVerifier::Check(envelope, user, password, camera_.Now(),
                                               std::chrono::seconds(options_.wsseToleranceSeconds));
   const bool wsseOk = wsseAllowed && wsse == WsSecurityVerifier::Result::Valid;
@@ -273,6 +278,7 @@ FakeCameraServer::Outcome FakeCameraServer::Serve(const httplib::Request& reques
     return ServeLapi(request, record);
   if (request.method == "GET" && request.path == kSnapshotPath) return ServeSnapshot(request, record);
   if (request.method == "GET") return ServePage(request, record);
+  if (request.method == "POST" && request.path == kFirmwareUploadPath) return ServeFirmwareUpload(request, record);
   if (!KnownPath(request.path)) return {kStatusNotFound, "Not Found", {}};
   if (request.method != "POST") return {kStatusMethodNotAllowed, "Method Not Allowed", {{"Allow", "POST"}}};
   const bool digestAnswer = request.get_header_value("Authorization").rfind("Digest ", 0) == 0;
@@ -331,13 +337,19 @@ FakeCameraServer::Outcome FakeCameraServer::Serve(const httplib::Request& reques
     return {reply.status, soap::Envelope(reply.body), {}};
   }
 
+  for (const std::string& key : {record.service + "/" + record.operation, record.operation}) {
+    auto text = scenario.replies.find(key);
+    if (text != scenario.replies.end()) return {200, text->second, {}, kSoapContentType};
+  }
+
   OperationReply reply;
   const OperationHandler handler = OperationTable::Instance().Find(record.service, record.operation);
   if (handler == nullptr) {
     reply = FaultReply("env:Receiver", "ter:ActionNotSupported", "Optional Action Not Implemented");
   } else {
-    OperationContext context{op,          envelope, camera_,
-                             events_,     options_, "http://" + options_.bindAddress + ":" + std::to_string(port_),
+    OperationContext context{op,          envelope,
+                             camera_,     events_,
+                             options_,    SchemeOf(options_) + options_.bindAddress + ":" + std::to_string(port_),
                              request.path};
     reply = handler(context);
   }
@@ -389,12 +401,22 @@ FakeCameraServer::Outcome FakeCameraServer::ServeLapi(const httplib::Request& re
   return {answer.status, answer.body, {}};
 }
 
+FakeCameraServer::Outcome FakeCameraServer::ServeFirmwareUpload(const httplib::Request& request,
+                                                                RequestRecord& record) {
+  if (!WebAuthenticated(request)) return DigestChallenge();
+  record.authenticated = true;
+  // The image is taken as it stands (the log keeps its bytes); the camera would now flash and reboot.
+  return {200, {}, {}};
+}
+
 bool FakeCameraServer::WebAuthenticated(const httplib::Request& request) {
   if (options_.auth == AuthMode::None) return true;
   // The web interface takes HTTP authentication only, whatever the ONVIF services accept.
   const std::string authorization = request.get_header_value("Authorization");
-  return digest_.VerifyDigest(authorization, request.method, request.target, camera_.User(), camera_.Password()) ||
-         (camera_.GetScenario().basicAuth &&
+  const Scenario& scenario = camera_.GetScenario();
+  return (!scenario.basicOnly &&
+          digest_.VerifyDigest(authorization, request.method, request.target, camera_.User(), camera_.Password())) ||
+         ((scenario.basicAuth || scenario.basicOnly) &&
           DigestAuthenticator::VerifyBasic(authorization, camera_.User(), camera_.Password()));
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -59,6 +60,8 @@ class FakeCameraServer {
   Outcome ServePage(const httplib::Request& request, RequestRecord& record);
   // A LAPI resource (GET or PUT).
   Outcome ServeLapi(const httplib::Request& request, RequestRecord& record);
+  // A firmware image POSTed to the address StartFirmwareUpgrade announced (behind HTTP authentication).
+  Outcome ServeFirmwareUpload(const httplib::Request& request, RequestRecord& record);
   // The web interface's HTTP authentication (Digest, or Basic where the scenario offers it).
   bool WebAuthenticated(const httplib::Request& request);
   // The snapshot picture of the profile in the query (GET, behind HTTP authentication).
@@ -80,7 +83,7 @@ class FakeCameraServer {
   PullPointBroker events_;
   LapiResources lapi_;
   DigestAuthenticator digest_;
-  httplib::Server http_;
+  std::unique_ptr<httplib::Server> http_;  // an SSLServer with Options::tlsCertificatePath
   std::thread thread_;
   int port_ = 0;
   bool serving_ = false;

@@ -39,6 +39,9 @@ inline constexpr ServiceEntry kServices[] = {
 inline constexpr const char* kSubscriptionPathPrefix = "/onvif/events_service/sub/";
 
 // What a handler sees of one request.
+// Where StartFirmwareUpgrade tells a client to POST the image.
+inline constexpr const char* kFirmwareUploadPath = "/onvif/firmware_upload";
+
 struct OperationContext {
   pugi::xml_node request;   // the Body's first element
   pugi::xml_node envelope;  // the whole request envelope

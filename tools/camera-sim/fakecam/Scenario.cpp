@@ -178,6 +178,20 @@ void ReadNotifications(Reader& r, const Json::Value& list, std::vector<Notificat
   }
 }
 
+// An object of key/text pairs (pages by path, replies by operation).
+void ReadTexts(Reader& r, const std::string& name, const Json::Value& texts, std::map<std::string, std::string>& out) {
+  if (!texts.isObject()) {
+    r.Fail(name, "an object of key/text pairs");
+    return;
+  }
+  for (const auto& key : texts.getMemberNames()) {
+    if (!texts[key].isString())
+      r.Fail(name + "." + key, "a string");
+    else
+      out[key] = texts[key].asString();
+  }
+}
+
 }  // namespace
 
 bool ParseScenario(const std::string& jsonText, Scenario& scenario, std::string& error) {
@@ -203,6 +217,7 @@ bool ParseScenario(const std::string& jsonText, Scenario& scenario, std::string&
   r.Integer(root, "relay_outputs", scenario.relayOutputs);
   r.Integer(root, "digital_inputs", scenario.digitalInputs);
   r.Bool(root, "basic_auth", scenario.basicAuth);
+  r.Bool(root, "basic_only", scenario.basicOnly);
   r.Integer(root, "video_sources", scenario.videoSources);
   r.Integer(root, "video_source_configs", scenario.videoSourceConfigs);
   r.Bool(root, "rotation", scenario.rotation);
@@ -237,19 +252,8 @@ bool ParseScenario(const std::string& jsonText, Scenario& scenario, std::string&
     r.Text(root["cell_motion"], "active_cells", scenario.cellMotionActiveCells);
   }
   if (root.isMember("notifications")) ReadNotifications(r, root["notifications"], scenario.notifications);
-  if (root.isMember("http_pages")) {
-    const Json::Value& pages = root["http_pages"];
-    if (!pages.isObject()) {
-      r.Fail("http_pages", "an object of path/text pairs");
-    } else {
-      for (const auto& path : pages.getMemberNames()) {
-        if (!pages[path].isString())
-          r.Fail("http_pages." + path, "a string");
-        else
-          scenario.httpPages[path] = pages[path].asString();
-      }
-    }
-  }
+  if (root.isMember("replies")) ReadTexts(r, "replies", root["replies"], scenario.replies);
+  if (root.isMember("http_pages")) ReadTexts(r, "http_pages", root["http_pages"], scenario.httpPages);
   if (root.isMember("lapi_documents")) {
     const Json::Value& documents = root["lapi_documents"];
     if (!documents.isObject()) {

@@ -71,6 +71,7 @@ struct Scenario {
   int relayOutputs = 2;
   int digitalInputs = 2;
   bool basicAuth = false;  // also offer and accept HTTP Basic (few cameras still do)
+  bool basicOnly = false;  // challenge with HTTP Basic alone and take no Digest answer (old camera servers)
   int videoSources = 1;    // sensors VideoSource_1..N, each with its own imaging settings
   // Video source configurations VideoSourceConfig_1..M; configuration i uses source (i mod N) + 1.
   int videoSourceConfigs = 1;
@@ -91,11 +92,14 @@ struct Scenario {
   // Misbehaviour. Keys are an operation's local name ("GetProfiles") or service/operation
   // ("media2/GetProfiles"); the qualified key wins.
   std::map<std::string, FaultSpec> faults;
-  std::map<std::string, int64_t> delaysMs;   // answer late by this much
-  std::set<std::string> neverAnswer;         // hold the request until the camera stops
-  std::set<std::string> malformed;           // reply with a cut-off, unparsable envelope
-  std::set<std::string> oversized;           // reply padded to oversizedBytes
-  std::set<std::string> closeConnection;     // close the connection instead of answering
+  std::map<std::string, int64_t> delaysMs;  // answer late by this much
+  std::set<std::string> neverAnswer;        // hold the request until the camera stops
+  std::set<std::string> malformed;          // reply with a cut-off, unparsable envelope
+  std::set<std::string> oversized;          // reply padded to oversizedBytes
+  std::set<std::string> closeConnection;    // close the connection instead of answering
+  // Answer with this text (status 200) instead of the operation's reply: what a camera whose SOAP
+  // stack is broken or sits behind a web page sends.
+  std::map<std::string, std::string> replies;
   int64_t oversizedBytes = 4 * 1024 * 1024;  // big enough to exceed any sane reply buffer
   bool refuseTcp = false;                    // nothing listens on the ONVIF port
   int dropSubscriptionAfterPulls = 0;        // > 0: a subscription lapses after this many pulls
