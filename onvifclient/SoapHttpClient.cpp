@@ -68,9 +68,13 @@ int MapCurlError(CURLcode code, CURL* easy, bool oversized) {
     case CURLE_SEND_ERROR:
     case CURLE_FAILED_INIT: return kErrSendFailed;
     case CURLE_OPERATION_TIMEDOUT: {
+      // A request that went out (on a new connection or on a kept one, whose connect time is 0)
+      // found no reply; one that never got a connection found no camera.
       curl_off_t connectTime = 0;
+      long requestBytes = 0;
       curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime);
-      return connectTime > 0 ? kErrNoReply : kErrNoConnection;
+      curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestBytes);
+      return connectTime > 0 || requestBytes > 0 ? kErrNoReply : kErrNoConnection;
     }
     case CURLE_GOT_NOTHING:
     case CURLE_RECV_ERROR:

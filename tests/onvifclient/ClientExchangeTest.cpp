@@ -157,13 +157,19 @@ TEST_F(ClientTest, SilentCameraFailsWithNoReplyAfterTheTenSecondLimit) {
   fakecam::Scenario scenario;
   scenario.neverAnswer = {"GetDeviceInformation"};
   auto camera = Started(Camera(AuthMode::None, scenario));
-  auto ctx = ContextFor(*camera);
-  const auto start = Clock::now();
-  EXPECT_FALSE(GetDeviceInformation(ctx));
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-  EXPECT_EQ(ctx.lastError, kErrNoReply);
-  EXPECT_GE(elapsed, 9500);
-  EXPECT_LE(elapsed, 11500);
+  // On a new connection, and on the connection an answered request left open (its connect time is 0).
+  for (const bool keptConnection : {false, true}) {
+    auto ctx = ContextFor(*camera);
+    if (keptConnection) {
+      ASSERT_TRUE(GetCapabilities(ctx));
+    }
+    const auto start = Clock::now();
+    EXPECT_FALSE(GetDeviceInformation(ctx));
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    EXPECT_EQ(ctx.lastError, kErrNoReply) << "kept connection: " << keptConnection;
+    EXPECT_GE(elapsed, 9500);
+    EXPECT_LE(elapsed, 11500);
+  }
 }
 
 TEST_F(ClientTest, ClosedPortIsNoConnection) {
