@@ -96,21 +96,16 @@ FakeAbilityCamera::FakeAbilityCamera(bool https, std::map<std::string, std::stri
       SSL_CTX_use_PrivateKey_file(ctx, key.c_str(), SSL_FILETYPE_PEM) != 1)
     throw std::runtime_error("test certificate cannot be loaded");
   tls_ = ctx;
-  const LoopbackListener opened = OpenLoopbackListener();
-  listener_ = opened.listener;
-  port_ = opened.port;
-  wakeRead_ = opened.wakeRead;
-  wakeWrite_ = opened.wakeWrite;
-  thread_ = std::thread([this] { Run(); });
+  server_.Start([this](int connection) {
+    timeval timeout{kReadTimeoutMs / 1000, 0};
+    ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    Serve(connection);
+  });
 }
 
 FakeAbilityCamera::~FakeAbilityCamera() {
-  const char stop = 1;
-  (void)!::write(wakeWrite_, &stop, 1);
-  thread_.join();
-  ::close(listener_);
-  ::close(wakeRead_);
-  ::close(wakeWrite_);
+  server_.Stop();  // no connection is served once the certificate goes
   SSL_CTX_free(static_cast<SSL_CTX*>(tls_));
 }
 
@@ -127,20 +122,6 @@ std::map<std::string, std::string> FakeAbilityCamera::Parameters() const {
 void FakeAbilityCamera::SetSessionText(const std::string& text) {
   std::lock_guard lock(mutex_);
   sessionText_ = text;
-}
-
-void FakeAbilityCamera::Run() {
-  for (;;) {
-    pollfd fds[2] = {{listener_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN)) return;
-    const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) continue;
-    timeval timeout{kReadTimeoutMs / 1000, 0};
-    ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    Serve(connection);
-    ::close(connection);
-  }
 }
 
 void FakeAbilityCamera::Serve(int connection) {

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/webapi/RecordingHttpServer.h"
+
 namespace webapi_test {
 
 struct AbilityRequest {
@@ -30,7 +32,7 @@ class FakeAbilityCamera {
   FakeAbilityCamera(const FakeAbilityCamera&) = delete;
   FakeAbilityCamera& operator=(const FakeAbilityCamera&) = delete;
 
-  int Port() const { return port_; }
+  int Port() const { return server_.Port(); }
   std::vector<AbilityRequest> Requests() const;
   std::map<std::string, std::string> Parameters() const;
   // The login's session text as the camera writes it (after "SessionID=").
@@ -39,20 +41,16 @@ class FakeAbilityCamera {
   static std::string CertificateFile();
 
  private:
-  void Run();
   void Serve(int connection);
   std::string Answer(const AbilityRequest& request);
 
   bool https_;
   void* tls_ = nullptr;  // SSL_CTX
-  int listener_ = -1;
-  int wakeRead_ = -1, wakeWrite_ = -1;
-  int port_ = 0;
   mutable std::mutex mutex_;
   std::map<std::string, std::string> parameters_;
   std::vector<AbilityRequest> requests_;
   std::string sessionText_ = std::string(kSession) + "\r\n";
-  std::thread thread_;
+  LoopbackServer server_;  // last: its thread ends before the state above goes
 };
 
 }  // namespace webapi_test

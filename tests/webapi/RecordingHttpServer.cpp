@@ -84,43 +84,58 @@ ScriptedReply MakeReply(int status, const std::string& reason, std::vector<std::
   return {bytes, false, false};
 }
 
-LoopbackListener OpenLoopbackListener() {
-  LoopbackListener out;
-  out.listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+LoopbackServer::LoopbackServer() {
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = 0;
   socklen_t length = sizeof address;
   int pipeFds[2];
-  if (out.listener < 0 || ::bind(out.listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(out.listener, SOMAXCONN) != 0 ||
-      ::getsockname(out.listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-      ::pipe2(pipeFds, O_CLOEXEC) != 0)
+  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener_, SOMAXCONN) != 0 ||
+      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+      ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    if (listener_ >= 0) ::close(listener_);
     throw std::runtime_error("test server cannot listen");
-  out.port = ntohs(address.sin_port);
-  out.wakeRead = pipeFds[0];
-  out.wakeWrite = pipeFds[1];
-  return out;
+  }
+  port_ = ntohs(address.sin_port);
+  wakeRead_ = pipeFds[0];
+  wakeWrite_ = pipeFds[1];
 }
 
-RecordingHttpServer::RecordingHttpServer(Script script) : script_(std::move(script)) {
-  const LoopbackListener opened = OpenLoopbackListener();
-  listener_ = opened.listener;
-  port_ = opened.port;
-  wakeRead_ = opened.wakeRead;
-  wakeWrite_ = opened.wakeWrite;
-  thread_ = std::thread([this] { Run(); });
-}
-
-RecordingHttpServer::~RecordingHttpServer() {
-  const char stop = 1;
-  (void)!::write(wakeWrite_, &stop, 1);
-  thread_.join();
+LoopbackServer::~LoopbackServer() {
+  Stop();
   ::close(listener_);
   ::close(wakeRead_);
   ::close(wakeWrite_);
 }
+
+void LoopbackServer::Start(ServeFunction serve) {
+  thread_ = std::thread([this, serve = std::move(serve)] {
+    for (;;) {
+      pollfd fds[2] = {{listener_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN)) return;  // Stop wakes this wait
+      const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection < 0) continue;
+      serve(connection);
+      ::close(connection);
+    }
+  });
+}
+
+void LoopbackServer::Stop() {
+  if (!thread_.joinable()) return;
+  const char stop = 1;
+  (void)!::write(wakeWrite_, &stop, 1);
+  thread_.join();
+}
+
+RecordingHttpServer::RecordingHttpServer(Script script) : script_(std::move(script)) {
+  server_.Start([this](int connection) { Serve(connection); });
+}
+
+RecordingHttpServer::~RecordingHttpServer() = default;
 
 std::vector<RecordedRequest> RecordingHttpServer::Requests() const {
   std::lock_guard lock(mutex_);
@@ -134,20 +149,9 @@ bool RecordingHttpServer::WaitForRequests(std::size_t count, std::chrono::millis
 
 // True when fd has data (or was closed); false on time-out or when the server is told to stop.
 bool RecordingHttpServer::WaitReadable(int fd, int timeoutMs) const {
-  pollfd fds[2] = {{fd, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+  pollfd fds[2] = {{fd, POLLIN, 0}, {server_.WakeFd(), POLLIN, 0}};
   if (::poll(fds, 2, timeoutMs) <= 0) return false;
   return (fds[1].revents & POLLIN) == 0 && fds[0].revents != 0;
-}
-
-void RecordingHttpServer::Run() {
-  for (;;) {
-    pollfd fds[2] = {{listener_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN)) return;  // the destructor wakes this wait
-    const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) continue;
-    Serve(connection);
-    ::close(connection);
-  }
 }
 
 void RecordingHttpServer::Serve(int connection) {

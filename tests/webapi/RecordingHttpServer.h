@@ -34,15 +34,32 @@ struct ScriptedReply {
 ScriptedReply MakeReply(int status, const std::string& reason, std::vector<std::string> headers,
                         const std::string& body, bool omitLength = false);
 
-// A listening socket on 127.0.0.1 at a free port and the pipe that wakes its accept loop.
-struct LoopbackListener {
-  int listener = -1;
-  int port = 0;
-  int wakeRead = -1;
-  int wakeWrite = -1;
+// A listening socket on 127.0.0.1 at a free port with the thread that accepts its connections one at
+// a time, hands each to the serve function and closes it afterwards.
+class LoopbackServer {
+ public:
+  using ServeFunction = std::function<void(int connection)>;
+
+  LoopbackServer();  // listens; throws std::runtime_error when it cannot
+  ~LoopbackServer();
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  // Starts accepting (once the owner's state is ready).
+  void Start(ServeFunction serve);
+  // Wakes the accept loop and any wait on WakeFd, and joins the thread; idempotent.
+  void Stop();
+  int Port() const { return port_; }
+  // Readable once Stop was called: a serve function's waits poll it beside the connection.
+  int WakeFd() const { return wakeRead_; }
+
+ private:
+  int listener_ = -1;
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+  int port_ = 0;
+  std::thread thread_;
 };
-// Opens one; throws std::runtime_error when it cannot.
-LoopbackListener OpenLoopbackListener();
 
 class RecordingHttpServer {
  public:
@@ -53,27 +70,22 @@ class RecordingHttpServer {
   RecordingHttpServer(const RecordingHttpServer&) = delete;
   RecordingHttpServer& operator=(const RecordingHttpServer&) = delete;
 
-  int Port() const { return port_; }
-  std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  int Port() const { return server_.Port(); }
+  std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(Port()); }
   // The requests received so far, in order.
   std::vector<RecordedRequest> Requests() const;
   // Waits until count requests have arrived or the time is up.
   bool WaitForRequests(std::size_t count, std::chrono::milliseconds within) const;
 
  private:
-  void Run();
   void Serve(int connection);
   bool WaitReadable(int fd, int timeoutMs) const;
 
   Script script_;
-  int listener_ = -1;
-  int wakeRead_ = -1;
-  int wakeWrite_ = -1;
-  int port_ = 0;
   mutable std::mutex mutex_;
   mutable std::condition_variable arrived_;
   std::vector<RecordedRequest> requests_;
-  std::thread thread_;
+  LoopbackServer server_;  // last: its thread ends before the state above goes
 };
 
 // Server side of HTTP Digest: issues a challenge and checks an answer with OpenSSL's MD5.
