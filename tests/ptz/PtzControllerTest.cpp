@@ -13,6 +13,7 @@
 #include "ptz/IPCamPTZ.h"
 #include "ptz/PTZInfoParser.h"
 #include "ptz/Patrol.h"
+#include "tests/support/LoggedInCamera.h"
 #include "tools/camera-sim/fakecam/FakeCamera.h"
 
 namespace {
@@ -34,16 +35,7 @@ class PtzCamera : public testing::Test {
     options.password = kPassword;
     options.auth = fakecam::AuthMode::Digest;
     options.scenario = std::move(scenario);
-    camera_ = std::make_unique<fakecam::FakeCamera>(options);
-    ASSERT_TRUE(camera_->Start());
-    record_ = std::make_unique<ONVIF_DEVICE_INDEX>();
-    std::strcpy(record_->connectInfo.host, "127.0.0.1");
-    record_->connectInfo.onvifPort = camera_->OnvifPort();
-    std::strcpy(record_->connectInfo.user, "admin");
-    std::strcpy(record_->connectInfo.password, kPassword);
-    onvif::SetDeviceServiceAddress(record_->context, "127.0.0.1", camera_->OnvifPort(), "admin", kPassword);
-    ASSERT_TRUE(onvif::GetCapabilities(record_->context));
-    ASSERT_TRUE(onvif::GetDeviceInformation(record_->context));
+    ASSERT_NO_FATAL_FAILURE(test_support::StartLoggedInCamera(options, camera_, record_));
     ASSERT_TRUE(onvif::GetProfiles(record_->context));
     ptz_ = std::make_unique<IPCamPTZ>(nullptr, nullptr, record_.get());
     camera_->ClearRequestLog();

@@ -10,6 +10,7 @@
 
 #include "core/DeviceRecord.h"
 #include "onvifclient/OnvifClient.h"
+#include "tests/support/LoggedInCamera.h"
 #include "tools/camera-sim/fakecam/FakeCamera.h"
 #include "video/IPCamVideo.h"
 
@@ -39,16 +40,7 @@ class LapiOrientation : public testing::Test {
     options.scenario.device.manufacturer = brand;
     options.scenario.device.model = "IPC-2124";
     options.scenario.lapiDocuments = std::move(lapi);
-    camera_ = std::make_unique<fakecam::FakeCamera>(options);
-    ASSERT_TRUE(camera_->Start());
-    record_ = std::make_unique<ONVIF_DEVICE_INDEX>();
-    std::strcpy(record_->connectInfo.host, "127.0.0.1");
-    record_->connectInfo.onvifPort = camera_->OnvifPort();
-    std::strcpy(record_->connectInfo.user, "admin");
-    std::strcpy(record_->connectInfo.password, kPassword);
-    onvif::SetDeviceServiceAddress(record_->context, "127.0.0.1", camera_->OnvifPort(), "admin", kPassword);
-    ASSERT_TRUE(onvif::GetCapabilities(record_->context));
-    ASSERT_TRUE(onvif::GetDeviceInformation(record_->context));
+    ASSERT_NO_FATAL_FAILURE(test_support::StartLoggedInCamera(options, camera_, record_));
     video_ = std::make_unique<IPCamVideo>(nullptr, nullptr, record_.get());
     camera_->ClearRequestLog();
   }
