@@ -1,5 +1,8 @@
 // The control codes a stream start sends, by brand tag and model, over a recording client.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -40,7 +43,27 @@ class RecordingClient final : public IRTSPClient {
   int starts = 0;
 };
 
+// "ONVIF_METADATA.ini" lives beside the host program, here the test binary, and every stream start
+// reads it: ctest runs these tests as processes side by side, so each holds this lock while it runs.
+class MetadataSettingsLock {
+ public:
+  MetadataSettingsLock()
+      : fd_(::open(platform::JoinPath(platform::GetHostProgramDirectory(), "ONVIF_METADATA.ini.lock").c_str(),
+                   O_CREAT | O_RDWR | O_CLOEXEC, 0600)) {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~MetadataSettingsLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  MetadataSettingsLock(const MetadataSettingsLock&) = delete;
+  MetadataSettingsLock& operator=(const MetadataSettingsLock&) = delete;
+
+ private:
+  int fd_;
+};
+
 struct StreamFixture : ::testing::Test {
+  MetadataSettingsLock settingsLock;  // first: held until the fixture is gone
   StreamFixture() {
     onvif::MediaProfile profile;
     profile.token = "Profile_1";
@@ -166,6 +189,7 @@ TEST_F(StreamFixture, MetadataCodeCarriesTheValueOfTheBrandsSetting) {
 }
 
 TEST(MetadataSetting, DisableValueOfTheBrandSection) {
+  const MetadataSettingsLock settingsLock;
   // "ONVIF_METADATA.ini" lives beside the host program, here the test binary.
   const std::string file = platform::JoinPath(platform::GetHostProgramDirectory(), "ONVIF_METADATA.ini");
   std::remove(file.c_str());
