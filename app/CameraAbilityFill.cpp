@@ -1,10 +1,11 @@
 // Filling the capability record after a successful login, and the queries that decide its fields.
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/DeviceController.h"
 #include "core/BrandTags.h"
@@ -12,8 +13,12 @@
 #include "core/Logger.h"
 #include "core/ModelList.h"
 #include "core/OnvifDeviceOps.h"
+#include "httpauth/DigestAuth.h"
+#include "httpauth/HttpEncoding.h"
 #include "platform/DebugOutput.h"
 #include "platform/PrivateProfile.h"
+#include "webapi/CurlExchange.h"
+#include "webapi/ReplyHeaders.h"
 
 namespace {
 
@@ -43,16 +48,53 @@ constexpr uint8_t kAudioBytes[5] = {1, 7, 1, 0, 18};
 constexpr int kTextFieldChars = 31;  // model and manufacturer texts of the record
 
 // The fish-eye parameter query reads at most this much of the reply.
-constexpr size_t kFishEyeReplyLimit = 10000;
-// Bound of the fish-eye parameter query (connect and whole request).
-constexpr long kFishEyeTimeoutSeconds = 10;
+constexpr uint32_t kFishEyeReplyLimit = 10000;
+// Bound of the fish-eye parameter query (connect, and the whole request with its login).
+constexpr int32_t kFishEyeTimeoutMs = 10000;
+constexpr std::string_view kFishEyeAgent = "TnvGetFishEyeSettings";
+// The statuses the query tells apart.
+constexpr int kHttpOk = 200;
+constexpr int kHttpUnauthorized = 401;
 
-size_t CollectReply(char* data, size_t size, size_t count, void* target) {
-  auto* reply = static_cast<std::string*>(target);
-  const size_t bytes = size * count;
-  const size_t room = kFishEyeReplyLimit > reply->size() ? kFishEyeReplyLimit - reply->size() : 0;
-  reply->append(data, std::min(bytes, room));
-  return bytes;
+// The Authorization line answering a 401's challenges: Digest when the camera offers one that can be
+// answered, else Basic when it offers Basic; empty when it offers neither.
+std::string AnswerChallenges(const std::string& headerBlock, std::string_view method, std::string_view uri,
+                             const std::string& user, const std::string& password) {
+  const std::vector<std::string> offers = webapi::FindHeaderValues(headerBlock, "WWW-Authenticate");
+  webapi::DigestOffer digest;
+  if (webapi::ChooseDigestOffer(offers.data(), offers.size(), digest))
+    return "Authorization: " + webapi::DigestAnswer(digest, method, uri, user, password, 1);
+  for (std::string_view offer : offers)
+    if (webapi::SameFieldName(offer.substr(0, offer.find(' ')), "Basic"))
+      return webapi::BuildBasicAuthorization(user, password);
+  return {};
+}
+
+// GETs url into reply (at most kFishEyeReplyLimit bytes), first without credentials, then once
+// more with the answer to the camera's challenge; the status of the last reply.
+int FishEyeGet(const std::string& url, const std::string& user, const std::string& password, std::string& reply) {
+  webapi::HttpSettings settings;
+  settings.connectTimeoutMs = kFishEyeTimeoutMs;
+  settings.totalTimeoutMs = kFishEyeTimeoutMs;
+  webapi::CurlExchange exchange(kFishEyeAgent, settings, url, "GET", nullptr, 0);
+  auto buffer = std::make_unique<char[]>(kFishEyeReplyLimit + 1);
+  uint32_t size = kFishEyeReplyLimit + 1;
+  webapi::ReplyBodySink sink(buffer, size, settings.maxReplyBytes);
+  sink.KeepCapacity();
+  sink.SkipStatus(kHttpUnauthorized);  // a challenge's body is of no use
+  exchange.Send({}, sink);
+  if (sink.Status() == kHttpUnauthorized) {
+    const std::string answer = AnswerChallenges(sink.HeaderBlock(), "GET", exchange.Object(), user, password);
+    if (answer.empty()) return sink.Status();
+    webapi::RequestHeaderLines headers;
+    headers.Add(answer);
+    sink.Reset();
+    sink.SkipStatus(0);
+    exchange.Send(headers, sink);
+  }
+  sink.Finish();
+  reply.assign(buffer.get(), size);
+  return sink.Status();
 }
 
 // The steps of FillCameraAbility, in the order the record is filled.
@@ -235,38 +277,18 @@ bool DeviceController::GetIOAbility(ONVIF_DEVICE_INDEX& record, IODetailSetting&
 bool DeviceController::IsFishEyeHWDewarp(ONVIF_DEVICE_INDEX& record) {
   const auto& ctx = record.context;
   const std::string& host = ctx.deviceService.host;
-  const int port = ctx.deviceService.port;
-  CURL* curl = curl_easy_init();
-  if (curl == nullptr) {
-    platform::OutputDebugString("[ONVIF_64] IsFishEyeHWDewarp error\n");
-    return false;
-  }
-  char* escapedUser = curl_easy_escape(curl, ctx.userName.c_str(), static_cast<int>(ctx.userName.size()));
-  const std::string url = "http://" + host + ":" + std::to_string(port) + "/cgi-bin/" +
-                          (escapedUser != nullptr ? escapedUser : "") + "/param.cgi?action=list";
-  curl_free(escapedUser);
+  // The user name is a path segment of the URL: percent-encoded so it cannot change the path.
+  const std::string url = "http://" + host + ":" + std::to_string(ctx.deviceService.port) + "/cgi-bin/" +
+                          webapi::UrlEncode(ctx.userName) + "/param.cgi?action=list";
   std::string reply;
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, "TnvGetFishEyeSettings");
-  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
-  curl_easy_setopt(curl, CURLOPT_PROXY, "");
-  curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_DIGEST | CURLAUTH_BASIC);
-  curl_easy_setopt(curl, CURLOPT_USERNAME, ctx.userName.c_str());
-  curl_easy_setopt(curl, CURLOPT_PASSWORD, ctx.password.c_str());
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kFishEyeTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kFishEyeTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectReply);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
-  const CURLcode result = curl_easy_perform(curl);
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_cleanup(curl);
-  if (result != CURLE_OK) {
+  int status = 0;
+  try {
+    status = FishEyeGet(url, ctx.userName, ctx.password, reply);
+  } catch (const std::exception&) {
     platform::OutputDebugString("[ONVIF_64] IsFishEyeHWDewarp error\n");
     return false;
   }
-  if (status != 200) return false;
+  if (status != kHttpOk) return false;
   const size_t found = reply.find("Correction=front");
   GetLogger().Logf(1, "[ONVIF_64] <FishEye> IP(%s) iFind(%d) \n", host.c_str(),
                    found == std::string::npos ? -1 : static_cast<int>(found));

@@ -10,7 +10,6 @@
 #include "core/BrandTags.h"
 #include "core/DeviceTexts.h"
 #include "core/IPCamCallback.h"
-#include "core/LapiDeviceRequest.h"
 #include "core/Logger.h"
 #include "core/OnvifDeviceOps.h"
 #include "core/ThreadGroup.h"
@@ -18,6 +17,8 @@
 #include "core/host/ConnectionRecords.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
+#include "webapi/CameraClock.h"
+#include "webapi/LapiDeviceRequest.h"
 #include "webapi/UniviewAPI.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "app/DeviceController.h"
 #include "core/BrandTags.h"
 #include "core/DeviceTexts.h"
-#include "core/LapiDeviceRequest.h"
 #include "core/OnvifDeviceOps.h"
 #include "platform/DebugOutput.h"
+#include "webapi/LapiDeviceRequest.h"
 
 namespace {
 

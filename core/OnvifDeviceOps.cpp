@@ -8,9 +8,6 @@
 #include "core/DeviceTexts.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
-#include "webapi/AbilityCGI.h"
-#include "webapi/RaySharpCGI.h"
-#include "webapi/UniviewCGI.h"
 
 namespace {
 
@@ -23,15 +20,6 @@ bool WithOneRetry(const ONVIF_DEVICE_INDEX& record, const char* name, const char
   if (step()) return true;
   platform::DebugPrintf("[ONVIF_64] %s second: %d%s", name, record.index.load(), lineEnd);
   return step();
-}
-
-// The scheme ports of a device service address that names none.
-constexpr int kHttpPort = 80;
-constexpr int kHttpsPort = 443;
-
-onvif::DateTimeUtc UtcNow() {
-  const platform::SystemTime now = platform::GetSystemTimeUtc();
-  return {now.year, now.month, now.day, now.hour, now.minute, now.second};
 }
 
 }  // namespace
@@ -60,64 +48,6 @@ bool GetMediaInfo(ONVIF_DEVICE_INDEX& record) {
   if (ctx.media2Profiles.empty()) return false;
   WithOneRetry(record, "tr2_GetStreamUris", "", [&] { return onvif::tr2_GetStreamUris(ctx, "RtspUnicast"); });
   return true;
-}
-
-bool UniviewSetTimeSyncMode(ONVIF_DEVICE_INDEX& record) {
-  const auto& ctx = record.context;
-  UniviewCGI adapter;
-  adapter.SetConnection(ctx.deviceService.host.c_str(),
-                        ctx.deviceService.port != 0 ? ctx.deviceService.port : webapi::kDefaultWebPort,
-                        ctx.userName.c_str(), ctx.password.c_str());
-  return adapter.SetTimeSyncMode();
-}
-
-bool AbilitySetTime(ONVIF_DEVICE_INDEX& record) {
-  const auto& ctx = record.context;
-  AbilityCGI adapter;
-  adapter.SetConnection(ctx.deviceService.host.c_str(), ctx.deviceService.port, ctx.userName.c_str(),
-                        ctx.password.c_str());
-  return adapter.SetDateTime();
-}
-
-namespace {
-
-// The host filled the record's texts: each is read only up to its own end.
-std::string BoundedText(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
-
-AbilityCGI AbilityAdapterFor(const ConnectInfo& info) {
-  AbilityCGI adapter;
-  adapter.SetConnection(BoundedText(info.host, sizeof info.host), info.webPort,
-                        BoundedText(info.user, sizeof info.user), BoundedText(info.password, sizeof info.password));
-  return adapter;
-}
-
-}  // namespace
-
-bool AbilityGetSensorSetting(const ConnectInfo& info, int code, int* value, int* minimum, int* maximum) {
-  return AbilityAdapterFor(info).GetSensorSetting(code, value, minimum, maximum);
-}
-
-bool AbilitySetSensorSetting(const ConnectInfo& info, int code, int value) {
-  return AbilityAdapterFor(info).SetSensorSetting(code, value);
-}
-
-int32_t SetCameraDateTime(ONVIF_DEVICE_INDEX* record, const TimeSyncInfo& info) {
-  if (record == nullptr) return 0;
-  auto& ctx = record->context;
-  onvif::GetSystemDateAndTime(ctx);
-  onvif::SetSystemDateAndTimeRequest request;
-  request.manual = true;
-  request.utc = UtcNow();
-  request.daylightSavings = platform::GetTimeZoneInformation().daylightInForce;
-  request.timeZone = CameraTimeZoneText(record->BrandTag(), info.offsetMinutes).substr(0, 127);
-  const std::string& tag = record->BrandTag();
-  // Uniview cameras keep a clock set by hand only in their manual synchronisation mode.
-  if (EqualsAnyNoCase(tag, {"tarnovale_2", "uniview"}) && !UniviewSetTimeSyncMode(*record)) return 0;
-  if (EqualsAnyNoCase(tag, {"tarnovale_9", "raysharp"})) return RaySharpSetTime(*record, info.offsetMinutes) ? 1 : 0;
-  if (IsBrand(tag, "ability")) return AbilitySetTime(*record) ? 1 : 0;
-  if (onvif::SetSystemDateAndTime(ctx, request)) return 1;
-  request.timeZone = RetryTimeZoneText(info.offsetMinutes);
-  return onvif::SetSystemDateAndTime(ctx, request) ? 1 : 0;
 }
 
 bool GetCameraTime(ONVIF_DEVICE_INDEX& record, TimeSyncInfo* info) {
@@ -290,16 +220,6 @@ bool OnvifGetPTZConfigurationOptions(ONVIF_DEVICE_INDEX& record, onvif::PtzConfi
   auto& ctx = record.context;
   if (ctx.profiles.empty() || !ctx.profiles.front().ptz) return false;
   return onvif::GetConfigurationOptions(ctx, ctx.profiles.front().ptz->token, out);
-}
-
-bool RaySharpSetTime(ONVIF_DEVICE_INDEX& record, int32_t offsetMinutes) {
-  const auto& ctx = record.context;
-  const int scheme = ctx.deviceService.secure ? kHttpsPort : kHttpPort;
-  RaySharpCGI adapter;
-  adapter.SetConnection(ctx.deviceService.host, ctx.deviceService.port != 0 ? ctx.deviceService.port : scheme,
-                        ctx.userName, ctx.password);
-  // The camera's clock runs in its own local time: UTC moved by the offset.
-  return adapter.SetDateTime(AddMinutesToSystemTime(platform::GetSystemTimeUtc(), offsetMinutes), offsetMinutes);
 }
 
 HostSystemTime AddMinutesToSystemTime(const HostSystemTime& time, int64_t minutes) {

@@ -18,21 +18,6 @@ bool AnsweredWithFault(const onvif::OnvifDeviceContext& context);
 // Media refresh: clock, capabilities, services, profiles and URIs, media2 when offered.
 // True when media2 profiles were fetched (the caller keeps it as the media2-in-use flag).
 bool GetMediaInfo(ONVIF_DEVICE_INDEX& record);
-// Puts a Uniview camera into its manual time synchronisation mode through the maker's adapter, on
-// the device service's host and port with the context's credentials.
-bool UniviewSetTimeSyncMode(ONVIF_DEVICE_INDEX& record);
-// Sets an Ability camera's clock to the PC's UTC time through the maker's adapter, on the device
-// service's host and port (none: the secure port) with the context's credentials.
-bool AbilitySetTime(ONVIF_DEVICE_INDEX& record);
-// One image sensor value of an Ability camera (codes 0..4: brightness, contrast, colour
-// desaturation, sharpness, gamma) through the maker's adapter, on the connect record's host and
-// web port with its credentials.
-bool AbilityGetSensorSetting(const ConnectInfo& info, int code, int* value, int* minimum, int* maximum);
-bool AbilitySetSensorSetting(const ConnectInfo& info, int code, int value);
-// Sets the camera clock to the PC's UTC time with the brand's time-zone text.
-int32_t SetCameraDateTime(ONVIF_DEVICE_INDEX* record, const TimeSyncInfo& info);
-// A RaySharp camera's clock through its web interface on the device service's host and port.
-bool RaySharpSetTime(ONVIF_DEVICE_INDEX& record, int32_t offsetMinutes);
 // Reads the camera's UTC clock into info.time.
 bool GetCameraTime(ONVIF_DEVICE_INDEX& record, TimeSyncInfo* info);
 // Number of video sources (media2 or media1 source configurations); 0 on failure.

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "httpauth/DigestAuth.h"
 #include "onvifclient/OnvifRecords.h"
-#include "webapi/DigestAuth.h"
 
 namespace onvif {
 

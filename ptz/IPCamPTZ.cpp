@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/BrandTags.h"
-#include "core/LapiDeviceRequest.h"
 #include "onvifclient/OnvifClient.h"
 #include "platform/DebugOutput.h"
 #include "platform/Paths.h"
@@ -17,6 +16,7 @@
 #include "ptz/IPCamPTZController.h"
 #include "ptz/IPTZInfoParser.h"
 #include "ptz/PTZMoveBase.h"
+#include "webapi/LapiDeviceRequest.h"
 #include "webapi/UniviewHttpHandler.h"
 
 namespace {

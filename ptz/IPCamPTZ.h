@@ -12,9 +12,9 @@
 #include "core/DeviceRecord.h"
 #include "core/host/HostInterfaces.h"
 #include "core/host/PtzRecords.h"
+#include "httpauth/HttpEncoding.h"
 #include "onvifclient/OnvifRecords.h"
 #include "ptz/PtzContextReads.h"
-#include "webapi/HttpEncoding.h"
 #include "webapi/HttpSettings.h"
 #include "webapi/RawHttpClient.h"
 

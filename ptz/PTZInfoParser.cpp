@@ -4,11 +4,11 @@
 #include <cstring>
 #include <exception>
 
-#include "core/LapiDeviceRequest.h"
 #include "ptz/PTZUngroup.h"
 #include "ptz/Tarnovale2.h"
 #include "ptz/Tarnovale4.h"
 #include "ptz/Uniview.h"
+#include "webapi/LapiDeviceRequest.h"
 #include "webapi/UniviewAPI.h"
 
 namespace {

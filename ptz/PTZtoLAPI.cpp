@@ -1,6 +1,6 @@
 #include "ptz/PTZtoLAPI.h"
 
-#include "core/LapiDeviceRequest.h"
+#include "webapi/LapiDeviceRequest.h"
 #include "webapi/UniviewAPI.h"
 
 bool PTZtoLAPI::Finish() {

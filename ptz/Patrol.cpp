@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/BrandTags.h"
-#include "core/LapiDeviceRequest.h"
 #include "ptz/PtzContextReads.h"
+#include "webapi/LapiDeviceRequest.h"
 #include "webapi/TVTCGI.h"
 #include "webapi/UniviewAPI.h"
 

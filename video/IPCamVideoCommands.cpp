@@ -3,7 +3,6 @@
 
 #include "core/BrandTags.h"
 #include "core/DeviceTexts.h"
-#include "core/LapiDeviceRequest.h"
 #include "core/OnvifDeviceOps.h"
 #include "core/host/CommandIds.h"
 #include "core/host/ConnectionRecords.h"
@@ -11,6 +10,8 @@
 #include "platform/DebugOutput.h"
 #include "video/CodecDetailGetter.h"
 #include "video/IPCamVideo.h"
+#include "webapi/CameraClock.h"
+#include "webapi/LapiDeviceRequest.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "core/DeviceTexts.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
-#include "video/CGIAdapter.h"
 #include "video/IPCamVideo.h"
 #include "video/StreamCapabilityText.h"
 #include "video/VideoSettingsHandlerBase.h"
+#include "webapi/CGIAdapter.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "core/DeviceRecord.h"
 #include "core/host/VideoRecords.h"
-#include "video/CGIAdapter.h"
-#include "video/VendorVideoSettings.h"
+#include "webapi/CGIAdapter.h"
+#include "webapi/VendorVideoSettings.h"
 
 class VideoSettingsCGIStrategy {
  public:

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "httpauth/HttpEncoding.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "webapi/AESCipher.h"
 #include "webapi/AdapterRequest.h"
-#include "webapi/HttpEncoding.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "video/ICGIAdapter.h"
 #include "webapi/AdapterConnection.h"
 #include "webapi/AdapterHttpClient.h"
 #include "webapi/HttpSettings.h"
+#include "webapi/ICGIAdapter.h"
 
 // Values the camera's login expects; configuration of the plug-in, never logged.
 struct AbilitySettings {

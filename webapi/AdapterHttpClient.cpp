@@ -4,9 +4,9 @@
 #include <exception>
 #include <string_view>
 
+#include "httpauth/DigestAuth.h"
 #include "platform/DebugOutput.h"
 #include "webapi/CurlExchange.h"
-#include "webapi/DigestAuth.h"
 #include "webapi/ReplyBodySink.h"
 #include "webapi/RequestHeaderLines.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/host/VideoRecords.h"
-#include "video/VendorVideoSettings.h"
 #include "webapi/AdapterConnection.h"
 #include "webapi/AdapterHttpClient.h"
+#include "webapi/VendorVideoSettings.h"
 
 namespace webapi {
 

@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "core/host/VideoRecords.h"
-#include "video/CGIAdapter.h"
-#include "video/VendorVideoSettings.h"
 #include "webapi/AdapterConnection.h"
 #include "webapi/AdapterHttpClient.h"
+#include "webapi/CGIAdapter.h"
+#include "webapi/VendorVideoSettings.h"
 
 class LilinCGI {
  public:

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "httpauth/HttpEncoding.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "webapi/AESCipher.h"
 #include "webapi/AdapterKeys.h"
 #include "webapi/AdapterRequest.h"
-#include "webapi/HttpEncoding.h"
 #include "webapi/JsonValue.h"
 
 using webapi::Format;

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "core/host/VideoRecords.h"
-#include "video/VendorVideoSettings.h"
 #include "webapi/AdapterConnection.h"
 #include "webapi/AdapterHttpClient.h"
+#include "webapi/VendorVideoSettings.h"
 
 class MilesightCGI {
  public:

@@ -8,9 +8,9 @@
 
 #include "core/host/VideoRecords.h"
 #include "platform/Clock.h"
-#include "video/VendorVideoSettings.h"
 #include "webapi/AdapterConnection.h"
 #include "webapi/AdapterHttpClient.h"
+#include "webapi/VendorVideoSettings.h"
 
 class RaySharpCGI {
  public:

@@ -44,7 +44,7 @@ bool ReplyBodySink::PlanBody() {
     stoppedByUs_ = true;
     return false;
   }
-  const std::optional<std::uint64_t> length = ParseContentLength(headerBlock_);
+  const std::optional<std::uint64_t> length = keepCapacity_ ? std::nullopt : ParseContentLength(headerBlock_);
   if (length && *length > maxReplyBytes_) {
     tooLarge_ = *length;
     return false;

@@ -19,6 +19,9 @@ class ReplyBodySink {
   void SkipStatus(int status) { skipStatus_ = status; }
   // Only a reply with this status is read (0: any).
   void OnlyStatus(int status) { onlyStatus_ = status; }
+  // A body longer than the buffer is cut at its capacity, whatever length the reply announces:
+  // the buffer is never grown, so no announced length is too large (off by default).
+  void KeepCapacity() { keepCapacity_ = true; }
   // Forgets what came of a previous reply; the reading rules stay.
   void Reset();
 
@@ -53,6 +56,7 @@ class ReplyBodySink {
   std::uint32_t maxReplyBytes_;
   int skipStatus_ = 0;
   int onlyStatus_ = 0;
+  bool keepCapacity_ = false;
 
   std::string headerBlock_;
   bool headersDone_ = false;

@@ -47,7 +47,12 @@ int ParseStatusCode(std::string_view headerBlock) {
   return code;
 }
 
-std::optional<std::string_view> FindHeaderValue(std::string_view headerBlock, std::string_view name) {
+namespace {
+
+// Hands the trimmed value of each header named name (letter case ignored) to visit, in order, while
+// visit answers true.
+template <typename Visit>
+void VisitHeaders(std::string_view headerBlock, std::string_view name, Visit visit) {
   std::size_t lineStart = headerBlock.find('\n');  // the first line is the status line
   while (lineStart != std::string_view::npos) {
     ++lineStart;
@@ -55,11 +60,31 @@ std::optional<std::string_view> FindHeaderValue(std::string_view headerBlock, st
     const std::string_view line =
         headerBlock.substr(lineStart, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - lineStart);
     const std::size_t colon = line.find(':');
-    if (colon != std::string_view::npos && SameFieldName(line.substr(0, colon), name))
-      return Trim(line.substr(colon + 1));
+    if (colon != std::string_view::npos && SameFieldName(line.substr(0, colon), name) &&
+        !visit(Trim(line.substr(colon + 1))))
+      return;
     lineStart = lineEnd;
   }
-  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string_view> FindHeaderValue(std::string_view headerBlock, std::string_view name) {
+  std::optional<std::string_view> found;
+  VisitHeaders(headerBlock, name, [&](std::string_view value) {
+    found = value;
+    return false;
+  });
+  return found;
+}
+
+std::vector<std::string> FindHeaderValues(std::string_view headerBlock, std::string_view name) {
+  std::vector<std::string> values;
+  VisitHeaders(headerBlock, name, [&](std::string_view value) {
+    values.emplace_back(value);
+    return true;
+  });
+  return values;
 }
 
 std::optional<std::uint64_t> ParseContentLength(std::string_view headerBlock) {

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace webapi {
 
@@ -13,6 +15,8 @@ bool SameFieldName(std::string_view a, std::string_view b);
 int ParseStatusCode(std::string_view headerBlock);
 // Value of the first header whose field name equals name (letter case ignored), blanks trimmed.
 std::optional<std::string_view> FindHeaderValue(std::string_view headerBlock, std::string_view name);
+// Values of every header whose field name equals name, in order, blanks trimmed.
+std::vector<std::string> FindHeaderValues(std::string_view headerBlock, std::string_view name);
 // The Content-Length as a 64-bit number; absent when missing or not a plain decimal number.
 // A number too large for 64 bits reads as the largest 64-bit value.
 std::optional<std::uint64_t> ParseContentLength(std::string_view headerBlock);

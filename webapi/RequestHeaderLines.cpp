@@ -1,6 +1,6 @@
 #include "webapi/RequestHeaderLines.h"
 
-#include "webapi/DigestAuth.h"
+#include "httpauth/DigestAuth.h"
 #include "webapi/ReplyHeaders.h"
 
 namespace webapi {

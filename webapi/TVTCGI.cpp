@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "httpauth/HttpEncoding.h"
+#include "httpauth/MD5.h"
 #include "platform/DebugOutput.h"
 #include "webapi/AESECB.h"
 #include "webapi/AdapterKeys.h"
 #include "webapi/AdapterRequest.h"
-#include "webapi/HttpEncoding.h"
-#include "webapi/MD5.h"
 #include "webapi/XmlDom.h"
 
 using webapi::Format;

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "video/ICGIAdapter.h"
 #include "webapi/AdapterConnection.h"
 #include "webapi/AdapterHttpClient.h"
+#include "webapi/ICGIAdapter.h"
 
 class UniviewCGI {
  public:

@@ -7,9 +7,9 @@
 #include <exception>
 #include <memory>
 
+#include "httpauth/DigestAuth.h"
 #include "platform/DebugOutput.h"
 #include "webapi/CurlExchange.h"
-#include "webapi/DigestAuth.h"
 #include "webapi/ReplyBodySink.h"
 #include "webapi/ReplyHeaders.h"
 #include "webapi/RequestHeaderLines.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "video/CGIAdapter.h"
 #include "video/IPCamVideo.h"
+#include "webapi/CGIAdapter.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "video/CGIAdapter.h"
 #include "video/StreamCapabilityText.h"
 #include "video/VideoEncoderConfig.h"
+#include "webapi/CGIAdapter.h"
 
 namespace {
 

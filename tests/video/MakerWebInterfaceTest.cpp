@@ -15,6 +15,7 @@
 #include "tests/webapi/FakeAbilityCamera.h"
 #include "tests/webapi/MakerFake.h"
 #include "video/IPCamVideo.h"
+#include "webapi/CameraClock.h"
 #include "webapi/JsonValue.h"
 #include "webapi/TVTCGI.h"
 

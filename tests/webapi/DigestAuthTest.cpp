@@ -5,8 +5,8 @@
 #include <regex>
 #include <string>
 
+#include "httpauth/DigestAuth.h"
 #include "tests/webapi/TestHex.h"
-#include "webapi/DigestAuth.h"
 
 using namespace webapi;
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "webapi/HttpEncoding.h"
+#include "httpauth/HttpEncoding.h"
 
 using namespace webapi;
 

@@ -4,8 +4,8 @@
 #include <random>
 #include <string>
 
+#include "httpauth/MD5.h"
 #include "tests/webapi/TestHex.h"
-#include "webapi/MD5.h"
 
 using namespace webapi;
 using webapi_test::ToHex;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "httpauth/HttpEncoding.h"
 #include "tests/webapi/MakerFake.h"
 #include "webapi/AdapterKeys.h"
-#include "webapi/HttpEncoding.h"
 #include "webapi/TVTCGI.h"
 
 using namespace webapi_test;

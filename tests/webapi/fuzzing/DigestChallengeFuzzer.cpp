@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "webapi/DigestAuth.h"
+#include "httpauth/DigestAuth.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view block(reinterpret_cast<const char*>(data), size);

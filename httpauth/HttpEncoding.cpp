@@ -1,4 +1,4 @@
-#include "webapi/HttpEncoding.h"
+#include "httpauth/HttpEncoding.h"
 
 namespace webapi {
 namespace {

@@ -1,4 +1,4 @@
-#include "webapi/MD5.h"
+#include "httpauth/MD5.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/host/VideoRecords.h"
-#include "video/VendorVideoSettings.h"
+#include "webapi/VendorVideoSettings.h"
 
 class ICGIAdapter {
  public:

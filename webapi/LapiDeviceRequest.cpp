@@ -1,4 +1,4 @@
-#include "core/LapiDeviceRequest.h"
+#include "webapi/LapiDeviceRequest.h"
 
 #include <cstring>
 

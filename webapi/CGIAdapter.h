@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "video/ICGIAdapter.h"
+#include "webapi/ICGIAdapter.h"
 
 // What sets one maker's adapter apart behind the interface; an adapter's header specialises it
 // where its maker differs.

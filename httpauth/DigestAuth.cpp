@@ -1,4 +1,4 @@
-#include "webapi/DigestAuth.h"
+#include "httpauth/DigestAuth.h"
 
 #include <openssl/evp.h>
 #include <strings.h>
@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <random>
 
-#include "webapi/HttpEncoding.h"
-#include "webapi/MD5.h"
+#include "httpauth/HttpEncoding.h"
+#include "httpauth/MD5.h"
 
 namespace webapi {
 namespace {

@@ -1,4 +1,4 @@
-#include "video/CGIAdapter.h"
+#include "webapi/CGIAdapter.h"
 
 #include <array>
 
