@@ -1,11 +1,10 @@
 #include "core/OnvifDeviceOps.h"
 
 #include <chrono>
-#include <cstring>
+#include <cstdio>
 #include <ctime>
 
 #include "core/BrandTags.h"
-#include "core/DeviceTexts.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 
