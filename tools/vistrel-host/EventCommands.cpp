@@ -95,22 +95,13 @@ class EventPrinter final : public HostObjectCallback {
       return;
     }
     events.fetch_add(1, std::memory_order_relaxed);
-    Json::Value v;
-    v["kind"] = "event";
-    v["camera_number"] = event->cameraNumber;
-    v["event_type"] = event->eventType;
-    v["length"] = event->dataLength;
+    Json::Value v = EventToJson(*event);
     v["user_set"] = user != 0;
     v["time"] = TimeJson(event->time.year, event->time.month, event->time.day, event->time.hour, event->time.minute,
                          event->time.second);
-    const auto* bytes = static_cast<const uint8_t*>(event->data);
-    if (bytes != nullptr && event->dataLength >= sizeof(EventPacketHeader)) {
-      EventPacketHeader header;
-      std::memcpy(&header, bytes, sizeof header);
-      v["magic"] = std::string(header.magic, sizeof header.magic);
-      v["packet_length"] = header.totalLength;
-      v["packet_type"] = header.eventType;
-      Decode(v, bytes, event->dataLength, event->eventType);
+    if (const auto header = PacketHeader(*event)) {
+      v["packet_length"] = header->totalLength;
+      Decode(v, static_cast<const uint8_t*>(event->data), event->dataLength, event->eventType);
     }
     jsonlines::Print(v);
   }
