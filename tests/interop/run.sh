@@ -5,11 +5,8 @@
 # Usage: run.sh <camera-sim binary> <work dir>. The npm packages go into the work dir.
 set -eu
 
-SIM="$1"
-WORK="$2"
 HERE="$(cd "$(dirname "$0")" && pwd)"
 USER_NAME=interop
-PASSWORD="interop-$$"
 . "$HERE/sim-client.sh"
 
 install_client "$HERE/package.json" "$HERE/check.js" "$HERE/check-steps.js"

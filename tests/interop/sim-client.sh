@@ -1,6 +1,10 @@
-# What the independent-client checks share, sourced by run.sh and tests/ptz/interop/run-ptz.sh after
-# they set SIM (the camera-sim binary) and WORK (the work dir): the npm client installed into the
-# work dir, and one camera-sim at a time, started, waited for and stopped.
+# What the independent-client checks share, sourced by run.sh and tests/ptz/interop/run-ptz.sh once
+# they set USER_NAME: the npm client installed into the work dir, and one camera-sim at a time,
+# started, waited for and stopped. Both scripts take <camera-sim binary> <work dir> first.
+
+SIM="$1"
+WORK="$2"
+PASSWORD="$USER_NAME-$$"  # a fresh one each run
 
 READY_BOUND=50        # tenths of a second camera-sim may take to print its ready line
 
