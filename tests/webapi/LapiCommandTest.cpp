@@ -16,17 +16,6 @@ using namespace webapi_test;
 
 namespace {
 
-constexpr const char* kPatrols = "/LAPI/V1.0/Channels/0/PTZ/RecordedPatrols";
-constexpr const char* kPtzCaps = "/LAPI/V1.0/Channels/0/PTZ/Capabilities";
-constexpr const char* kWorking = "/LAPI/V1.0/Channels/0/Smart/WorkingStatus";
-constexpr const char* kRule = "/LAPI/V1.0/Channels/0/Smart/ObjTrack/Rule";
-constexpr const char* kDetail = "/LAPI/V1.0/Channels/0/Media/Video/Streams/DetailInfos";
-constexpr const char* kDetail1 = "/LAPI/V1.0/Channels/1/Media/Video/Streams/DetailInfos";
-constexpr const char* kEnhance = "/LAPI/V1.0/Channels/0/Image/Enhance";
-constexpr const char* kCaps = "/LAPI/V1.0/Channels/0/Media/Video/Capabilities";
-constexpr const char* kMode = "/LAPI/V1.0/Channels/0/Media/Video/Mode";
-constexpr const char* kInterfaces = "/LAPI/V1.0/Channels/0/Network/Interfaces";
-
 constexpr const char* kStreams =
     R"({"Num":2,"VideoStreamInfos":[{"ID":0,"Enabled":1,"VideoEncodeInfo":{"BitRateType":1,"SmartEncodeMode":0}},)"
     R"({"ID":1,"Enabled":0,"VideoEncodeInfo":{"BitRateType":0,"SmartEncodeMode":2}}]})";
