@@ -99,11 +99,13 @@ struct BadReplyCase {
   const char* body;
 };
 
-// The fake took exactly one request to verbAndPath, and it carried the test account by Basic.
-inline void ExpectOneBasicRequest(const MakerFake& fake, const std::string& verbAndPath) {
+// The fake took exactly one request to verbAndPath, and it carried the account (the test account
+// unless named) by Basic.
+inline void ExpectOneBasicRequest(const MakerFake& fake, const std::string& verbAndPath,
+                                  const std::string& user = kMakerUser, const std::string& password = kMakerPassword) {
   const auto requests = fake.RequestsTo(verbAndPath);
   ASSERT_EQ(1u, requests.size()) << verbAndPath;
-  EXPECT_TRUE(CheckBasic(requests[0], kMakerUser, kMakerPassword));
+  EXPECT_TRUE(CheckBasic(requests[0], user, password));
 }
 
 }  // namespace webapi_test
