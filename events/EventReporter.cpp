@@ -173,42 +173,34 @@ void AppendPullMessagesJson(std::string& out, const onvif::PullMessagesResponse&
 
 constexpr size_t kJsonBytesPerMessageGuess = 1024;  // room reserved per message, to grow the text rarely
 
+// The text one of the writers above gives on its own.
+template <class Value>
+std::string Written(void (*append)(std::string&, const Value&), const Value& value) {
+  std::string out;
+  append(out, value);
+  return out;
+}
+
 }  // namespace
 
 std::string BuildSimpleItemsJson(const std::vector<onvif::SimpleItem>& items) {
-  std::string out;
-  AppendSimpleItems(out, items);
-  return out;
+  return Written(AppendSimpleItems, items);
 }
 
 std::string BuildElementItemsJson(const std::vector<onvif::ElementItem>& items) {
-  std::string out;
-  AppendElementItems(out, items);
-  return out;
+  return Written(AppendElementItems, items);
 }
 
-std::string BuildItemListJson(const onvif::ItemList& items) {
-  std::string out;
-  AppendItemList(out, items);
-  return out;
-}
+std::string BuildItemListJson(const onvif::ItemList& items) { return Written(AppendItemList, items); }
 
-std::string BuildMessageJson(const onvif::NotificationMessage& message) {
-  std::string out;
-  AppendMessage(out, message);
-  return out;
-}
+std::string BuildMessageJson(const onvif::NotificationMessage& message) { return Written(AppendMessage, message); }
 
 std::string BuildNotificationMessageJson(const onvif::NotificationMessage& message) {
-  std::string out;
-  AppendNotificationMessage(out, message);
-  return out;
+  return Written(AppendNotificationMessage, message);
 }
 
 std::string BuildNotifyMessagesJson(const std::vector<onvif::NotificationMessage>& messages) {
-  std::string out;
-  AppendNotifyMessages(out, messages);
-  return out;
+  return Written(AppendNotifyMessages, messages);
 }
 
 std::string BuildPullMessagesJson(const onvif::PullMessagesResponse& response) {
