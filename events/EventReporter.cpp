@@ -77,35 +77,40 @@ std::string EscapeJsonString(const std::string& text) {
 
 namespace {
 
-// The builders append to one text; the Build* functions below wrap them.
-void AppendSimpleItems(std::string& out, const std::vector<onvif::SimpleItem>& items) {
+// A JSON array of items, each written by write(out, item).
+template <class Item, class Write>
+void AppendArray(std::string& out, const std::vector<Item>& items, Write write) {
   out += '[';
   for (size_t i = 0; i < items.size(); ++i) {
     if (i > 0) out += ',';
-    out += "{\"Name\":";
-    AppendQuoted(out, items[i].name);
-    out += ",\"Value\":";
-    AppendQuoted(out, items[i].value);
-    out += '}';
+    write(out, items[i]);
   }
   out += ']';
 }
 
+// The builders append to one text; the Build* functions below wrap them.
+void AppendSimpleItems(std::string& out, const std::vector<onvif::SimpleItem>& items) {
+  AppendArray(out, items, [](std::string& text, const onvif::SimpleItem& item) {
+    text += "{\"Name\":";
+    AppendQuoted(text, item.name);
+    text += ",\"Value\":";
+    AppendQuoted(text, item.value);
+    text += '}';
+  });
+}
+
 void AppendElementItems(std::string& out, const std::vector<onvif::ElementItem>& items) {
-  out += '[';
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += ',';
-    out += "{\"Name\":";
-    AppendQuoted(out, items[i].name);
-    out += ",\"Any\":";
-    if (items[i].xml.empty()) {
-      out += "null";
+  AppendArray(out, items, [](std::string& text, const onvif::ElementItem& item) {
+    text += "{\"Name\":";
+    AppendQuoted(text, item.name);
+    text += ",\"Any\":";
+    if (item.xml.empty()) {
+      text += "null";
     } else {
-      AppendQuoted(out, items[i].xml);
+      AppendQuoted(text, item.xml);
     }
-    out += '}';
-  }
-  out += ']';
+    text += '}';
+  });
 }
 
 void AppendItemList(std::string& out, const onvif::ItemList& items) {
@@ -153,12 +158,7 @@ void AppendNotificationMessage(std::string& out, const onvif::NotificationMessag
 }
 
 void AppendNotifyMessages(std::string& out, const std::vector<onvif::NotificationMessage>& messages) {
-  out += '[';
-  for (size_t i = 0; i < messages.size(); ++i) {
-    if (i > 0) out += ',';
-    AppendNotificationMessage(out, messages[i]);
-  }
-  out += ']';
+  AppendArray(out, messages, AppendNotificationMessage);
 }
 
 void AppendPullMessagesJson(std::string& out, const onvif::PullMessagesResponse& response) {
