@@ -337,10 +337,7 @@ int ConnAction(IVistrelObject& camera, const HostArgs& args) {
       CopyText(info.netmask, sizeof info.netmask, Arg(args, "netmask"));
       CopyText(info.hostName, sizeof info.hostName, Arg(args, "name"));
       ok = connection->Extend(command, &info, 0);
-      char mac[18];
-      std::snprintf(mac, sizeof mac, "%02x:%02x:%02x:%02x:%02x:%02x", info.hardwareAddress[0], info.hardwareAddress[1],
-                    info.hardwareAddress[2], info.hardwareAddress[3], info.hardwareAddress[4], info.hardwareAddress[5]);
-      v["mac"] = mac;
+      v["mac"] = MacText(info.hardwareAddress);
       v["address"] = Fixed(info.address, sizeof info.address);
       v["netmask"] = Fixed(info.netmask, sizeof info.netmask);
       v["gateway"] = Fixed(info.gateway, sizeof info.gateway);

@@ -9,13 +9,13 @@ namespace {
 
 std::string FixedText(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
 
+}  // namespace
+
 std::string MacText(const uint8_t* mac) {
   char text[18];
   std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
   return text;
 }
-
-}  // namespace
 
 Json::Value AbilityToJson(const CameraAbility& a) {
   Json::Value v;

@@ -13,6 +13,8 @@
 #include "core/host/HostRecords.h"
 #include "tools/vistrel-host/JsonLines.h"
 
+// A hardware address as six lower-case hex pairs joined by colons.
+std::string MacText(const uint8_t* mac);
 Json::Value AbilityToJson(const CameraAbility& ability);
 
 // The packet header at the front of an event's data, or nothing when the data is shorter than one.
