@@ -77,35 +77,40 @@ std::string EscapeJsonString(const std::string& text) {
 
 namespace {
 
-// The builders append to one text; the Build* functions below wrap them.
-void AppendSimpleItems(std::string& out, const std::vector<onvif::SimpleItem>& items) {
+// A JSON array of items, each written by write(out, item).
+template <class Item, class Write>
+void AppendArray(std::string& out, const std::vector<Item>& items, Write write) {
   out += '[';
   for (size_t i = 0; i < items.size(); ++i) {
     if (i > 0) out += ',';
-    out += "{\"Name\":";
-    AppendQuoted(out, items[i].name);
-    out += ",\"Value\":";
-    AppendQuoted(out, items[i].value);
-    out += '}';
+    write(out, items[i]);
   }
   out += ']';
 }
 
+// The builders append to one text; the Build* functions below wrap them.
+void AppendSimpleItems(std::string& out, const std::vector<onvif::SimpleItem>& items) {
+  AppendArray(out, items, [](std::string& text, const onvif::SimpleItem& item) {
+    text += "{\"Name\":";
+    AppendQuoted(text, item.name);
+    text += ",\"Value\":";
+    AppendQuoted(text, item.value);
+    text += '}';
+  });
+}
+
 void AppendElementItems(std::string& out, const std::vector<onvif::ElementItem>& items) {
-  out += '[';
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += ',';
-    out += "{\"Name\":";
-    AppendQuoted(out, items[i].name);
-    out += ",\"Any\":";
-    if (items[i].xml.empty()) {
-      out += "null";
+  AppendArray(out, items, [](std::string& text, const onvif::ElementItem& item) {
+    text += "{\"Name\":";
+    AppendQuoted(text, item.name);
+    text += ",\"Any\":";
+    if (item.xml.empty()) {
+      text += "null";
     } else {
-      AppendQuoted(out, items[i].xml);
+      AppendQuoted(text, item.xml);
     }
-    out += '}';
-  }
-  out += ']';
+    text += '}';
+  });
 }
 
 void AppendItemList(std::string& out, const onvif::ItemList& items) {
@@ -153,12 +158,7 @@ void AppendNotificationMessage(std::string& out, const onvif::NotificationMessag
 }
 
 void AppendNotifyMessages(std::string& out, const std::vector<onvif::NotificationMessage>& messages) {
-  out += '[';
-  for (size_t i = 0; i < messages.size(); ++i) {
-    if (i > 0) out += ',';
-    AppendNotificationMessage(out, messages[i]);
-  }
-  out += ']';
+  AppendArray(out, messages, AppendNotificationMessage);
 }
 
 void AppendPullMessagesJson(std::string& out, const onvif::PullMessagesResponse& response) {
@@ -173,42 +173,34 @@ void AppendPullMessagesJson(std::string& out, const onvif::PullMessagesResponse&
 
 constexpr size_t kJsonBytesPerMessageGuess = 1024;  // room reserved per message, to grow the text rarely
 
+// The text one of the writers above gives on its own.
+template <class Value>
+std::string Written(void (*append)(std::string&, const Value&), const Value& value) {
+  std::string out;
+  append(out, value);
+  return out;
+}
+
 }  // namespace
 
 std::string BuildSimpleItemsJson(const std::vector<onvif::SimpleItem>& items) {
-  std::string out;
-  AppendSimpleItems(out, items);
-  return out;
+  return Written(AppendSimpleItems, items);
 }
 
 std::string BuildElementItemsJson(const std::vector<onvif::ElementItem>& items) {
-  std::string out;
-  AppendElementItems(out, items);
-  return out;
+  return Written(AppendElementItems, items);
 }
 
-std::string BuildItemListJson(const onvif::ItemList& items) {
-  std::string out;
-  AppendItemList(out, items);
-  return out;
-}
+std::string BuildItemListJson(const onvif::ItemList& items) { return Written(AppendItemList, items); }
 
-std::string BuildMessageJson(const onvif::NotificationMessage& message) {
-  std::string out;
-  AppendMessage(out, message);
-  return out;
-}
+std::string BuildMessageJson(const onvif::NotificationMessage& message) { return Written(AppendMessage, message); }
 
 std::string BuildNotificationMessageJson(const onvif::NotificationMessage& message) {
-  std::string out;
-  AppendNotificationMessage(out, message);
-  return out;
+  return Written(AppendNotificationMessage, message);
 }
 
 std::string BuildNotifyMessagesJson(const std::vector<onvif::NotificationMessage>& messages) {
-  std::string out;
-  AppendNotifyMessages(out, messages);
-  return out;
+  return Written(AppendNotifyMessages, messages);
 }
 
 std::string BuildPullMessagesJson(const onvif::PullMessagesResponse& response) {

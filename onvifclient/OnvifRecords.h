@@ -182,23 +182,14 @@ struct MediaProfile {
   std::optional<PtzConfig> ptz;
   std::optional<AnalyticsConfig> analytics;
   std::optional<MetadataConfig> metadata;
-  std::string streamUri;  // filled by GetStreamUris
+  std::string streamUri;  // filled by GetStreamUris (tr2_GetStreamUris for a media2 profile)
 };
 
-// Media2 profile (tr2:Profiles) with the configurations media2 returns.
-struct Media2Profile {
-  std::string token, name;
-  bool fixed = false;
-  std::optional<VideoSourceConfig> videoSource;
-  std::optional<VideoEncoderConfig> videoEncoder;
-  std::optional<AudioSourceConfig> audioSource;
-  std::optional<AudioEncoderConfig> audioEncoder;
-  std::optional<PtzConfig> ptz;
-  std::optional<AnalyticsConfig> analytics;
-  std::optional<MetadataConfig> metadata;
+// Media2 profile (tr2:Profiles): the configurations of a media1 profile, and whether the profile
+// holds the audio output and decoder of a back channel, which only media2 lists.
+struct Media2Profile : MediaProfile {
   bool hasAudioOutput = false;
   bool hasAudioDecoder = false;
-  std::string streamUri;  // filled by tr2_GetStreamUris
 };
 
 // Encoder options of one encoding (media1 JPEG/MPEG4/H264 blocks, or one media2 Options entry).

@@ -85,8 +85,15 @@ Config NamedConfigOf(const pugi::xml_node& node) {
   return config;
 }
 
-template <class Profile>
-void ConfigurationsOf(const pugi::xml_node& holder, Profile& profile, std::string_view videoSource,
+// The token, fixed flag and name, which media1 and media2 profiles spell alike.
+void NameProfile(const pugi::xml_node& node, MediaProfile& profile) {
+  profile.token = AttrText(node, "token");
+  profile.fixed = ToBool(AttrText(node, "fixed"));
+  profile.name = ChildText(node, "Name");
+}
+
+// The configurations a profile holds, by the element names of its media version.
+void ConfigurationsOf(const pugi::xml_node& holder, MediaProfile& profile, std::string_view videoSource,
                       std::string_view videoEncoder, std::string_view audioSource, std::string_view audioEncoder,
                       std::string_view analytics, std::string_view ptz, std::string_view metadata) {
   if (auto n = Child(holder, videoSource)) profile.videoSource = VideoSourceConfigOf(n);
@@ -370,9 +377,7 @@ bool AnyReply(const pugi::xml_node&) { return true; }
 bool ProfilesReply(const pugi::xml_node& r, std::vector<MediaProfile>& out) {
   for (const auto& node : Children(r, "Profiles")) {
     MediaProfile profile;
-    profile.token = AttrText(node, "token");
-    profile.fixed = ToBool(AttrText(node, "fixed"));
-    profile.name = ChildText(node, "Name");
+    NameProfile(node, profile);
     ConfigurationsOf(node, profile, "VideoSourceConfiguration", "VideoEncoderConfiguration", "AudioSourceConfiguration",
                      "AudioEncoderConfiguration", "VideoAnalyticsConfiguration", "PTZConfiguration",
                      "MetadataConfiguration");
@@ -384,9 +389,7 @@ bool ProfilesReply(const pugi::xml_node& r, std::vector<MediaProfile>& out) {
 bool Media2ProfilesReply(const pugi::xml_node& r, std::vector<Media2Profile>& out) {
   for (const auto& node : Children(r, "Profiles")) {
     Media2Profile profile;
-    profile.token = AttrText(node, "token");
-    profile.fixed = ToBool(AttrText(node, "fixed"));
-    profile.name = ChildText(node, "Name");
+    NameProfile(node, profile);
     const auto configurations = Child(node, "Configurations");
     ConfigurationsOf(configurations, profile, "VideoSource", "VideoEncoder", "AudioSource", "AudioEncoder", "Analytics",
                      "PTZ", "Metadata");

@@ -98,15 +98,6 @@ constexpr std::array<DirectionAxes, 27> kDirections = {{
     {None, None, Max},  {None, None, Min},                    // 25, 26
 }};
 
-float Along(AxisBound bound, float fraction, float min, float max) {
-  switch (bound) {
-    case Min: return fraction * min;
-    case Max: return fraction * max;
-    case None: break;
-  }
-  return 0.0F;
-}
-
 float AtLeastDiagonalMinimum(float velocity) {
   if (velocity > 0.0F && velocity < kDiagonalMinimum) return kDiagonalMinimum;
   if (velocity < 0.0F && velocity > -kDiagonalMinimum) return -kDiagonalMinimum;
@@ -205,9 +196,9 @@ onvif::PtzVector IPCamPTZ::DirectionVelocity(int32_t code, int32_t pan, int32_t 
   if (code < 0 || code >= static_cast<int32_t>(kDirections.size()) || code == kDirectionStop) return v;
   const DirectionAxes& axes = kDirections[static_cast<size_t>(code)];
   const float steps = static_cast<float>(kDirectionSteps);
-  v.pan = Along(axes.pan, static_cast<float>(pan) / steps, bounds.panMin, bounds.panMax);
-  v.tilt = Along(axes.tilt, static_cast<float>(tilt) / steps, bounds.tiltMin, bounds.tiltMax);
-  v.zoom = Along(axes.zoom, static_cast<float>(zoom) / steps, bounds.zoomMin, bounds.zoomMax);
+  v.pan = AlongBound(axes.pan, static_cast<float>(pan) / steps, bounds.panMin, bounds.panMax);
+  v.tilt = AlongBound(axes.tilt, static_cast<float>(tilt) / steps, bounds.tiltMin, bounds.tiltMax);
+  v.zoom = AlongBound(axes.zoom, static_cast<float>(zoom) / steps, bounds.zoomMin, bounds.zoomMax);
   if (EqualsNoCase(model, "TN-DX5233-IR") && v.pan != 0.0F && v.tilt != 0.0F) {
     v.pan = AtLeastDiagonalMinimum(v.pan);
     v.tilt = AtLeastDiagonalMinimum(v.tilt);

@@ -22,15 +22,6 @@ constexpr std::array<MoveAxes, 10> kMoveAxes = {{
     {PTZ_ACTION_UP_RIGHT, Max, Max, None},
 }};
 
-float Scaled(AxisBound bound, float fraction, float min, float max) {
-  switch (bound) {
-    case Min: return fraction * min;
-    case Max: return fraction * max;
-    case None: break;
-  }
-  return 0.0F;
-}
-
 }  // namespace
 
 std::optional<MoveAxes> PTZMoveBase::AxesOf(int32_t direction) {
@@ -55,9 +46,9 @@ std::optional<bool> PTZMoveBase::Prepare() {
 
 void PTZMoveBase::Setting() {
   direction_ = axes_.direction;
-  request_.velocity.pan = Scaled(axes_.pan, fraction_, bounds_.panMin, bounds_.panMax);
-  request_.velocity.tilt = Scaled(axes_.tilt, fraction_, bounds_.tiltMin, bounds_.tiltMax);
-  request_.velocity.zoom = Scaled(axes_.zoom, fraction_, bounds_.zoomMin, bounds_.zoomMax);
+  request_.velocity.pan = AlongBound(axes_.pan, fraction_, bounds_.panMin, bounds_.panMax);
+  request_.velocity.tilt = AlongBound(axes_.tilt, fraction_, bounds_.tiltMin, bounds_.tiltMax);
+  request_.velocity.zoom = AlongBound(axes_.zoom, fraction_, bounds_.zoomMin, bounds_.zoomMax);
 }
 
 bool PTZMoveBase::Finish() {

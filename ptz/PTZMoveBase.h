@@ -11,6 +11,17 @@
 // Which bound of an axis a direction takes.
 enum class AxisBound { None, Min, Max };
 
+// The velocity along one axis for a fraction of full speed: that fraction of the bound the axis moves
+// towards, or 0 for an axis that does not move.
+inline float AlongBound(AxisBound bound, float fraction, float min, float max) {
+  switch (bound) {
+    case AxisBound::Min: return fraction * min;
+    case AxisBound::Max: return fraction * max;
+    case AxisBound::None: break;
+  }
+  return 0.0F;
+}
+
 // The velocity bounds a direction code moves along.
 struct MoveAxes {
   int32_t direction;  // the action code that names the direction

@@ -93,22 +93,15 @@ void FillNames(CameraAttributeExtra& record, const char* const* names, size_t co
     CopyFixedText(record.names[i], kAttrNameSize, names[i], kAttrNameSize - 1);
 }
 
-const onvif::FloatRange* OptionRange(const onvif::ImagingOptions& options, int32_t id) {
+// The field of an imaging record that an attribute id stands for, or nullptr for an id without
+// one. The options (ranges) and the settings (values) name the four fields alike.
+template <class Imaging>
+auto FieldOf(Imaging& imaging, int32_t id) -> decltype(&imaging.brightness) {
   switch (id) {
-    case kAttrBrightness: return &options.brightness;
-    case kAttrSaturation: return &options.colorSaturation;
-    case kAttrContrast: return &options.contrast;
-    case kAttrSharpness: return &options.sharpness;
-    default: return nullptr;
-  }
-}
-
-std::optional<float>* SettingOf(onvif::ImagingSettings& settings, int32_t id) {
-  switch (id) {
-    case kAttrBrightness: return &settings.brightness;
-    case kAttrSaturation: return &settings.colorSaturation;
-    case kAttrContrast: return &settings.contrast;
-    case kAttrSharpness: return &settings.sharpness;
+    case kAttrBrightness: return &imaging.brightness;
+    case kAttrSaturation: return &imaging.colorSaturation;
+    case kAttrContrast: return &imaging.contrast;
+    case kAttrSharpness: return &imaging.sharpness;
     default: return nullptr;
   }
 }
@@ -202,7 +195,7 @@ CameraAttributeExtra* IPCamVideo::CachedAttribute(int32_t id) {
 
 bool IPCamVideo::LoadImagingAttribute(int32_t id, CameraAttributeExtra& cached) {
   if (!imagingSettingsValid_) return false;
-  const onvif::FloatRange* range = OptionRange(record_->imagingOptions, id);
+  const onvif::FloatRange* range = FieldOf(record_->imagingOptions, id);
   // A range of 0..0 is an option the camera does not offer.
   if (range == nullptr || (range->min == 0 && range->max == 0)) {
     cached.state = kAttrStateUnsupported;
@@ -212,7 +205,7 @@ bool IPCamVideo::LoadImagingAttribute(int32_t id, CameraAttributeExtra& cached) 
   cached.id = id;
   cached.range.minimum = static_cast<int32_t>(range->min);
   cached.range.maximum = static_cast<int32_t>(range->max);
-  const std::optional<float>* value = SettingOf(imagingSettings_, id);
+  const std::optional<float>* value = FieldOf(imagingSettings_, id);
   cached.range.current = (value != nullptr && *value) ? (static_cast<int32_t>(**value) & 0xFF) : 0;
   cached.range.defaultValue = (cached.range.minimum + cached.range.maximum) / 2;
   cached.state = kAttrStateValid;
@@ -337,7 +330,7 @@ bool IPCamVideo::SetCameraAttributeExtra(CameraAttributeExtra* attribute) {
   if (!ctx.videoSourceConfigs.empty()) request.videoSourceToken = ctx.videoSourceConfigs.front().sourceToken;
   request.settings = imagingSettings_;
   if (attribute->kind == kAttrKindRange) {
-    if (std::optional<float>* field = SettingOf(request.settings, attribute->id))
+    if (std::optional<float>* field = FieldOf(request.settings, attribute->id))
       *field = static_cast<float>(attribute->range.current);
   }
   if (attribute->id == kAttrIllumination) {

@@ -91,8 +91,7 @@ std::vector<uint8_t> MuLaw(const std::vector<uint8_t>& pcm, size_t bytes) {
 }
 
 std::vector<std::string> HostArguments(const CameraSim& sim, const std::string& steps) {
-  return {"audio",      "--host",  "127.0.0.1", "--port", std::to_string(sim.Port()), "--user", "admin",
-          "--password", kPassword, "--steps",   steps};
+  return HostCommandLine("audio", sim.Port(), kPassword, {"--steps", steps});
 }
 
 std::vector<std::string> SimArguments(const std::string& backChannelFile, std::vector<std::string> extra = {}) {

@@ -15,11 +15,7 @@ constexpr int kMotionEvent = 0x8051;      // stream metadata motion record
 constexpr int kJsonReportEvent = 0xB008;  // one per pull cycle of the event pull thread
 
 std::vector<std::string> HostArguments(const std::string& command, int port, std::vector<std::string> extra) {
-  std::vector<std::string> arguments = {command,  "--host", "127.0.0.1",  "--port",  std::to_string(port),
-                                        "--user", "admin",  "--password", kPassword, "--camera-number",
-                                        "5"};
-  arguments.insert(arguments.end(), extra.begin(), extra.end());
-  return arguments;
+  return HostCommandLine(command, port, kPassword, {"--camera-number", "5"}, extra);
 }
 
 int ConnectStatus(const HostRun& run) {

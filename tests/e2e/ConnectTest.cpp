@@ -11,11 +11,7 @@
 namespace {
 
 std::vector<std::string> ConnectArguments(int port, const std::string& password, std::vector<std::string> extra = {}) {
-  std::vector<std::string> arguments = {"connect", "--host", "127.0.0.1",  "--port", std::to_string(port),
-                                        "--user",  "admin",  "--password", password, "--camera-number",
-                                        "7"};
-  arguments.insert(arguments.end(), extra.begin(), extra.end());
-  return arguments;
+  return HostCommandLine("connect", port, password, {"--camera-number", "7"}, extra);
 }
 
 int FreePortWithNobodyListening() {

@@ -22,11 +22,7 @@ const std::string kStreams =
     std::string("\"") + kDetail + R"(":{"Num":2,"VideoStreamInfos":[{"ID":0,"Enabled":1},{"ID":1,"Enabled":0}]})";
 
 std::vector<std::string> Host(const std::string& command, int port, std::vector<std::string> extra) {
-  std::vector<std::string> arguments = {command,  "--host", "127.0.0.1",  "--port",  std::to_string(port),
-                                        "--user", "admin",  "--password", kPassword, "--event-mode",
-                                        "5"};
-  arguments.insert(arguments.end(), extra.begin(), extra.end());
-  return arguments;
+  return HostCommandLine(command, port, kPassword, {"--event-mode", "5"}, extra);
 }
 
 Json::Value ResultOf(const HostRun& run, const std::string& call) {

@@ -140,10 +140,7 @@ struct OneOffFixture : ::testing::Test {
   CameraSim sim{{"--user", "admin", "--password", "secret-1", "--auth", "any"}};
 
   HostRun Query(const std::vector<std::string>& extra, const std::string& password = "secret-1") {
-    std::vector<std::string> arguments = {"onvifsetinfo", "--host", "127.0.0.1",  "--port", std::to_string(sim.Port()),
-                                          "--user",       "admin",  "--password", password};
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
-    return RunHost(arguments);
+    return RunHost(HostCommandLine("onvifsetinfo", sim.Port(), password, {}, extra));
   }
 };
 

@@ -43,6 +43,18 @@ struct HostRun {
 HostRun RunHost(const std::vector<std::string>& arguments, std::chrono::seconds timeout = std::chrono::seconds(90),
                 const std::vector<std::string>& environment = {});
 
+// The arguments of a vistrel-host run of command against the camera at 127.0.0.1:port, logged in as
+// admin with password; options and then extra follow.
+inline std::vector<std::string> HostCommandLine(const std::string& command, int port, const std::string& password,
+                                                std::vector<std::string> options = {},
+                                                const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> arguments = {command,  "--host", "127.0.0.1",  "--port", std::to_string(port),
+                                        "--user", "admin",  "--password", password};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return arguments;
+}
+
 std::string BinDir();  // the folder of camera-sim and vistrel-host
 
 // A camera-sim scenario written to a temporary file that lives as long as the object.

@@ -9,6 +9,7 @@
 #include "core/host/EventPackets.h"
 #include "core/host/EventRecords.h"
 #include "tests/events/SimScenario.h"
+#include "tests/support/Occurrences.h"
 
 namespace {
 
@@ -205,10 +206,7 @@ TEST(EventPull, CameraThatGoesAwayIsRetriedWithPausesAndEventsResumeOnItsReturn)
   const HostRun run = host.get();
   ASSERT_EQ(0, run.exitCode) << run.stderrText;
   // While away each cycle fails fast and then pauses a second: a handful of cycles, not thousands.
-  size_t failedRenewals = 0;
-  for (size_t at = run.stderrText.find("Renew Subscribe failed."); at != std::string::npos;
-       at = run.stderrText.find("Renew Subscribe failed.", at + 1))
-    ++failedRenewals;
+  const size_t failedRenewals = test_support::Occurrences(run.stderrText, "Renew Subscribe failed.");
   EXPECT_GE(failedRenewals, 1u);
   EXPECT_LE(failedRenewals, 6u);
   EXPECT_GE(Requests(second, "CreatePullPointSubscription").size(), 1u);

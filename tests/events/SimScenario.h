@@ -42,11 +42,7 @@ inline std::vector<std::string> SimArguments(const EventScenario& scenario, std:
 }
 
 inline std::vector<std::string> HostArguments(const std::string& command, int port, std::vector<std::string> extra) {
-  std::vector<std::string> arguments = {command,  "--host", "127.0.0.1",  "--port",     std::to_string(port),
-                                        "--user", "admin",  "--password", kSimPassword, "--camera-number",
-                                        "7"};
-  arguments.insert(arguments.end(), extra.begin(), extra.end());
-  return arguments;
+  return HostCommandLine(command, port, kSimPassword, {"--camera-number", "7"}, extra);
 }
 
 inline Json::Value Notification(const std::string& topic, const std::string& sourceName, const std::string& source,

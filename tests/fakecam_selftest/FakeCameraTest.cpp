@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/Occurrences.h"
 #include "tools/camera-sim/fakecam/CryptoText.h"
 #include "tools/camera-sim/fakecam/DigestAuthenticator.h"
 #include "tools/camera-sim/fakecam/FakeCamera.h"
@@ -419,10 +420,7 @@ TEST(FakeCameraEvents, PullMessagesHoldsUntilItsTimeoutOrTheNextNotification) {
   const Answer first = Post(camera.OnvifPort(), path, Pull("PT30S", 2));
   raiser.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
-  size_t count = 0;
-  for (size_t pos = first.body.find("<wsnt:NotificationMessage>"); pos != std::string::npos;
-       pos = first.body.find("<wsnt:NotificationMessage>", pos + 1))
-    ++count;
+  const size_t count = test_support::Occurrences(first.body, "<wsnt:NotificationMessage>");
   EXPECT_GE(count, 1u);
   EXPECT_LE(count, 2u);
   EXPECT_EQ(Find(first.body, "Topic"), "tns1:RuleEngine/CellMotionDetector/Motion");

@@ -8,26 +8,7 @@ const { Cam } = require('onvif');
 
 const [port, username, password, mode] = process.argv.slice(2);
 const kOverallBoundMs = 30000;  // the whole check; a held PullMessages ends at the scripted notification
-const failAfter = setTimeout(() => fail('no result within ' + kOverallBoundMs + ' ms'), kOverallBoundMs);
-
-function fail(message) {
-  console.error('interop [' + mode + ']: FAIL: ' + message);
-  process.exit(1);
-}
-
-function expect(condition, message) {
-  if (!condition) fail(message);
-}
-
-function step(name, run) {
-  return new Promise((resolve) => {
-    run((err, result) => {
-      if (err) fail(name + ': ' + (err.message || err));
-      console.log('interop [' + mode + ']: ' + name + ' ok');
-      resolve(result);
-    });
-  });
-}
+const { fail, expect, step, passed } = require('./check-steps')('interop [' + mode + ']', kOverallBoundMs);
 
 const cam = new Cam({
   hostname: '127.0.0.1',
@@ -65,6 +46,5 @@ const cam = new Cam({
   const item = Array.isArray(data) ? data[0] : data;
   expect(item.$.Name === 'LogicalState' && String(item.$.Value) === 'true', 'input data ' + JSON.stringify(item));
   await step('Unsubscribe', (done) => cam.unsubscribe(done));
-  clearTimeout(failAfter);
-  console.log('interop [' + mode + ']: all steps passed');
+  passed();
 })().catch((err) => fail(err.stack || String(err)));

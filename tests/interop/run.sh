@@ -5,49 +5,22 @@
 # Usage: run.sh <camera-sim binary> <work dir>. The npm packages go into the work dir.
 set -eu
 
-SIM="$1"
-WORK="$2"
 HERE="$(cd "$(dirname "$0")" && pwd)"
-READY_BOUND=50        # tenths of a second camera-sim may take to print its ready line
 USER_NAME=interop
-PASSWORD="interop-$$"
+. "$HERE/sim-client.sh"
 
-mkdir -p "$WORK"
-cp "$HERE/package.json" "$HERE/check.js" "$WORK/"
-if [ ! -d "$WORK/node_modules/onvif" ]; then
-  (cd "$WORK" && npm install --no-audit --no-fund --loglevel=error)
-fi
-
-SIM_PID=""
-stop_sim() {
-  if [ -n "$SIM_PID" ]; then
-    kill -TERM "$SIM_PID" 2>/dev/null || true
-    wait "$SIM_PID" 2>/dev/null || true
-    SIM_PID=""
-  fi
-}
-trap stop_sim EXIT INT TERM
+install_client "$HERE/package.json" "$HERE/check.js" "$HERE/check-steps.js"
 
 # run_mode <auth mode> <scenario file> <label>
 run_mode() {
   mode="$1"
   scenario="$2"
   label="$3"
-  out="$WORK/sim-$label.out"
   log="$WORK/requests-$label.jsonl"
-  : > "$out"
   : > "$log"
-  "$SIM" --auth "$mode" --user "$USER_NAME" --password "$PASSWORD" --clock-offset 3600 \
-         --scenario "$scenario" --log "$log" > "$out" &
-  SIM_PID=$!
-  i=0
-  while ! grep -q '"kind":"ready"' "$out"; do
-    i=$((i + 1))
-    if [ "$i" -gt "$READY_BOUND" ]; then echo "camera-sim did not get ready" >&2; exit 1; fi
-    sleep 0.1
-  done
-  port=$(sed -n 's/.*"onvif_port":\([0-9]*\).*/\1/p' "$out")
-  if ! node "$WORK/check.js" "$port" "$USER_NAME" "$PASSWORD" "$label"; then
+  start_sim "$WORK/sim-$label.out" --auth "$mode" --user "$USER_NAME" --password "$PASSWORD" --clock-offset 3600 \
+            --scenario "$scenario" --log "$log"
+  if ! node "$WORK/check.js" "$PORT" "$USER_NAME" "$PASSWORD" "$label"; then
     echo "camera-sim ($label) saw, last first:" >&2
     tail -n 20 "$log" | cut -c1-400 | tac >&2
     exit 1

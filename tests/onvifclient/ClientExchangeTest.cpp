@@ -16,6 +16,7 @@
 #include "onvifclient/NotificationListener.h"
 #include "onvifclient/OnvifClient.h"
 #include "platform/DebugOutput.h"
+#include "tests/onvifclient/HeldPull.h"
 #include "tools/camera-sim/fakecam/FakeCamera.h"
 #include "tools/camera-sim/fakecam/OperationTable.h"
 
@@ -313,12 +314,7 @@ TEST_F(ClientTest, CancelEndsAHeldPullMessagesWithinASecond) {
     return PullMessages(ctx, 30, 10, response);
   });
   ASSERT_TRUE(camera->WaitForRequests("PullMessages", 1, std::chrono::seconds(2)));
-  const auto start = Clock::now();
-  CancelPendingRequests(ctx);
-  ASSERT_EQ(pull.wait_for(std::chrono::seconds(1)), std::future_status::ready);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
-  EXPECT_FALSE(pull.get());
-  EXPECT_EQ(ctx.lastError, kErrCancelled);
+  ExpectCancelEndsHeldPullWithinASecond(ctx, pull);
   camera->Notify(fakecam::Notification{});  // an event ends the pull the camera still holds
   // A cancel ends what was in flight, not what comes after.
   EXPECT_TRUE(Unsubscribe(ctx));

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "onvifclient/OnvifClient.h"
+#include "tests/onvifclient/HeldPull.h"
 #include "tools/camera-sim/fakecam/FakeCamera.h"
 
 namespace onvif {
@@ -193,12 +194,7 @@ TEST_F(FakeCameraTest, CancelEndsAHeldPullWithinASecond) {
   });
   // The cancel ends the request wherever it is (connecting, sent, held); give it time to be held.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const auto start = Clock::now();
-  CancelPendingRequests(ctx);
-  ASSERT_EQ(pull.wait_for(std::chrono::seconds(1)), std::future_status::ready);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
-  EXPECT_FALSE(pull.get());
-  EXPECT_EQ(ctx.lastError, kErrCancelled);
+  ExpectCancelEndsHeldPullWithinASecond(ctx, pull);
 }
 
 }  // namespace

@@ -12,11 +12,7 @@ namespace {
 constexpr const char* kPassword = "ptz-e2e-pw";
 
 HostRun RunPtz(int port, const std::string& steps, const std::vector<std::string>& more = {}) {
-  std::vector<std::string> arguments = {"ptz",    "--host",  "127.0.0.1",  "--port",  std::to_string(port),
-                                        "--user", "admin",   "--password", kPassword, "--event-mode",
-                                        "5",      "--steps", steps};
-  arguments.insert(arguments.end(), more.begin(), more.end());
-  return RunHost(arguments);
+  return RunHost(HostCommandLine("ptz", port, kPassword, {"--event-mode", "5", "--steps", steps}, more));
 }
 
 // PTZ and imaging requests the camera answered, in order.

@@ -14,11 +14,7 @@
 namespace {
 
 std::vector<std::string> StreamArguments(int port, std::vector<std::string> extra) {
-  std::vector<std::string> arguments = {"stream", "--host", "127.0.0.1",  "--port",   std::to_string(port),
-                                        "--user", "admin",  "--password", "admin123", "--camera-number",
-                                        "23"};
-  arguments.insert(arguments.end(), extra.begin(), extra.end());
-  return arguments;
+  return HostCommandLine("stream", port, "admin123", {"--camera-number", "23"}, extra);
 }
 
 Json::Value StreamResult(const HostRun& run) {

@@ -103,11 +103,7 @@ std::vector<MakerCase> Cases() {
          fake.Answer(kMilesightWrite, "ok");
        },
        1920, 50, 1, 4096, 25,
-       [](const MakerFake& fake) {
-         const auto writes = fake.RequestsTo(kMilesightWrite);
-         ASSERT_EQ(1u, writes.size());
-         EXPECT_TRUE(webapi_test::CheckBasic(writes[0], "admin", "admin123"));
-       }},
+       [](const MakerFake& fake) { webapi_test::ExpectOneBasicRequest(fake, kMilesightWrite, "admin", "admin123"); }},
       {"RaySharp", "tarnovale_9",
        [](MakerFake& fake) {
          fake.RequireDigest("POST /API/Web/Login", "admin123");
@@ -143,11 +139,7 @@ std::vector<MakerCase> Cases() {
          fake.Answer(kLilinWrite, "OK");
        },
        1920, 50, 1, 4096, 25,
-       [](const MakerFake& fake) {
-         const auto writes = fake.RequestsTo(kLilinWrite);
-         ASSERT_EQ(1u, writes.size());
-         EXPECT_TRUE(webapi_test::CheckBasic(writes[0], "admin", "admin123"));
-       }},
+       [](const MakerFake& fake) { webapi_test::ExpectOneBasicRequest(fake, kLilinWrite, "admin", "admin123"); }},
   };
 }
 

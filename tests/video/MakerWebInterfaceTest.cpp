@@ -37,16 +37,22 @@ constexpr const char* kStreamCaps =
     R"(<config><streamList><item><encodeTypeCaps><item>h264</item></encodeTypeCaps><resolutionCaps>)"
     R"(<item maxFrameRate="2">1280x720</item></resolutionCaps></item></streamList></config>)";
 
+// A camera of manufacturer whose device service and web interface are the maker fake, logged in as
+// admin with the password "secret".
+void ServeFrom(ONVIF_DEVICE_INDEX& record, const char* manufacturer, const webapi_test::MakerFake& fake) {
+  record.context.deviceInfo.manufacturer = manufacturer;
+  record.context.deviceService.host = "127.0.0.1";
+  record.context.deviceService.port = fake.Port();
+  record.context.deviceService.path = "/onvif/device_service";
+  record.context.userName = "admin";
+  record.context.password = "secret";
+}
+
 struct MakerTextFixture : ::testing::Test {
   MakerTextFixture() {
     fake.Answer("POST /GetStreamCaps", kStreamCaps);
     record.index = 1;
-    record.context.deviceInfo.manufacturer = "tarnovale_6";
-    record.context.deviceService.host = "127.0.0.1";
-    record.context.deviceService.port = fake.Port();
-    record.context.deviceService.path = "/onvif/device_service";
-    record.context.userName = "admin";
-    record.context.password = "secret";
+    ServeFrom(record, "tarnovale_6", fake);
     record.connectInfo.onvifPort = fake.Port();
     video = std::make_unique<IPCamVideo>(&client, &relay, &record);
   }
@@ -99,12 +105,7 @@ TEST(RaySharpClock, TheCameraClockGoesThroughTheWebInterface) {
   fake.Answer("POST /API/Login/DeviceInfo/Get", R"({"result":"success"})");
   fake.Answer("POST /API/SystemConfig/DateTime/Set", R"({"result":"success"})");
   ONVIF_DEVICE_INDEX record;
-  record.context.deviceInfo.manufacturer = "RaySharp";
-  record.context.deviceService.host = "127.0.0.1";
-  record.context.deviceService.port = fake.Port();
-  record.context.deviceService.path = "/onvif/device_service";
-  record.context.userName = "admin";
-  record.context.password = "secret";
+  ServeFrom(record, "RaySharp", fake);
   for (const ClockCase& c : {ClockCase{330, "GMT+5:30"}, ClockCase{-300, "GMT-5:00"}, ClockCase{0, "GMT0:00"}}) {
     TimeSyncInfo info{};
     info.offsetMinutes = c.offset;

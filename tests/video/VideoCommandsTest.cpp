@@ -11,8 +11,7 @@
 namespace {
 
 std::vector<std::string> HostArguments(const std::string& command, int port, const std::string& steps) {
-  return {command,      "--host",   "127.0.0.1", "--port", std::to_string(port), "--user", "admin",
-          "--password", "admin123", "--steps",   steps};
+  return HostCommandLine(command, port, "admin123", {"--steps", steps});
 }
 
 // The video lines of one vistrel-host run, in step order.

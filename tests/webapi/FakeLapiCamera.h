@@ -11,6 +11,18 @@
 
 namespace webapi_test {
 
+// The LAPI resources of channel 0 (and the stream details of channel 1) the tests serve.
+inline constexpr const char* kPatrols = "/LAPI/V1.0/Channels/0/PTZ/RecordedPatrols";
+inline constexpr const char* kPtzCaps = "/LAPI/V1.0/Channels/0/PTZ/Capabilities";
+inline constexpr const char* kWorking = "/LAPI/V1.0/Channels/0/Smart/WorkingStatus";
+inline constexpr const char* kRule = "/LAPI/V1.0/Channels/0/Smart/ObjTrack/Rule";
+inline constexpr const char* kDetail = "/LAPI/V1.0/Channels/0/Media/Video/Streams/DetailInfos";
+inline constexpr const char* kDetail1 = "/LAPI/V1.0/Channels/1/Media/Video/Streams/DetailInfos";
+inline constexpr const char* kEnhance = "/LAPI/V1.0/Channels/0/Image/Enhance";
+inline constexpr const char* kCaps = "/LAPI/V1.0/Channels/0/Media/Video/Capabilities";
+inline constexpr const char* kMode = "/LAPI/V1.0/Channels/0/Media/Video/Mode";
+inline constexpr const char* kInterfaces = "/LAPI/V1.0/Channels/0/Network/Interfaces";
+
 class FakeLapiCamera {
  public:
   static constexpr const char* kUser = "admin";

@@ -16,17 +16,6 @@ using namespace webapi_test;
 
 namespace {
 
-constexpr const char* kPatrols = "/LAPI/V1.0/Channels/0/PTZ/RecordedPatrols";
-constexpr const char* kPtzCaps = "/LAPI/V1.0/Channels/0/PTZ/Capabilities";
-constexpr const char* kWorking = "/LAPI/V1.0/Channels/0/Smart/WorkingStatus";
-constexpr const char* kRule = "/LAPI/V1.0/Channels/0/Smart/ObjTrack/Rule";
-constexpr const char* kDetail = "/LAPI/V1.0/Channels/0/Media/Video/Streams/DetailInfos";
-constexpr const char* kDetail1 = "/LAPI/V1.0/Channels/1/Media/Video/Streams/DetailInfos";
-constexpr const char* kEnhance = "/LAPI/V1.0/Channels/0/Image/Enhance";
-constexpr const char* kCaps = "/LAPI/V1.0/Channels/0/Media/Video/Capabilities";
-constexpr const char* kMode = "/LAPI/V1.0/Channels/0/Media/Video/Mode";
-constexpr const char* kInterfaces = "/LAPI/V1.0/Channels/0/Network/Interfaces";
-
 constexpr const char* kStreams =
     R"({"Num":2,"VideoStreamInfos":[{"ID":0,"Enabled":1,"VideoEncodeInfo":{"BitRateType":1,"SmartEncodeMode":0}},)"
     R"({"ID":1,"Enabled":0,"VideoEncodeInfo":{"BitRateType":0,"SmartEncodeMode":2}}]})";
@@ -56,9 +45,15 @@ constexpr const char* kDisableBody =
     "{\"EnableNum\":0,\"EnableIDs\":[],\"DisableNum\":25, \"DisableIDs\":[100, 101, 102, 103, 207, 200, 208, 201, "
     "202, 203, 204, 205, 1,3, 206, 4, 0, 2, 106, 5, 6, 300, 301, 400, 500] }";
 
-std::string StreamsWith(const char* first, const char* second) {
-  return std::string(R"({"Num":2,"VideoStreamInfos":[{"Enabled":)") + first + R"(,"ID":0,"VideoEncodeInfo":)" + second +
-         "\n";
+// The stream document a bitrate or enable command PUTs back: the camera's two streams in its key
+// order, stream 0 enabled, with the bitrate type and smart encode mode of each and stream 1's switch.
+std::string StreamsPut(int rate0, int smart0, int enabled1, int rate1, int smart1) {
+  const auto encode = [](int rate, int smart) {
+    return R"("VideoEncodeInfo":{"BitRateType":)" + std::to_string(rate) + R"(,"SmartEncodeMode":)" +
+           std::to_string(smart) + "}}";
+  };
+  return R"({"Num":2,"VideoStreamInfos":[{"Enabled":1,"ID":0,)" + encode(rate0, smart0) + R"(,{"Enabled":)" +
+         std::to_string(enabled1) + R"(,"ID":1,)" + encode(rate1, smart1) + "]}\n";
 }
 
 struct CommandCase {
@@ -71,176 +66,49 @@ struct CommandCase {
   std::string putBody;                // the JSON text of the PUT, before its zero padding
 };
 
-const std::string kS0Cbr =
-    R"({"BitRateType":0,"SmartEncodeMode":0}},{"Enabled":0,"ID":1,"VideoEncodeInfo":{"BitRateType":0,"SmartEncodeMode":2}}]})";
+// The requests a command takes: a GET, or a GET and then a PUT (of the same resource unless named).
+std::vector<std::string> Get(const char* path) { return {"GET " + std::string(path)}; }
+std::vector<std::string> GetThenPut(const char* path, const std::string& put = "") {
+  return {"GET " + std::string(path), "PUT " + (put.empty() ? std::string(path) : put)};
+}
+// A recorded patrol's resource below the patrol list ("3/Start").
+std::string Recorded(const char* tail) { return std::string(kPatrols) + "/" + tail; }
+// The image settings a rotation command PUTs back: the camera's own with the new rotation.
+std::string RotationBody(int rotation) {
+  return "{\"ImageRotation\":" + std::to_string(rotation) + ",\"Sharpness\":50}\n";
+}
 
 const CommandCase kCommands[] = {
-    {"PatrolStartRecorded",
-     40,
-     3,
-     -1,
-     true,
-     {"GET " + std::string(kPatrols), "PUT " + std::string(kPatrols) + "/3/Start"},
-     ""},
-    {"PatrolStartPlain",
-     40,
-     2,
-     -1,
-     true,
-     {"GET " + std::string(kPatrols), "PUT /LAPI/V1.0/Channels/0/PTZ/Patrols/2/Start"},
-     ""},
-    {"PatrolStopRecorded",
-     41,
-     3,
-     -1,
-     true,
-     {"GET " + std::string(kPatrols), "PUT " + std::string(kPatrols) + "/3/Stop"},
-     ""},
-    {"PatrolStopPlain",
-     41,
-     7,
-     -1,
-     true,
-     {"GET " + std::string(kPatrols), "PUT /LAPI/V1.0/Channels/0/PTZ/Patrols/7/Stop"},
-     ""},
-    {"RecordPatrolStart",
-     42,
-     5,
-     -1,
-     true,
-     {"GET " + std::string(kPatrols), "PUT " + std::string(kPatrols) + "/5/Start"},
-     ""},
-    {"RecordPatrolStop",
-     43,
-     5,
-     -1,
-     true,
-     {"GET " + std::string(kPatrols), "PUT " + std::string(kPatrols) + "/5/Stop"},
-     ""},
-    {"StartPatrolRecord",
-     44,
-     5,
-     -1,
-     true,
-     {"GET " + std::string(kPatrols), "PUT " + std::string(kPatrols) + "/5/StartRecord"},
-     ""},
-    {"StopPatrolRecord",
-     45,
-     5,
-     -1,
-     true,
-     {"GET " + std::string(kPatrols), "PUT " + std::string(kPatrols) + "/5/StopRecord"},
-     ""},
-    {"PtzCapability", 46, 0, -1, true, {"GET " + std::string(kPtzCaps)}, ""},
-    {"EnableAutoTracking",
-     47,
-     9,
-     -1,
-     true,
-     {"GET " + std::string(kWorking), "PUT " + std::string(kWorking)},
-     kEnableBody},
-    {"DisableAutoTracking", 48, 9, -1, true, {"GET " + std::string(kRule), "PUT " + std::string(kRule)}, kDisableBody},
-    {"BitrateCbrOnDataChannel",
-     50,
-     0,
-     1,
-     true,
-     {"GET " + std::string(kDetail1), "PUT " + std::string(kDetail1)},
-     StreamsWith("1", kS0Cbr.c_str())},
-    {"BitrateVbr",
-     51,
-     1,
-     0,
-     true,
-     {"GET " + std::string(kDetail), "PUT " + std::string(kDetail)},
-     StreamsWith(
-         "1",
-         R"({"BitRateType":1,"SmartEncodeMode":0}},{"Enabled":0,"ID":1,"VideoEncodeInfo":{"BitRateType":1,"SmartEncodeMode":0}}]})")},
-    {"BitrateSmartBasic",
-     52,
-     0,
-     0,
-     true,
-     {"GET " + std::string(kDetail), "PUT " + std::string(kDetail)},
-     StreamsWith(
-         "1",
-         R"({"BitRateType":1,"SmartEncodeMode":1}},{"Enabled":0,"ID":1,"VideoEncodeInfo":{"BitRateType":0,"SmartEncodeMode":2}}]})")},
-    {"BitrateSmartOff",
-     53,
-     1,
-     -1,
-     true,
-     {"GET " + std::string(kDetail), "PUT " + std::string(kDetail)},
-     StreamsWith(
-         "1",
-         R"({"BitRateType":1,"SmartEncodeMode":0}},{"Enabled":0,"ID":1,"VideoEncodeInfo":{"BitRateType":0,"SmartEncodeMode":0}}]})")},
+    {"PatrolStartRecorded", 40, 3, -1, true, GetThenPut(kPatrols, Recorded("3/Start")), ""},
+    {"PatrolStartPlain", 40, 2, -1, true, GetThenPut(kPatrols, "/LAPI/V1.0/Channels/0/PTZ/Patrols/2/Start"), ""},
+    {"PatrolStopRecorded", 41, 3, -1, true, GetThenPut(kPatrols, Recorded("3/Stop")), ""},
+    {"PatrolStopPlain", 41, 7, -1, true, GetThenPut(kPatrols, "/LAPI/V1.0/Channels/0/PTZ/Patrols/7/Stop"), ""},
+    {"RecordPatrolStart", 42, 5, -1, true, GetThenPut(kPatrols, Recorded("5/Start")), ""},
+    {"RecordPatrolStop", 43, 5, -1, true, GetThenPut(kPatrols, Recorded("5/Stop")), ""},
+    {"StartPatrolRecord", 44, 5, -1, true, GetThenPut(kPatrols, Recorded("5/StartRecord")), ""},
+    {"StopPatrolRecord", 45, 5, -1, true, GetThenPut(kPatrols, Recorded("5/StopRecord")), ""},
+    {"PtzCapability", 46, 0, -1, true, Get(kPtzCaps), ""},
+    {"EnableAutoTracking", 47, 9, -1, true, GetThenPut(kWorking), kEnableBody},
+    {"DisableAutoTracking", 48, 9, -1, true, GetThenPut(kRule), kDisableBody},
+    {"BitrateCbrOnDataChannel", 50, 0, 1, true, GetThenPut(kDetail1), StreamsPut(0, 0, 0, 0, 2)},
+    {"BitrateVbr", 51, 1, 0, true, GetThenPut(kDetail), StreamsPut(1, 0, 0, 1, 0)},
+    {"BitrateSmartBasic", 52, 0, 0, true, GetThenPut(kDetail), StreamsPut(1, 1, 0, 0, 2)},
+    {"BitrateSmartOff", 53, 1, -1, true, GetThenPut(kDetail), StreamsPut(1, 0, 0, 0, 0)},
     {"BitrateWithoutChannel", 50, 0, -1, false, {}, ""},
-    {"BitrateStreamNotListed", 51, 2, 0, false, {"GET " + std::string(kDetail)}, ""},
-    {"RotationNormal",
-     54,
-     0,
-     -1,
-     true,
-     {"GET " + std::string(kEnhance), "PUT " + std::string(kEnhance)},
-     "{\"ImageRotation\":0,\"Sharpness\":50}\n"},
-    {"RotationVertical",
-     55,
-     0,
-     -1,
-     true,
-     {"GET " + std::string(kEnhance), "PUT " + std::string(kEnhance)},
-     "{\"ImageRotation\":1,\"Sharpness\":50}\n"},
-    {"RotationHorizontal",
-     56,
-     0,
-     -1,
-     true,
-     {"GET " + std::string(kEnhance), "PUT " + std::string(kEnhance)},
-     "{\"ImageRotation\":2,\"Sharpness\":50}\n"},
-    {"RotationBoth",
-     57,
-     0,
-     -1,
-     true,
-     {"GET " + std::string(kEnhance), "PUT " + std::string(kEnhance)},
-     "{\"ImageRotation\":3,\"Sharpness\":50}\n"},
-    {"RotationRight90",
-     58,
-     0,
-     -1,
-     true,
-     {"GET " + std::string(kEnhance), "PUT " + std::string(kEnhance)},
-     "{\"ImageRotation\":4,\"Sharpness\":50}\n"},
-    {"RotationLeft90",
-     59,
-     0,
-     -1,
-     true,
-     {"GET " + std::string(kEnhance), "PUT " + std::string(kEnhance)},
-     "{\"ImageRotation\":5,\"Sharpness\":50}\n"},
-    {"RotationStatus", 60, 0, -1, true, {"GET " + std::string(kEnhance)}, ""},
-    {"BitrateType", 61, 1, -1, true, {"GET " + std::string(kDetail)}, ""},
-    {"StreamCount", 62, 0, -1, true, {"GET " + std::string(kCaps)}, ""},
-    {"ResolutionList", 63, 0, -1, true, {"GET " + std::string(kCaps)}, ""},
-    {"EnableStream",
-     64,
-     1,
-     -1,
-     true,
-     {"GET " + std::string(kDetail), "PUT " + std::string(kDetail)},
-     StreamsWith(
-         "1",
-         R"({"BitRateType":1,"SmartEncodeMode":0}},{"Enabled":1,"ID":1,"VideoEncodeInfo":{"BitRateType":0,"SmartEncodeMode":2}}]})")},
-    {"EnableStreamNotListedSendsDocumentBack",
-     64,
-     5,
-     -1,
-     true,
-     {"GET " + std::string(kDetail), "PUT " + std::string(kDetail)},
-     StreamsWith(
-         "1",
-         R"({"BitRateType":1,"SmartEncodeMode":0}},{"Enabled":0,"ID":1,"VideoEncodeInfo":{"BitRateType":0,"SmartEncodeMode":2}}]})")},
-    {"NetworkInterfaces", 404, 0, -1, true, {"GET " + std::string(kInterfaces)}, ""},
+    {"BitrateStreamNotListed", 51, 2, 0, false, Get(kDetail), ""},
+    {"RotationNormal", 54, 0, -1, true, GetThenPut(kEnhance), RotationBody(0)},
+    {"RotationVertical", 55, 0, -1, true, GetThenPut(kEnhance), RotationBody(1)},
+    {"RotationHorizontal", 56, 0, -1, true, GetThenPut(kEnhance), RotationBody(2)},
+    {"RotationBoth", 57, 0, -1, true, GetThenPut(kEnhance), RotationBody(3)},
+    {"RotationRight90", 58, 0, -1, true, GetThenPut(kEnhance), RotationBody(4)},
+    {"RotationLeft90", 59, 0, -1, true, GetThenPut(kEnhance), RotationBody(5)},
+    {"RotationStatus", 60, 0, -1, true, Get(kEnhance), ""},
+    {"BitrateType", 61, 1, -1, true, Get(kDetail), ""},
+    {"StreamCount", 62, 0, -1, true, Get(kCaps), ""},
+    {"ResolutionList", 63, 0, -1, true, Get(kCaps), ""},
+    {"EnableStream", 64, 1, -1, true, GetThenPut(kDetail), StreamsPut(1, 0, 1, 0, 2)},
+    {"EnableStreamNotListedSendsDocumentBack", 64, 5, -1, true, GetThenPut(kDetail), StreamsPut(1, 0, 0, 0, 2)},
+    {"NetworkInterfaces", 404, 0, -1, true, Get(kInterfaces), ""},
     {"SetNetworkInterfacesIsNotSupported", 405, 0, -1, false, {}, ""},
     {"UnknownIdZero", 0, 0, -1, false, {}, ""},
     {"UnknownId49", 49, 0, -1, false, {}, ""},

@@ -24,18 +24,12 @@ constexpr const char* kEncodeInfo =
     R"(<stream><encode_etype>2</encode_etype><width>640</width><height>360</height><h264_gop>30</h264_gop>)"
     R"(<h264_bcontrol>0</h264_bcontrol></stream></stream_info>)";
 
-struct LilinFixture : ::testing::Test {
-  MakerFake fake;
-  LilinCGI adapter;
-  void SetUp() override { adapter.SetConnection("127.0.0.1", fake.Port(), "admin", "secret"); }
-};
+using LilinFixture = MakerAdapterTest<LilinCGI>;
 
 TEST_F(LilinFixture, CapabilityTextMatchesTheGoldenFile) {
   fake.Answer("GET /get_sresolution_list", kResolutions);
   ExpectGoldenCapabilityText(adapter, "lilin_capability.txt");
-  const auto requests = fake.RequestsTo("GET /get_sresolution_list");
-  ASSERT_EQ(1u, requests.size());
-  EXPECT_TRUE(CheckBasic(requests[0], "admin", "secret"));
+  ExpectOneBasicRequest(fake, "GET /get_sresolution_list");
 }
 
 TEST_F(LilinFixture, ReadCarriesTheFrameRateAndBitrate) {

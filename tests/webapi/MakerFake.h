@@ -80,4 +80,32 @@ void ExpectGoldenCapabilityText(Adapter& adapter, const std::string& goldenName)
 // "VERB /path?query" of a request line.
 std::string VerbAndPath(const RecordedRequest& request);
 
+// The account every maker adapter test logs in with.
+inline constexpr const char* kMakerUser = "admin";
+inline constexpr const char* kMakerPassword = "secret";
+
+// A maker's adapter pointed at a maker fake and logged in with the test account. Base is
+// ::testing::Test, or ::testing::TestWithParam for a table of cases.
+template <typename Adapter, typename Base = ::testing::Test>
+struct MakerAdapterTest : Base {
+  MakerFake fake;
+  Adapter adapter;
+  void SetUp() override { adapter.SetConnection("127.0.0.1", fake.Port(), kMakerUser, kMakerPassword); }
+};
+
+// One reply of the wrong shape in a maker's table of bad replies.
+struct BadReplyCase {
+  const char* name;
+  const char* body;
+};
+
+// The fake took exactly one request to verbAndPath, and it carried the account (the test account
+// unless named) by Basic.
+inline void ExpectOneBasicRequest(const MakerFake& fake, const std::string& verbAndPath,
+                                  const std::string& user = kMakerUser, const std::string& password = kMakerPassword) {
+  const auto requests = fake.RequestsTo(verbAndPath);
+  ASSERT_EQ(1u, requests.size()) << verbAndPath;
+  EXPECT_TRUE(CheckBasic(requests[0], user, password));
+}
+
 }  // namespace webapi_test

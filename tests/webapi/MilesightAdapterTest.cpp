@@ -35,11 +35,7 @@ constexpr const char* kConfig = R"({"config_par":[{"maincodec":"3","pristreamw":
  "enablesubstream":"1","subcodec":"1","substreamw":"640","substreamh":"360","ipratio2":"20","framerate2":"14",
  "bitrate2":"512","subsmartstream":"0","ratecontrol2":"0","vbrsecquality":"2"}]})";
 
-struct MilesightFixture : ::testing::Test {
-  MakerFake fake;
-  MilesightCGI adapter;
-  void SetUp() override { adapter.SetConnection("127.0.0.1", fake.Port(), "admin", "secret"); }
-};
+using MilesightFixture = MakerAdapterTest<MilesightCGI>;
 
 TEST_F(MilesightFixture, CapabilityTextMatchesTheGoldenFile) {
   fake.Answer(kFrameRatePath, kFrameRates);
@@ -129,18 +125,10 @@ TEST_F(MilesightFixture, RotationValues) {
   }
 }
 
-struct BadReplyCase {
-  const char* name;
-  const char* body;
-};
-
-class MilesightBadReply : public ::testing::TestWithParam<BadReplyCase> {};
+using MilesightBadReply = MakerAdapterTest<MilesightCGI, ::testing::TestWithParam<BadReplyCase>>;
 
 // Replies that are no JSON, or JSON of other types than the camera sends, fail without an exception.
 TEST_P(MilesightBadReply, FailsAndLeavesTheBlock) {
-  MakerFake fake;
-  MilesightCGI adapter;
-  adapter.SetConnection("127.0.0.1", fake.Port(), "admin", "secret");
   fake.Answer(kConfigPath, GetParam().body);
   fake.Answer(kFrameRatePath, GetParam().body);
   VendorVideoSettings s{};

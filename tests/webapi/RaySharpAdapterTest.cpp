@@ -44,11 +44,9 @@ void AnswerLogin(MakerFake& fake, const std::string& cookieLine = std::string("S
   fake.Answer("POST /API/Web/Logout", kOk);
 }
 
-struct RaySharpFixture : ::testing::Test {
-  MakerFake fake;
-  RaySharpCGI adapter;
+struct RaySharpFixture : MakerAdapterTest<RaySharpCGI> {
   void SetUp() override {
-    adapter.SetConnection("127.0.0.1", fake.Port(), "admin", "secret");
+    MakerAdapterTest::SetUp();
     AnswerLogin(fake);
   }
 
@@ -258,11 +256,6 @@ TEST(RaySharpLogin, ARefusedLoginSendsNothingMore) {
   // The refusal is answered once with Digest, as every 401 is; nothing else follows.
   EXPECT_EQ((std::vector<std::string>{"POST /API/Web/Login", "POST /API/Web/Login"}), fake.Lines());
 }
-
-struct BadReplyCase {
-  const char* name;
-  const char* body;
-};
 
 class RaySharpBadReply : public ::testing::TestWithParam<BadReplyCase> {};
 

@@ -33,18 +33,12 @@ constexpr const char* kStreamConfig =
     R"(<stream><encodeType>h265plus</encodeType><resolution>704x480</resolution><GOP>30</GOP>)"
     R"(<maxBitRate>512</maxBitRate><bitRateType>CBR</bitRateType></stream></streams></config>)";
 
-struct TvtFixture : ::testing::Test {
-  MakerFake fake;
-  TVTCGI adapter;
-  void SetUp() override { adapter.SetConnection("127.0.0.1", fake.Port(), "admin", "secret"); }
-};
+using TvtFixture = MakerAdapterTest<TVTCGI>;
 
 TEST_F(TvtFixture, CapabilityTextMatchesTheGoldenFile) {
   fake.Answer("POST /GetStreamCaps", kStreamCaps);
   ExpectGoldenCapabilityText(adapter, "tvt_capability.txt");
-  const auto requests = fake.RequestsTo("POST /GetStreamCaps");
-  ASSERT_EQ(1u, requests.size());
-  EXPECT_TRUE(CheckBasic(requests[0], "admin", "secret"));
+  ExpectOneBasicRequest(fake, "POST /GetStreamCaps");
 }
 
 TEST_F(TvtFixture, CapabilityTextTooLargeForTheBufferOnlySetsTheNeededSize) {
@@ -111,18 +105,10 @@ TEST_F(TvtFixture, VbrQualityIsWrittenBackAsItsWord) {
                                                    "<bitRateType>VBR</bitRateType>"));
 }
 
-struct BadReplyCase {
-  const char* name;
-  const char* body;
-};
-
-class TvtBadReply : public ::testing::TestWithParam<BadReplyCase> {};
+using TvtBadReply = MakerAdapterTest<TVTCGI, ::testing::TestWithParam<BadReplyCase>>;
 
 // A reply that is no XML fails the read and sends no write.
 TEST_P(TvtBadReply, FailsWithoutWriting) {
-  MakerFake fake;
-  TVTCGI adapter;
-  adapter.SetConnection("127.0.0.1", fake.Port(), "admin", "secret");
   fake.Answer("POST /GetVideoStreamConfig/1", GetParam().body);
   fake.Answer("POST /GetStreamCaps", GetParam().body);
   fake.Answer("POST /PtzRunCruise", GetParam().body);

@@ -16,11 +16,6 @@ using namespace webapi_test;
 
 namespace {
 
-constexpr const char* kCaps = "/LAPI/V1.0/Channels/0/Media/Video/Capabilities";
-constexpr const char* kDetail = "/LAPI/V1.0/Channels/0/Media/Video/Streams/DetailInfos";
-constexpr const char* kDetail1 = "/LAPI/V1.0/Channels/1/Media/Video/Streams/DetailInfos";
-constexpr const char* kMode = "/LAPI/V1.0/Channels/0/Media/Video/Mode";
-
 constexpr const char* kCapabilities =
     R"({"StreamCapabilityNum":3,"VideoModeNum":3,"VideoModeInfoList":[)"
     R"({"Resolution":{"Width":1920,"Height":1080},"FrameRate":30},)"

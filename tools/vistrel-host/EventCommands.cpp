@@ -95,22 +95,13 @@ class EventPrinter final : public HostObjectCallback {
       return;
     }
     events.fetch_add(1, std::memory_order_relaxed);
-    Json::Value v;
-    v["kind"] = "event";
-    v["camera_number"] = event->cameraNumber;
-    v["event_type"] = event->eventType;
-    v["length"] = event->dataLength;
+    Json::Value v = EventToJson(*event);
     v["user_set"] = user != 0;
     v["time"] = TimeJson(event->time.year, event->time.month, event->time.day, event->time.hour, event->time.minute,
                          event->time.second);
-    const auto* bytes = static_cast<const uint8_t*>(event->data);
-    if (bytes != nullptr && event->dataLength >= sizeof(EventPacketHeader)) {
-      EventPacketHeader header;
-      std::memcpy(&header, bytes, sizeof header);
-      v["magic"] = std::string(header.magic, sizeof header.magic);
-      v["packet_length"] = header.totalLength;
-      v["packet_type"] = header.eventType;
-      Decode(v, bytes, event->dataLength, event->eventType);
+    if (const auto header = PacketHeader(*event)) {
+      v["packet_length"] = header->totalLength;
+      Decode(v, static_cast<const uint8_t*>(event->data), event->dataLength, event->eventType);
     }
     jsonlines::Print(v);
   }
@@ -346,10 +337,7 @@ int ConnAction(IVistrelObject& camera, const HostArgs& args) {
       CopyText(info.netmask, sizeof info.netmask, Arg(args, "netmask"));
       CopyText(info.hostName, sizeof info.hostName, Arg(args, "name"));
       ok = connection->Extend(command, &info, 0);
-      char mac[18];
-      std::snprintf(mac, sizeof mac, "%02x:%02x:%02x:%02x:%02x:%02x", info.hardwareAddress[0], info.hardwareAddress[1],
-                    info.hardwareAddress[2], info.hardwareAddress[3], info.hardwareAddress[4], info.hardwareAddress[5]);
-      v["mac"] = mac;
+      v["mac"] = MacText(info.hardwareAddress);
       v["address"] = Fixed(info.address, sizeof info.address);
       v["netmask"] = Fixed(info.netmask, sizeof info.netmask);
       v["gateway"] = Fixed(info.gateway, sizeof info.gateway);

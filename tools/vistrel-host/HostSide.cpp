@@ -9,13 +9,13 @@ namespace {
 
 std::string FixedText(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
 
+}  // namespace
+
 std::string MacText(const uint8_t* mac) {
   char text[18];
   std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
   return text;
 }
-
-}  // namespace
 
 Json::Value AbilityToJson(const CameraAbility& a) {
   Json::Value v;
@@ -117,21 +117,31 @@ void HostObjectCallback::AudioRawCallback(AudioFrameInfo* frame, int64_t) {
   if (frame != nullptr) audioFrames.fetch_add(1, std::memory_order_relaxed);
 }
 
+std::optional<EventPacketHeader> PacketHeader(const tagVR_STA_CALLBACK_INFO& event) {
+  if (event.data == nullptr || event.dataLength < sizeof(EventPacketHeader)) return std::nullopt;
+  EventPacketHeader header;
+  std::memcpy(&header, event.data, sizeof header);
+  return header;
+}
+
+Json::Value EventToJson(const tagVR_STA_CALLBACK_INFO& event) {
+  Json::Value v;
+  v["kind"] = "event";
+  v["camera_number"] = event.cameraNumber;
+  v["event_type"] = event.eventType;
+  v["length"] = event.dataLength;
+  if (const auto header = PacketHeader(event)) {
+    v["magic"] = std::string(header->magic, sizeof header->magic);
+    v["packet_type"] = header->eventType;
+  }
+  return v;
+}
+
 void HostObjectCallback::EventCallback(tagVR_STA_CALLBACK_INFO* event, int64_t user) {
   if (event == nullptr) return;
   events.fetch_add(1, std::memory_order_relaxed);
-  Json::Value v;
-  v["kind"] = "event";
-  v["camera_number"] = event->cameraNumber;
-  v["event_type"] = event->eventType;
-  v["length"] = event->dataLength;
+  Json::Value v = EventToJson(*event);
   v["user"] = static_cast<Json::Int64>(user);
-  if (event->data != nullptr && event->dataLength >= sizeof(EventPacketHeader)) {
-    EventPacketHeader header;
-    std::memcpy(&header, event->data, sizeof header);
-    v["magic"] = std::string(header.magic, sizeof header.magic);
-    v["packet_type"] = header.eventType;
-  }
   jsonlines::Print(v);
 }
 

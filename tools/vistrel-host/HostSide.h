@@ -13,7 +13,15 @@
 #include "core/host/HostRecords.h"
 #include "tools/vistrel-host/JsonLines.h"
 
+// A hardware address as six lower-case hex pairs joined by colons.
+std::string MacText(const uint8_t* mac);
 Json::Value AbilityToJson(const CameraAbility& ability);
+
+// The packet header at the front of an event's data, or nothing when the data is shorter than one.
+std::optional<EventPacketHeader> PacketHeader(const tagVR_STA_CALLBACK_INFO& event);
+// The fields every printed event carries: sender, type and length, and the packet header's magic and
+// type when the data holds one.
+Json::Value EventToJson(const tagVR_STA_CALLBACK_INFO& event);
 
 // Receives connection results and lets the harness wait for the first one.
 class HostConnectStatus : public ConnectStatusCallback {

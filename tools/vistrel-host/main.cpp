@@ -336,46 +336,41 @@ int CmdDisconnect(PluginModule& plugin, const std::string&, const Args& args) {
   return 0;
 }
 
-// ptz: connect, run the PTZ steps of --steps (see PtzCommand.h), disconnect.
-int CmdPtz(PluginModule& plugin, const std::string&, const Args& args) {
+// Connects one camera and prints the connect line; when the connect succeeded runs steps on the
+// camera, then disconnects. The steps' result, or 1 when no camera was connected.
+int WithConnectedCamera(PluginModule& plugin, const Args& args, const std::function<int(IVistrelObject&)>& steps) {
   Connection c;
   ConnectOne(plugin, args, c);
   const bool connected = c.result == VISTREL_CONNECT_SUCCESS && c.camera != nullptr;
   PrintResult("VistrelConnect", c.index, Json::Value());
-  const int stepsResult = connected ? RunPtzSteps(c.camera->ptz, Arg(args, "steps")) : 1;
+  const int stepsResult = connected ? steps(*c.camera) : 1;
   if (c.index >= 0) plugin.disconnect(c.index);
   return stepsResult;
+}
+
+// ptz: connect, run the PTZ steps of --steps (see PtzCommand.h), disconnect.
+int CmdPtz(PluginModule& plugin, const std::string&, const Args& args) {
+  return WithConnectedCamera(plugin, args,
+                             [&](IVistrelObject& camera) { return RunPtzSteps(camera.ptz, Arg(args, "steps")); });
 }
 
 // audio: connect, start the live stream (the back channel rides on its session) unless --stream 0,
 // run the talk-back steps of --steps (see AudioCommand.h), stop and disconnect.
 int CmdAudio(PluginModule& plugin, const std::string&, const Args& args) {
-  Connection c;
-  ConnectOne(plugin, args, c);
-  const bool connected = c.result == VISTREL_CONNECT_SUCCESS && c.camera != nullptr;
-  PrintResult("VistrelConnect", c.index, Json::Value());
-  if (!connected) {
-    if (c.index >= 0) plugin.disconnect(c.index);
-    return 1;
-  }
-  const bool stream = Arg(args, "stream", "1") != "0";
-  if (stream) PrintResult("GetStream", c.camera->video->GetStream(true, 0, 0) ? 1 : 0);
-  const int stepsResult = RunAudioSteps(c.camera->audio, Arg(args, "steps"));
-  if (stream) c.camera->video->GetStream(false, 0, 0);
-  plugin.disconnect(c.index);
-  return stepsResult;
+  return WithConnectedCamera(plugin, args, [&](IVistrelObject& camera) {
+    const bool stream = Arg(args, "stream", "1") != "0";
+    if (stream) PrintResult("GetStream", camera.video->GetStream(true, 0, 0) ? 1 : 0);
+    const int stepsResult = RunAudioSteps(camera.audio, Arg(args, "steps"));
+    if (stream) camera.video->GetStream(false, 0, 0);
+    return stepsResult;
+  });
 }
 
 // video: connect, run the video-interface steps of --steps (see VideoCommand.h), disconnect.
 int CmdVideo(PluginModule& plugin, const std::string&, const Args& args) {
-  Connection c;
-  ConnectOne(plugin, args, c);
-  const bool connected = c.result == VISTREL_CONNECT_SUCCESS && c.camera != nullptr;
-  PrintResult("VistrelConnect", c.index, Json::Value());
-  const OneOffInfo camera = MakeOneOffInfo(args);
-  const int stepsResult = connected ? RunVideoSteps(c.camera->video, camera, Arg(args, "steps")) : 1;
-  if (c.index >= 0) plugin.disconnect(c.index);
-  return stepsResult;
+  const OneOffInfo oneOff = MakeOneOffInfo(args);  // outlives the disconnect, as a host's record does
+  return WithConnectedCamera(
+      plugin, args, [&](IVistrelObject& camera) { return RunVideoSteps(camera.video, oneOff, Arg(args, "steps")); });
 }
 
 const char* CodecName(uint32_t codec) {

@@ -8,26 +8,7 @@ const { Cam } = require('onvif');
 const [port, username, password] = process.argv.slice(2);
 const kOverallBoundMs = 30000;  // the whole check
 const kMoveMs = 300;            // how long the head moves before Stop
-const failAfter = setTimeout(() => fail('no result within ' + kOverallBoundMs + ' ms'), kOverallBoundMs);
-
-function fail(message) {
-  console.error('ptz interop: FAIL: ' + message);
-  process.exit(1);
-}
-
-function expect(condition, message) {
-  if (!condition) fail(message);
-}
-
-function step(name, run) {
-  return new Promise((resolve) => {
-    run((err, result) => {
-      if (err) fail(name + ': ' + (err.message || err));
-      console.log('ptz interop: ' + name + ' ok');
-      resolve(result);
-    });
-  });
-}
+const { fail, expect, step, passed } = require('./check-steps')('ptz interop', kOverallBoundMs);
 
 const cam = new Cam({ hostname: '127.0.0.1', port: Number(port), username, password, timeout: 10000, autoconnect: false });
 
@@ -57,6 +38,5 @@ const cam = new Cam({ hostname: '127.0.0.1', port: Number(port), username, passw
   await step('RemovePreset', (done) => cam.removePreset({ presetToken: token }, done));
   const after = await step('GetPresets', (done) => cam.getPresets({}, done));
   expect(after.door === undefined, 'preset "door" still listed');
-  clearTimeout(failAfter);
-  console.log('ptz interop: all steps passed');
+  passed();
 })().catch((err) => fail(err.stack || String(err)));
