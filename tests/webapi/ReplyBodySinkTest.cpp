@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "webapi/ReplyBodySink.h"
+#include "webapi/ReplyHeaders.h"
 #include "webapi/RequestHeaderLines.h"
 
 using namespace webapi;
@@ -70,6 +72,33 @@ TEST(ReplyBodySink, AReplyAboveTheCapIsRefusedBeforeItsBody) {
   EXPECT_FALSE(sink.TakeHeaderLine("\r\n"));
   EXPECT_EQ(sink.TooLarge(), 1048577u);
   EXPECT_EQ(buffer.get(), original);
+}
+
+TEST(ReplyBodySink, KeepingTheCapacityCutsALongBodyWithoutGrowingTheBuffer) {
+  std::unique_ptr<char[]> buffer = std::make_unique<char[]>(16);
+  char* original = buffer.get();
+  std::uint32_t size = 16;
+  ReplyBodySink sink(buffer, size, kMaxReply);
+  sink.KeepCapacity();
+  EXPECT_TRUE(sink.TakeHeaderLine("HTTP/1.1 200 OK\r\n"));
+  EXPECT_TRUE(sink.TakeHeaderLine("Content-Length: 50000\r\n"));
+  EXPECT_TRUE(sink.TakeHeaderLine("\r\n"));
+  EXPECT_FALSE(sink.TakeBody(std::string(40, 'y').data(), 40));
+  sink.Finish();
+  EXPECT_EQ(buffer.get(), original);
+  EXPECT_EQ(size, 15u);
+  EXPECT_EQ(buffer[15], '\0');
+  EXPECT_TRUE(sink.StoppedByUs());
+}
+
+TEST(ReplyHeaders, EveryHeaderOfANameIsFoundInOrderWithLetterCaseIgnored) {
+  const std::string block =
+      "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"a\"\r\nServer: x\r\n"
+      "www-authenticate:   Digest realm=\"b\"  \r\n\r\n";
+  EXPECT_EQ(FindHeaderValues(block, "WWW-Authenticate"),
+            (std::vector<std::string>{"Basic realm=\"a\"", "Digest realm=\"b\""}));
+  EXPECT_TRUE(FindHeaderValues(block, "Authorization").empty());
+  EXPECT_TRUE(FindHeaderValues("HTTP/1.1 200 OK\r\n\r\n", "Server").empty());
 }
 
 TEST(RequestHeaderLines, OnlyLinesWithAFieldNameAreHeaders) {
