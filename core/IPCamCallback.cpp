@@ -244,17 +244,10 @@ void IPCamCallback::SendVAPayload(const RtpDataInfo* data, uint32_t subtype) {
   }
   const uint32_t total = payloadLength + kVAPayloadHeaderSize;
   // Time of the packet: the RTP time when the client has one, else now.
-  std::tm broken{};
-  uint32_t milliseconds = 0;
-  if (data->rtpSeconds > 0) {
-    const time_t seconds = data->rtpSeconds;
-    gmtime_r(&seconds, &broken);
-    milliseconds = static_cast<uint32_t>(data->rtpMicroseconds / 1000);
-  } else {
-    const time_t now = std::time(nullptr);
-    gmtime_r(&now, &broken);
-    milliseconds = platform::GetTickCount() % 1000;
-  }
+  const platform::SystemTime time =
+      data->rtpSeconds > 0
+          ? platform::UtcSystemTime(data->rtpSeconds, static_cast<uint16_t>(data->rtpMicroseconds / 1000))
+          : platform::UtcSystemTime(std::time(nullptr), static_cast<uint16_t>(platform::GetTickCount() % 1000));
   if (payloadCapacity_ < total) {
     payload_.reset();
     payload_.reset(new (std::nothrow) uint8_t[total + kPayloadSpare]);
@@ -272,13 +265,7 @@ void IPCamCallback::SendVAPayload(const RtpDataInfo* data, uint32_t subtype) {
   header.eventType = EVENT_TYPE_VA_PAYLOAD;
   header.subtype = subtype;
   header.packetLength = total;
-  header.year = static_cast<uint32_t>(broken.tm_year + 1900);
-  header.month = static_cast<uint32_t>(broken.tm_mon + 1);
-  header.day = static_cast<uint32_t>(broken.tm_mday);
-  header.hour = static_cast<uint32_t>(broken.tm_hour);
-  header.minute = static_cast<uint32_t>(broken.tm_min);
-  header.second = static_cast<uint32_t>(broken.tm_sec);
-  header.milliseconds = milliseconds;
+  header.time = PacketTimeOf(time);
   header.payloadLength = payloadLength;
   std::memcpy(packet, &header, sizeof header);
   if (payloadLength > 0) std::memcpy(packet + sizeof header, data->data, payloadLength);

@@ -213,14 +213,8 @@ std::string BuildPullMessagesJson(const onvif::PullMessagesResponse& response) {
 namespace {
 
 void StampLocalTime(EventJsonPacket& header, const platform::SystemTime& now) {
-  header.year = now.year;
-  header.month = now.month;
-  header.dayOfWeek = now.dayOfWeek;
-  header.day = now.day;
-  header.hour = now.hour;
-  header.minute = now.minute;
-  header.second = now.second;
-  header.milliseconds = now.milliseconds;
+  header.time = PacketTimeOf(now);
+  header.time.dayOfWeek = now.dayOfWeek;
 }
 
 // Everything of the header but the camera's texts, for a JSON text of jsonLength bytes.

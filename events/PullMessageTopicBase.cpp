@@ -89,13 +89,7 @@ void PullMessageTopicBase::BuildPacket(TopicEventPacket& packet, const PullMessa
   packet.subtype = static_cast<uint32_t>(type);
   packet.lengthAfterHeader = kTopicPacketLength - kPacketHeadBytes;
   time_ = MessageTimeToSystemTime(static_cast<std::time_t>(static_cast<uint32_t>(request.currentTime)));
-  packet.year = time_.year;
-  packet.month = time_.month;
-  packet.day = time_.day;
-  packet.hour = time_.hour;
-  packet.minute = time_.minute;
-  packet.second = time_.second;
-  packet.milliseconds = time_.milliseconds;
+  packet.time = PacketTimeOf(time_);
   packet.state = static_cast<uint32_t>(state_);
   packet.value = value_;
 }

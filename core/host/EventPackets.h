@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/host/EventRecords.h"
+
 // Event types and subtypes the topic classes and the JSON report use.
 constexpr int32_t EVENT_TYPE_IO = 0x8040;           // digital input and relay output changes
 constexpr uint32_t EVENT_SUBTYPE_ONVIF_JSON = 600;  // a whole PullMessages reply as JSON
@@ -29,15 +31,7 @@ struct TopicEventPacket {
   uint32_t subtype;            // 20: the topic's type code
   uint32_t lengthAfterHeader;  // 24: 108
   uint8_t reserved28[20];      // 28
-  uint32_t year;               // 48
-  uint32_t month;              // 52
-  uint32_t reserved56;         // 56
-  uint32_t day;                // 60
-  uint32_t hour;               // 64
-  uint32_t minute;             // 68
-  uint32_t second;             // 72
-  uint32_t milliseconds;       // 76
-  uint8_t reserved80[8];       // 80
+  PacketTime time;             // 48: the message time
   uint32_t state;              // 88: 1 active, 0 inactive
   int32_t value;               // 92
   uint8_t reserved96[28];      // 96
@@ -45,12 +39,7 @@ struct TopicEventPacket {
 static_assert(sizeof(TopicEventPacket) == 124);
 static_assert(offsetof(TopicEventPacket, subtype) == 20);
 static_assert(offsetof(TopicEventPacket, lengthAfterHeader) == 24);
-static_assert(offsetof(TopicEventPacket, year) == 48);
-static_assert(offsetof(TopicEventPacket, month) == 52);
-static_assert(offsetof(TopicEventPacket, day) == 60);
-static_assert(offsetof(TopicEventPacket, hour) == 64);
-static_assert(offsetof(TopicEventPacket, second) == 72);
-static_assert(offsetof(TopicEventPacket, milliseconds) == 76);
+static_assert(offsetof(TopicEventPacket, time) == 48);
 static_assert(offsetof(TopicEventPacket, state) == 88);
 static_assert(offsetof(TopicEventPacket, value) == 92);
 static_assert(offsetof(TopicEventPacket, reserved96) == 96);
@@ -88,15 +77,7 @@ struct EventJsonPacket {
   uint32_t subtype;                 // 20: 600
   uint32_t lengthAfterHeader;       // 24: JSON length + 268
   uint8_t reserved28[20];           // 28
-  uint32_t year;                    // 48
-  uint32_t month;                   // 52
-  uint32_t dayOfWeek;               // 56: 0 Sunday
-  uint32_t day;                     // 60
-  uint32_t hour;                    // 64
-  uint32_t minute;                  // 68
-  uint32_t second;                  // 72
-  uint32_t milliseconds;            // 76
-  uint8_t reserved80[8];            // 80
+  PacketTime time;                  // 48: local time, with the day of the week
   uint32_t jsonLength;              // 88
   char maker[kEventJsonTextField];  // 92
   char model[kEventJsonTextField];  // 156
@@ -105,9 +86,7 @@ struct EventJsonPacket {
 static_assert(sizeof(EventJsonPacket) == kEventJsonHeaderSize);
 static_assert(offsetof(EventJsonPacket, subtype) == 20);
 static_assert(offsetof(EventJsonPacket, lengthAfterHeader) == 24);
-static_assert(offsetof(EventJsonPacket, year) == 48);
-static_assert(offsetof(EventJsonPacket, dayOfWeek) == 56);
-static_assert(offsetof(EventJsonPacket, milliseconds) == 76);
+static_assert(offsetof(EventJsonPacket, time) == 48);
 static_assert(offsetof(EventJsonPacket, jsonLength) == 88);
 static_assert(offsetof(EventJsonPacket, maker) == 92);
 static_assert(offsetof(EventJsonPacket, model) == 156);

@@ -10,6 +10,28 @@
 using HostSystemTime = platform::SystemTime;
 static_assert(sizeof(HostSystemTime) == 16);
 
+// The time block the analytics payload, analytics topic and JSON report packets carry at offset 48:
+// a 32-bit word per part. Only the JSON report fills the day of the week; the others leave it 0.
+struct PacketTime {
+  uint32_t year;          // 0
+  uint32_t month;         // 4
+  uint32_t dayOfWeek;     // 8: 0 Sunday
+  uint32_t day;           // 12
+  uint32_t hour;          // 16
+  uint32_t minute;        // 20
+  uint32_t second;        // 24
+  uint32_t milliseconds;  // 28
+  uint8_t reserved32[8];  // 32
+};
+static_assert(sizeof(PacketTime) == 40);
+static_assert(offsetof(PacketTime, dayOfWeek) == 8);
+static_assert(offsetof(PacketTime, milliseconds) == 28);
+
+// The block of a time, its day of the week left 0.
+inline PacketTime PacketTimeOf(const platform::SystemTime& t) {
+  return {t.year, t.month, 0, t.day, t.hour, t.minute, t.second, t.milliseconds, {}};
+}
+
 // Event types of tagVR_STA_CALLBACK_INFO.
 constexpr int32_t EVENT_TYPE_VA_PAYLOAD = 0xB008;    // analytics payloads and the JSON event report
 constexpr int32_t EVENT_TYPE_FISHEYE_INFO = 0xB00D;  // fish-eye lens information
@@ -80,15 +102,7 @@ struct VAPayloadHeader {
   uint32_t subtype;        // 20: which maker's analytics or metadata the payload is
   uint32_t packetLength;   // 24: header and payload again
   uint8_t reserved28[20];  // 28
-  uint32_t year;           // 48: UTC time of the packet
-  uint32_t month;          // 52
-  uint32_t reserved56;     // 56
-  uint32_t day;            // 60
-  uint32_t hour;           // 64
-  uint32_t minute;         // 68
-  uint32_t second;         // 72
-  uint32_t milliseconds;   // 76
-  uint8_t reserved80[8];   // 80
+  PacketTime time;         // 48: UTC time of the packet
   uint32_t payloadLength;  // 88: bytes after the header
   uint8_t reserved92[96];  // 92
 };
@@ -98,13 +112,7 @@ static_assert(offsetof(VAPayloadHeader, totalLength) == 4);
 static_assert(offsetof(VAPayloadHeader, eventType) == 8);
 static_assert(offsetof(VAPayloadHeader, subtype) == 20);
 static_assert(offsetof(VAPayloadHeader, packetLength) == 24);
-static_assert(offsetof(VAPayloadHeader, year) == 48);
-static_assert(offsetof(VAPayloadHeader, month) == 52);
-static_assert(offsetof(VAPayloadHeader, day) == 60);
-static_assert(offsetof(VAPayloadHeader, hour) == 64);
-static_assert(offsetof(VAPayloadHeader, minute) == 68);
-static_assert(offsetof(VAPayloadHeader, second) == 72);
-static_assert(offsetof(VAPayloadHeader, milliseconds) == 76);
+static_assert(offsetof(VAPayloadHeader, time) == 48);
 static_assert(offsetof(VAPayloadHeader, payloadLength) == 88);
 
 // The head of the stream format record handed to GetVideoInfoCallback; the relay stamps the camera

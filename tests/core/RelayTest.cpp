@@ -68,6 +68,8 @@ class RecordingHost : public CVistrelObjectCallback {
   void EventCallback(tagVR_STA_CALLBACK_INFO* event, int64_t) override {
     eventTypes.push_back(event->eventType);
     lengths.push_back(event->dataLength);
+    if (event->eventType == EVENT_TYPE_VA_PAYLOAD && event->dataLength >= sizeof lastPayloadHeader)
+      std::memcpy(&lastPayloadHeader, event->data, sizeof lastPayloadHeader);
   }
   void Extend(uint32_t code, void*, int64_t) override { extends.push_back(code); }
 
@@ -75,6 +77,7 @@ class RecordingHost : public CVistrelObjectCallback {
   std::vector<int32_t> eventTypes;
   std::vector<uint32_t> lengths;
   std::vector<uint32_t> extends;
+  VAPayloadHeader lastPayloadHeader{};
   uint32_t macAttached = 0;
   uint8_t mac[6] = {};
 };
@@ -182,6 +185,24 @@ TEST_F(RelayFixture, PayloadBufferIsReusedForSmallerPackets) {
   EXPECT_EQ(288u, relay.PayloadCapacity());
   ASSERT_EQ(2u, host.lengths.size());
   EXPECT_EQ(238u, host.lengths[1]);
+}
+
+TEST_F(RelayFixture, APayloadPacketCarriesTheRtpTimeAsUtc) {
+  relay.Extend(EXTEND_SET_HOST_CALLBACK, &host, 0);
+  record.metadataGate = 1;
+  std::vector<uint8_t> payload(10, 'x');
+  RtpDataInfo data{};
+  data.kind = VA_RESULT_MILESIGHT_RTP_PAYLOAD;
+  data.data = payload.data();
+  data.length = 10;
+  data.rtpSeconds = 1700000123;  // 2023-11-14 (a Tuesday) 22:15:23 UTC
+  data.rtpMicroseconds = 456789;
+  relay.Extend(RTSP_EXTEND_MILESIGHT_VA, &data, 0);
+  ASSERT_EQ(1u, host.lengths.size());
+  const PacketTime& t = host.lastPayloadHeader.time;
+  EXPECT_EQ(std::vector<uint32_t>({2023, 11, 0, 14, 22, 15, 23, 456}),
+            std::vector<uint32_t>({t.year, t.month, t.dayOfWeek, t.day, t.hour, t.minute, t.second, t.milliseconds}));
+  EXPECT_EQ(10u, host.lastPayloadHeader.payloadLength);
 }
 
 TEST(CameraObjectLayout, HostReadsTheInterfacePointersAtTheirOffsets) {

@@ -93,8 +93,8 @@ TEST(EventReporter, SendsHeaderAndJsonAsOneAnalyticsEvent) {
   EXPECT_EQ(json.size(), header.jsonLength);
   EXPECT_EQ(std::string(63, 'M'), std::string(header.maker));
   EXPECT_STREQ("FC-200", header.model);
-  EXPECT_EQ(header.year, e.info.time.year);
-  EXPECT_EQ(header.second, e.info.time.second);
+  EXPECT_EQ(header.time.year, e.info.time.year);
+  EXPECT_EQ(header.time.second, e.info.time.second);
   EXPECT_EQ(json, std::string(e.data.begin() + 284, e.data.end()));
 }
 

@@ -238,8 +238,8 @@ TEST(PullLoop, TenMessagesAreDispatchedInOrderWithTheReplyTimes) {
   for (int i = 0; i < 10; ++i) {
     const auto packet = events[static_cast<size_t>(i) + 1].As<TopicEventPacket>();
     EXPECT_EQ(i + 1, packet.value);
-    EXPECT_EQ(firstTime.second, packet.second);
-    EXPECT_EQ(firstTime.minute, packet.minute);
+    EXPECT_EQ(firstTime.time.second, packet.time.second);
+    EXPECT_EQ(firstTime.time.minute, packet.time.minute);
   }
   EXPECT_EQ(1u, loop.camera->RequestsFor("CreatePullPointSubscription").size());
 }

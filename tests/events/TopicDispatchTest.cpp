@@ -216,11 +216,11 @@ TEST_P(AnalyticsTopics, SendTheirTypeCodeWithThePacket) {
   EXPECT_EQ(1u, p.state);
   EXPECT_EQ(12, p.value);
   // 1700000123 is 2023-11-14 22:15:23 UTC.
-  EXPECT_EQ(2023u, p.year);
-  EXPECT_EQ(11u, p.month);
-  EXPECT_EQ(14u, p.day);
-  EXPECT_EQ(22u, p.hour);
-  EXPECT_EQ(23u, p.second);
+  EXPECT_EQ(2023u, p.time.year);
+  EXPECT_EQ(11u, p.time.month);
+  EXPECT_EQ(14u, p.time.day);
+  EXPECT_EQ(22u, p.time.hour);
+  EXPECT_EQ(23u, p.time.second);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, AnalyticsTopics,

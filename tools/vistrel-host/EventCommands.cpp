@@ -125,7 +125,7 @@ class EventPrinter final : public HostObjectCallback {
       v["length_after_header"] = p.lengthAfterHeader;
       v["state"] = p.state;
       v["value"] = p.value;
-      v["packet_time"] = TimeJson(p.year, p.month, p.day, p.hour, p.minute, p.second);
+      v["packet_time"] = TimeJson(p.time.year, p.time.month, p.time.day, p.time.hour, p.time.minute, p.time.second);
     } else if (type == EVENT_TYPE_IO && length == sizeof(IOEventData)) {
       IOEventData p;
       std::memcpy(&p, bytes, sizeof p);
