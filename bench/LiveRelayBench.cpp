@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFigures.h"
 #include "bench/RelayRuns.h"
 #include "bench/SimChild.h"
 #include "tools/camera-sim/fakecam/RtspServer.h"
@@ -44,7 +45,6 @@ struct Options {
   int streamFrames = kDefaultStreamFrames;
   int streamFps = kDefaultStreamFps;
   int rounds = kDefaultRounds;
-  bool verbose = false;
 };
 
 // Ours: vistrel-host streaming every camera of the run from camera-sim's ONVIF port.
@@ -122,7 +122,6 @@ RelaySchedule Schedule(const Options& o, int streams, int frames, const std::str
   schedule.startupRuns = kStartupRuns;
   schedule.bound = kRunBound;
   schedule.label = label;
-  schedule.verbose = o.verbose;
   return schedule;
 }
 
@@ -146,7 +145,7 @@ int main(int argc, char** argv) {
     if (key == "--stream-frames") o.streamFrames = std::max(2, value);
     if (key == "--stream-fps") o.streamFps = value;
     if (key == "--rounds") o.rounds = value;
-    if (key == "--verbose") o.verbose = std::atoi(argv[i + 1]) != 0;
+    if (key == "--verbose") SetVerbose(std::atoi(argv[i + 1]) != 0);
   }
   if (o.bin.empty()) {
     std::fprintf(stderr, "usage: live-relay-bench --bin DIR [--frames N] [--fps F] [--streams S] ...\n");

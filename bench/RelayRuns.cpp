@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/BenchFigures.h"
 #include "bench/BenchProcess.h"
 #include "bench/SimChild.h"
 
@@ -51,22 +52,13 @@ RelayRun Run(const RelayClient& client, int streams, int frames, const RelaySche
                  frames);
     run = RunOnce(client, streams, frames, schedule.bound);
   }
-  if (schedule.verbose) {
-    std::fprintf(stderr, "%s: %s: %.0f frames, %.0f bytes; cpu %.3f s, wall %.2f s, peak RSS %ld kB%s\n",
-                 schedule.label.c_str(), client.name.c_str(), run.frames, run.bytes, run.cpuSeconds, run.wallSeconds,
-                 run.maxRssKb, run.ok ? "" : " (failed)");
-  }
+  Note("%s: %s: %.0f frames, %.0f bytes; cpu %.3f s, first output %.3f s, wall %.2f s, peak RSS %ld kB%s\n",
+       schedule.label.c_str(), client.name.c_str(), run.frames, run.bytes, run.cpuSeconds, run.firstOutputSeconds,
+       run.wallSeconds, run.maxRssKb, run.ok ? "" : " (failed)");
   return run;
 }
 
 }  // namespace
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const size_t middle = values.size() / 2;
-  return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 std::vector<RelayFigures> MeasureSideBySide(const std::vector<RelayClient>& clients, const RelaySchedule& schedule) {
   std::vector<RelayFigures> figures(clients.size());

@@ -64,6 +64,3 @@ std::vector<RelayFigures> MeasureSideBySide(const std::vector<RelayClient>& clie
 // (rtspsrc and rtph264depay) and ffmpeg (the stream copied to raw H.264).
 RelayClient GstLaunchPeer(const std::string& uri, const std::string& user, const std::string& password);
 RelayClient FfmpegPeer(const std::string& uri, const std::string& user, const std::string& password);
-
-// The median of values (0 when empty).
-double Median(std::vector<double> values);

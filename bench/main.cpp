@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFigures.h"
 #include "bench/RelayRuns.h"
-#include "bench/SimChild.h"
 #include "tools/camera-sim/fakecam/RtspServer.h"
 
 namespace {
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--fps") == 0) fps = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--rounds") == 0) schedule.rounds = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--plugin-dir") == 0) pluginDir = argv[i + 1];
-    if (std::strcmp(argv[i], "--verbose") == 0) schedule.verbose = std::atoi(argv[i + 1]) != 0;
+    if (std::strcmp(argv[i], "--verbose") == 0) SetVerbose(std::atoi(argv[i + 1]) != 0);
   }
   char selfPath[4096] = {};
   const ssize_t length = readlink("/proc/self/exe", selfPath, sizeof(selfPath) - 1);
