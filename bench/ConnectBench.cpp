@@ -125,7 +125,7 @@ PeerRun RunPeer(const Options& o, const SimChild& sim, const std::vector<std::st
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   PeerRun run;
   for (int t = 0; t < kPeerTries; ++t) {
-    if (t > 0) std::fprintf(stderr, "connect: a peer run failed; trying again\n");
+    if (t > 0) Note("connect: a peer run failed; trying again\n");
     run.before = sim.Requests().size();
     run.process = BenchProcess::Run(argv, kRunBound, {"NODE_PATH=" + o.nodePath});
     run.lines = ParseJsonLines(run.process.output);

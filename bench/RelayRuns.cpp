@@ -48,8 +48,7 @@ RelayRun RunOnce(const RelayClient& client, int streams, int frames, std::chrono
 RelayRun Run(const RelayClient& client, int streams, int frames, const RelaySchedule& schedule) {
   RelayRun run = RunOnce(client, streams, frames, schedule.bound);
   for (int t = 1; client.peer && t < kPeerTries && !run.ok; ++t) {
-    std::fprintf(stderr, "%s: %s run of %d frames failed; trying again\n", schedule.label.c_str(), client.name.c_str(),
-                 frames);
+    Note("%s: %s run of %d frames failed; trying again\n", schedule.label.c_str(), client.name.c_str(), frames);
     run = RunOnce(client, streams, frames, schedule.bound);
   }
   Note("%s: %s: %.0f frames, %.0f bytes; cpu %.3f s, first output %.3f s, wall %.2f s, peak RSS %ld kB%s\n",

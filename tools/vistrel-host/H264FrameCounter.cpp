@@ -100,13 +100,13 @@ H264FrameCounter::Unit H264FrameCounter::Push(const uint8_t* data, size_t length
       continue;
     }
     const size_t begin = i + 3;
+    if (begin >= length) break;
+    const uint8_t type = data[begin] & 0x1f;
+    // One picture per access unit: its first slice's header says all that is needed, and only
+    // the header is read (the slice data is never scanned).
+    if (type == kNalSlice || type == kNalIdrSlice) return ReadSlice(data + begin, length - begin);
     const size_t end = NalEnd(data, begin, length);
-    if (begin < end) {
-      const uint8_t type = data[begin] & 0x1f;
-      if (type == kNalSequenceParameters) ReadParameterSet(data + begin, end - begin);
-      // One picture per access unit: its first slice says all that is needed.
-      if (type == kNalSlice || type == kNalIdrSlice) return ReadSlice(data + begin, end - begin);
-    }
+    if (type == kNalSequenceParameters) ReadParameterSet(data + begin, end - begin);
     i = end;
   }
   return Unit::kNoPicture;
