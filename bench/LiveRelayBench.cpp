@@ -100,6 +100,7 @@ OurNotes NotesOf(const RelayFigures& ours) {
 // Says on stderr what a run's figures rest on when it is not the stream asked for.
 void TellNotes(const std::string& label, const OurNotes& notes, int fps) {
   const double served = Median(notes.slowestFps);
+  Note("%s: the slowest stream came at %.2f fps (median of the rounds), %d asked\n", label.c_str(), served, fps);
   if (served < kServedShare * fps) {
     std::fprintf(stderr, "%s: the slowest stream came at %.1f fps of the %d asked; figures are per frame received\n",
                  label.c_str(), served, fps);
