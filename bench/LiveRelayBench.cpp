@@ -51,26 +51,27 @@ struct Options {
 RelayClient Ours(const Options& o, const SimChild& sim, int fps) {
   const std::string port = std::to_string(sim.OnvifPort());
   const std::string gop = std::to_string(2 * fps);  // the simulator's key-frame interval: two seconds
-  return {"ours", RelayCount::kResultLine, false, [=](int streams, int frames) {
-            return std::vector<std::string>{o.bin + "/vistrel-host",
-                                            "streams",
-                                            "--host",
-                                            "127.0.0.1",
-                                            "--port",
-                                            port,
-                                            "--user",
-                                            kUser,
-                                            "--password",
-                                            kPassword,
-                                            "--cameras",
-                                            std::to_string(streams),
-                                            "--frames",
-                                            std::to_string(frames),
-                                            "--gop",
-                                            gop,
-                                            "--seconds",
-                                            kStreamSeconds};
-          }};
+  const RelayCommand command{RelayCount::kResultLine, [=](int streams, int frames) {
+                               return std::vector<std::string>{o.bin + "/vistrel-host",
+                                                               "streams",
+                                                               "--host",
+                                                               "127.0.0.1",
+                                                               "--port",
+                                                               port,
+                                                               "--user",
+                                                               kUser,
+                                                               "--password",
+                                                               kPassword,
+                                                               "--cameras",
+                                                               std::to_string(streams),
+                                                               "--frames",
+                                                               std::to_string(frames),
+                                                               "--gop",
+                                                               gop,
+                                                               "--seconds",
+                                                               kStreamSeconds};
+                             }};
+  return {"ours", false, command, command};
 }
 
 std::string RtspUri(const SimChild& sim) {

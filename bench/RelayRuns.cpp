@@ -1,8 +1,13 @@
 #include "bench/RelayRuns.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "bench/BenchFigures.h"
 #include "bench/BenchProcess.h"
@@ -10,20 +15,60 @@
 
 namespace {
 
-constexpr int kPeerTries = 3;        // a peer run that fails is tried this often in all
-constexpr double kBytesPerMb = 1e6;  // CPU figures per megabyte are per 10^6 bytes
+constexpr int kPeerTries = 3;          // a peer run that fails is tried this often in all
+constexpr double kBytesPerMb = 1e6;    // CPU figures per megabyte are per 10^6 bytes
+constexpr double kBytesPerKib = 1024;  // ffmpeg's "kB" in its statistics
 constexpr double kMsPerSecond = 1000;
 
-RelayRun RunOnce(const RelayClient& client, int streams, int frames, std::chrono::seconds bound) {
-  const bool keep = client.count == RelayCount::kResultLine;
-  const ProcessRun process = BenchProcess::Run(client.command(streams, frames), bound, {}, "", keep);
+// A file of its own for a client's standard error when its statistics are read from there.
+class ErrorFile {
+ public:
+  explicit ErrorFile(bool wanted) {
+    if (!wanted) return;
+    char name[] = "/tmp/bench-relay-stderr-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) return;
+    close(fd);
+    path_ = name;
+  }
+  ~ErrorFile() {
+    if (!path_.empty()) unlink(path_.c_str());
+  }
+  ErrorFile(const ErrorFile&) = delete;
+  ErrorFile& operator=(const ErrorFile&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string Text() const {
+    std::ifstream in(path_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+ private:
+  std::string path_;  // empty: standard error goes nowhere
+};
+
+// The number after the last occurrence of key in text, or -1.
+double LastNumberAfter(const std::string& text, const char* key) {
+  const size_t at = text.rfind(key);
+  if (at == std::string::npos) return -1;
+  const char* start = text.c_str() + at + std::strlen(key);
+  char* end = nullptr;
+  const double value = std::strtod(start, &end);
+  return end == start ? -1 : value;
+}
+
+RelayRun RunOnce(const RelayCommand& command, int streams, int frames, std::chrono::seconds bound) {
+  ErrorFile errors(command.count == RelayCount::kFfmpegStats);
+  const bool keep = command.count == RelayCount::kResultLine;
+  const ProcessRun process = BenchProcess::Run(command.argv(streams, frames), bound, {}, errors.Path(), keep);
   RelayRun run;
   run.ok = process.ok;
   run.cpuSeconds = process.cpuSeconds;
   run.wallSeconds = process.wallSeconds;
   run.firstOutputSeconds = process.firstOutputSeconds;
   run.maxRssKb = process.maxRssKb;
-  switch (client.count) {
+  switch (command.count) {
     case RelayCount::kResultLine: {
       bool found = false;
       for (const auto& line : ParseJsonLines(process.output)) {
@@ -41,15 +86,24 @@ RelayRun RunOnce(const RelayClient& client, int streams, int frames, std::chrono
       run.frames = static_cast<double>(streams) * frames;
       run.bytes = static_cast<double>(process.outputBytes);
       break;
+    case RelayCount::kFfmpegStats: {
+      const std::string text = errors.Text();
+      run.frames = LastNumberAfter(text, "frame=");
+      run.bytes = LastNumberAfter(text, "video:") * kBytesPerKib;
+      run.ok = run.ok && run.frames > 0 && run.bytes > 0;
+      break;
+    }
+    case RelayCount::kFramesOnly: run.frames = static_cast<double>(streams) * frames; break;
   }
   return run;
 }
 
-RelayRun Run(const RelayClient& client, int streams, int frames, const RelaySchedule& schedule) {
-  RelayRun run = RunOnce(client, streams, frames, schedule.bound);
+RelayRun Run(const RelayClient& client, const RelayCommand& command, int streams, int frames,
+             const RelaySchedule& schedule) {
+  RelayRun run = RunOnce(command, streams, frames, schedule.bound);
   for (int t = 1; client.peer && t < kPeerTries && !run.ok; ++t) {
     Note("%s: %s run of %d frames failed; trying again\n", schedule.label.c_str(), client.name.c_str(), frames);
-    run = RunOnce(client, streams, frames, schedule.bound);
+    run = RunOnce(command, streams, frames, schedule.bound);
   }
   Note("%s: %s: %.0f frames, %.0f bytes; cpu %.3f s, first output %.3f s, wall %.2f s, peak RSS %ld kB%s\n",
        schedule.label.c_str(), client.name.c_str(), run.frames, run.bytes, run.cpuSeconds, run.firstOutputSeconds,
@@ -57,25 +111,40 @@ RelayRun Run(const RelayClient& client, int streams, int frames, const RelaySche
   return run;
 }
 
+// A client that counts frames only is given the first client's mean frame size of the same run.
+void FillBytes(RelayRun& run, const RelayRun& reference) {
+  if (run.bytes == 0 && reference.frames > 0) run.bytes = run.frames * reference.bytes / reference.frames;
+}
+
 }  // namespace
 
 std::vector<RelayFigures> MeasureSideBySide(const std::vector<RelayClient>& clients, const RelaySchedule& schedule) {
   std::vector<RelayFigures> figures(clients.size());
-  std::vector<RelayRun> cheapest(clients.size());
   std::vector<std::vector<double>> firstFrames(clients.size());
-  for (auto& run : cheapest) run.cpuSeconds = 1e9;
-  for (int i = 0; i < schedule.startupRuns; ++i) {
+  for (int i = 0; i < schedule.firstFrameRuns; ++i) {
     for (size_t c = 0; c < clients.size(); ++c) {
-      const RelayRun one = Run(clients[c], schedule.streams, 1, schedule);
+      const RelayRun one = Run(clients[c], clients[c].firstFrame, schedule.streams, 1, schedule);
       figures[c].ok = figures[c].ok && one.ok;
       if (one.ok && one.firstOutputSeconds >= 0) firstFrames[c].push_back(one.firstOutputSeconds);
-      if (one.ok && one.cpuSeconds < cheapest[c].cpuSeconds) cheapest[c] = one;
     }
   }
   for (size_t c = 0; c < clients.size(); ++c) figures[c].firstFrameSeconds = Median(firstFrames[c]);
+
+  std::vector<RelayRun> cheapest(clients.size());
+  for (auto& run : cheapest) run.cpuSeconds = 1e9;
+  for (int i = 0; i < schedule.startupRuns; ++i) {
+    std::vector<RelayRun> turn;
+    for (size_t c = 0; c < clients.size(); ++c) {
+      turn.push_back(Run(clients[c], clients[c].measured, schedule.streams, 1, schedule));
+      FillBytes(turn.back(), turn.front());
+      figures[c].ok = figures[c].ok && turn.back().ok;
+      if (turn.back().ok && turn.back().cpuSeconds < cheapest[c].cpuSeconds) cheapest[c] = turn.back();
+    }
+  }
   for (int round = 0; round < schedule.rounds; ++round) {
     for (size_t c = 0; c < clients.size(); ++c) {
-      figures[c].rounds.push_back(Run(clients[c], schedule.streams, schedule.frames, schedule));
+      figures[c].rounds.push_back(Run(clients[c], clients[c].measured, schedule.streams, schedule.frames, schedule));
+      FillBytes(figures[c].rounds.back(), figures[0].rounds.back());
     }
   }
   for (size_t c = 0; c < clients.size(); ++c) {
@@ -105,43 +174,49 @@ std::vector<RelayFigures> MeasureSideBySide(const std::vector<RelayClient>& clie
 }
 
 RelayClient GstLaunchPeer(const std::string& uri, const std::string& user, const std::string& password) {
-  return {"gst-launch", RelayCount::kOutputBytes, true, [=](int streams, int frames) {
-            // One branch per stream; each hands its frames to standard output, where they are
-            // counted (a write per frame, as a host takes each frame in), and ends after its frames:
-            // identity ends the stream at the buffer after the last it passes on.
-            std::vector<std::string> argv{"gst-launch-1.0", "-q"};
-            for (int i = 0; i < streams; ++i) {
-              argv.insert(argv.end(), {"rtspsrc", "location=" + uri, "user-id=" + user, "user-pw=" + password,
-                                       "protocols=tcp", "latency=0", "!", "rtph264depay", "!", "identity",
-                                       "eos-after=" + std::to_string(frames + 1), "!", "fdsink", "fd=1", "sync=false"});
-            }
-            return argv;
-          }};
+  // One branch per stream, each ending after its frames: into fakesink for the measured runs (as
+  // light as gst-launch receives a stream); to standard output for the first frame, where identity
+  // ends the stream at the buffer after the last it passes on.
+  const auto branches = [=](int streams, const std::vector<std::string>& sink) {
+    std::vector<std::string> argv{"gst-launch-1.0", "-q"};
+    for (int i = 0; i < streams; ++i) {
+      argv.insert(argv.end(), {"rtspsrc", "location=" + uri, "user-id=" + user, "user-pw=" + password, "protocols=tcp",
+                               "latency=0", "!", "rtph264depay", "!"});
+      argv.insert(argv.end(), sink.begin(), sink.end());
+    }
+    return argv;
+  };
+  return {"gst-launch",
+          true,
+          {RelayCount::kFramesOnly,
+           [=](int streams, int frames) {
+             return branches(streams, {"fakesink", "num-buffers=" + std::to_string(frames)});
+           }},
+          {RelayCount::kOutputBytes, [=](int streams, int frames) {
+             return branches(
+                 streams, {"identity", "eos-after=" + std::to_string(frames + 1), "!", "fdsink", "fd=1", "sync=false"});
+           }}};
 }
 
 RelayClient FfmpegPeer(const std::string& uri, const std::string& user, const std::string& password) {
   const std::string withLogin = "rtsp://" + user + ":" + password + "@" + uri.substr(std::strlen("rtsp://"));
-  return {"ffmpeg", RelayCount::kOutputBytes, true, [=](int, int frames) {
-            // -c copy: each packet is an access unit, so -frames:v counts frames; each is written
-            // to standard output as it comes (a write per frame, as gst-launch's).
-            return std::vector<std::string>{"ffmpeg",
-                                            "-nostdin",
-                                            "-loglevel",
-                                            "error",
-                                            "-rtsp_transport",
-                                            "tcp",
-                                            "-i",
-                                            withLogin,
-                                            "-map",
-                                            "0:v:0",
-                                            "-c",
-                                            "copy",
-                                            "-frames:v",
-                                            std::to_string(frames),
-                                            "-flush_packets",
-                                            "1",
-                                            "-f",
-                                            "h264",
-                                            "-"};
-          }};
+  // -c copy: each packet is an access unit, so -frames:v counts frames. The measured runs copy to
+  // the null output, whose closing statistics (no progress lines) give the frames and their bytes;
+  // for the first frame each is written to standard output as it comes.
+  const auto command = [=](int frames, const std::vector<std::string>& output) {
+    std::vector<std::string> argv{
+        "ffmpeg", "-nostdin", "-nostats",  "-rtsp_transport",     "tcp", "-i", withLogin, "-map", "0:v:0",
+        "-c",     "copy",     "-frames:v", std::to_string(frames)};
+    argv.insert(argv.end(), output.begin(), output.end());
+    return argv;
+  };
+  return {"ffmpeg",
+          true,
+          {RelayCount::kFfmpegStats,
+           [=](int, int frames) {
+             return command(frames, {"-loglevel", "info", "-f", "null", "-"});
+           }},
+          {RelayCount::kOutputBytes, [=](int, int frames) {
+             return command(frames, {"-loglevel", "error", "-flush_packets", "1", "-f", "h264", "-"});
+           }}};
 }

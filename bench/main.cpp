@@ -32,6 +32,7 @@ constexpr int kHeight = 1080;
 constexpr int kDefaultFrames = 250;             // frames per CPU run, 10 s at 25 fps
 constexpr int kDefaultFps = 25;                 // a camera's rate
 constexpr int kDefaultRounds = 3;               // CPU runs per client, taking turns (the median is kept)
+constexpr int kStartupRuns = 2;                 // one-frame runs per client (the cheapest is subtracted)
 constexpr int kFirstFrameRuns = 5;              // time-to-first-frame runs per client (the median is kept)
 constexpr std::chrono::seconds kRunBound{120};  // bound of one child run
 
@@ -98,7 +99,8 @@ int main(int argc, char** argv) {
   RelaySchedule schedule;
   schedule.frames = kDefaultFrames;
   schedule.rounds = kDefaultRounds;
-  schedule.startupRuns = kFirstFrameRuns;
+  schedule.startupRuns = kStartupRuns;
+  schedule.firstFrameRuns = kFirstFrameRuns;
   schedule.bound = kRunBound;
   schedule.label = "rtsp-relay";
   std::string pluginDir = VISTREL_BENCH_PLUGIN_DIR;
@@ -123,14 +125,12 @@ int main(int argc, char** argv) {
   const std::string uri =
       "rtsp://127.0.0.1:" + std::to_string(server.port) + std::string(fakecam::RtspServer::kH264Path);
   const std::string client = self.substr(0, self.rfind('/') + 1) + "rtsp-relay-client";
+  const RelayCommand library{RelayCount::kResultLine, [=](int, int frames) {
+                               return std::vector<std::string>{client,   uri, kUser, kPassword, std::to_string(frames),
+                                                               pluginDir};
+                             }};
   const std::vector<RelayClient> clients{
-      {"ours", RelayCount::kResultLine, false,
-       [=](int, int frames) {
-         return std::vector<std::string>{client, uri, kUser, kPassword, std::to_string(frames), pluginDir};
-       }},
-      GstLaunchPeer(uri, kUser, kPassword),
-      FfmpegPeer(uri, kUser, kPassword),
-  };
+      {"ours", false, library, library}, GstLaunchPeer(uri, kUser, kPassword), FfmpegPeer(uri, kUser, kPassword)};
   const std::vector<RelayFigures> figures = MeasureSideBySide(clients, schedule);
   close(server.input);
   int status = 0;
