@@ -105,15 +105,16 @@ RelayRun Run(const RelayClient& client, const RelayCommand& command, int streams
     Note("%s: %s run of %d frames failed; trying again\n", schedule.label.c_str(), client.name.c_str(), frames);
     run = RunOnce(command, streams, frames, schedule.bound);
   }
-  Note("%s: %s: %.0f frames, %.0f bytes; cpu %.3f s, first output %.3f s, wall %.2f s, peak RSS %ld kB%s\n",
-       schedule.label.c_str(), client.name.c_str(), run.frames, run.bytes, run.cpuSeconds, run.firstOutputSeconds,
-       run.wallSeconds, run.maxRssKb, run.ok ? "" : " (failed)");
   return run;
 }
 
-// A client that counts frames only is given the first client's mean frame size of the same run.
-void FillBytes(RelayRun& run, const RelayRun& reference) {
+// A client that counts frames only is given the first client's mean frame size of the same turn;
+// then the run's figures are a note.
+void FillBytes(RelayRun& run, const RelayRun& reference, const std::string& label, const std::string& name) {
   if (run.bytes == 0 && reference.frames > 0) run.bytes = run.frames * reference.bytes / reference.frames;
+  Note("%s: %s: %.0f frames, %.0f bytes; cpu %.3f s, first output %.3f s, wall %.2f s, peak RSS %ld kB%s\n",
+       label.c_str(), name.c_str(), run.frames, run.bytes, run.cpuSeconds, run.firstOutputSeconds, run.wallSeconds,
+       run.maxRssKb, run.ok ? "" : " (failed)");
 }
 
 }  // namespace
@@ -123,7 +124,8 @@ std::vector<RelayFigures> MeasureSideBySide(const std::vector<RelayClient>& clie
   std::vector<std::vector<double>> firstFrames(clients.size());
   for (int i = 0; i < schedule.firstFrameRuns; ++i) {
     for (size_t c = 0; c < clients.size(); ++c) {
-      const RelayRun one = Run(clients[c], clients[c].firstFrame, schedule.streams, 1, schedule);
+      RelayRun one = Run(clients[c], clients[c].firstFrame, schedule.streams, 1, schedule);
+      FillBytes(one, one, schedule.label, clients[c].name);
       figures[c].ok = figures[c].ok && one.ok;
       if (one.ok && one.firstOutputSeconds >= 0) firstFrames[c].push_back(one.firstOutputSeconds);
     }
@@ -136,7 +138,7 @@ std::vector<RelayFigures> MeasureSideBySide(const std::vector<RelayClient>& clie
     std::vector<RelayRun> turn;
     for (size_t c = 0; c < clients.size(); ++c) {
       turn.push_back(Run(clients[c], clients[c].measured, schedule.streams, 1, schedule));
-      FillBytes(turn.back(), turn.front());
+      FillBytes(turn.back(), turn.front(), schedule.label, clients[c].name);
       figures[c].ok = figures[c].ok && turn.back().ok;
       if (turn.back().ok && turn.back().cpuSeconds < cheapest[c].cpuSeconds) cheapest[c] = turn.back();
     }
@@ -144,7 +146,7 @@ std::vector<RelayFigures> MeasureSideBySide(const std::vector<RelayClient>& clie
   for (int round = 0; round < schedule.rounds; ++round) {
     for (size_t c = 0; c < clients.size(); ++c) {
       figures[c].rounds.push_back(Run(clients[c], clients[c].measured, schedule.streams, schedule.frames, schedule));
-      FillBytes(figures[c].rounds.back(), figures[0].rounds.back());
+      FillBytes(figures[c].rounds.back(), figures[0].rounds.back(), schedule.label, clients[c].name);
     }
   }
   for (size_t c = 0; c < clients.size(); ++c) {
