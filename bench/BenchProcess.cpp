@@ -14,13 +14,14 @@
 
 namespace {
 constexpr double kMicrosecondsPerSecond = 1e6;
-constexpr size_t kReadChunk = 4096;  // bytes per read of the child's output
+constexpr size_t kReadChunk = 65536;  // bytes per read of the child's output: a pipe's capacity
 
 double Seconds(const timeval& value) { return value.tv_sec + value.tv_usec / kMicrosecondsPerSecond; }
 }  // namespace
 
 ProcessRun BenchProcess::Run(const std::vector<std::string>& argv, std::chrono::seconds bound,
-                             const std::vector<std::string>& environment, const std::string& errorPath) {
+                             const std::vector<std::string>& environment, const std::string& errorPath,
+                             bool keepOutput) {
   ProcessRun result;
   int out[2];
   if (argv.empty() || pipe2(out, O_CLOEXEC) != 0) return result;
@@ -56,7 +57,13 @@ ProcessRun BenchProcess::Run(const std::vector<std::string>& argv, std::chrono::
   });
   char buffer[kReadChunk];
   ssize_t n = 0;
-  while ((n = read(out[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<size_t>(n));
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) {
+    if (result.outputBytes == 0) {
+      result.firstOutputSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+    result.outputBytes += static_cast<uint64_t>(n);
+    if (keepOutput) result.output.append(buffer, static_cast<size_t>(n));
+  }
   close(out[0]);
   int status = 0;
   rusage usage{};

@@ -4,9 +4,9 @@
 // one process against as many Cams in one node process: total time, resident memory and threads
 // per camera. The single-camera figures are taken against a camera that requires HTTP Digest and
 // against one that takes only WS-Security; the many-camera ones against the Digest camera.
-// Prints "bench <name> ours=.. peer=.. ratio=.."; everything else goes to stderr.
+// Prints "bench <name> ours=.. peer=.. ratio=.."; errors go to stderr, and notes with --verbose 1.
 //
-//   connect-bench --bin DIR --peer-script FILE --node-path DIR [--runs R] [--count N]
+//   connect-bench --bin DIR --peer-script FILE --node-path DIR [--runs R] [--count N] [--verbose 1]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFigures.h"
 #include "bench/BenchProcess.h"
 #include "bench/SimChild.h"
 
@@ -26,6 +27,7 @@ constexpr const char* kPassword = "bench-pass";
 constexpr int kDefaultRuns = 5;                // single-camera runs per side (the median is kept)
 constexpr int kDefaultCount = 200;             // cameras of the many-camera figures
 constexpr std::chrono::seconds kRunBound{90};  // bound of one child run
+constexpr int kPeerTries = 3;                  // a peer run that fails is tried this often in all
 constexpr const char* kHoldSeconds = "1";      // the many-camera run holds its cameras this long
 constexpr double kKibPerMib = 1024.0;
 // Threads per camera has no node peer (one event loop serves every Cam); the reference is one
@@ -39,12 +41,6 @@ struct Options {
   int runs = kDefaultRuns;
   int count = kDefaultCount;
 };
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 // The requests of a run: log entries after the first `from`, event-service traffic left out (the
 // plug-in's event pull runs beside its connect; the peer subscribes to nothing).
@@ -64,9 +60,9 @@ int CountRequests(const std::vector<Json::Value>& log, size_t from, std::map<std
 }
 
 void ReportOperations(const char* side, const std::map<std::string, int>& byOperation, int runs) {
-  std::fprintf(stderr, "connect: %s requests per run:", side);
-  for (const auto& [operation, n] : byOperation) std::fprintf(stderr, " %s=%.1f", operation.c_str(), double(n) / runs);
-  std::fprintf(stderr, "\n");
+  Note("connect: %s requests per run:", side);
+  for (const auto& [operation, n] : byOperation) Note(" %s=%.1f", operation.c_str(), double(n) / runs);
+  Note("\n");
 }
 
 const Json::Value* FindLine(const std::vector<Json::Value>& lines, const std::string& kind,
@@ -111,8 +107,31 @@ SideFigures MeasureOurs(const Options& o, const SimChild& sim, const char* side)
   f.wallMs = Median(wall);
   f.requests = Median(requests);
   f.operations = Median(operations);
-  std::fprintf(stderr, "connect: %s %.0f requests for %.0f operations\n", side, f.requests, f.operations);
+  Note("connect: %s %.0f requests for %.0f operations\n", side, f.requests, f.operations);
   return f;
+}
+
+// One run of the node peer, tried again when it fails (a time-out of its own on a loaded machine);
+// before is where the camera's request log stood when the run that counts began.
+struct PeerRun {
+  ProcessRun process;
+  std::vector<Json::Value> lines;
+  size_t before = 0;
+  bool Ok() const { return process.ok && !lines.empty(); }
+};
+
+PeerRun RunPeer(const Options& o, const SimChild& sim, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{"node", o.peerScript};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  PeerRun run;
+  for (int t = 0; t < kPeerTries; ++t) {
+    if (t > 0) Note("connect: a peer run failed; trying again\n");
+    run.before = sim.Requests().size();
+    run.process = BenchProcess::Run(argv, kRunBound, {"NODE_PATH=" + o.nodePath});
+    run.lines = ParseJsonLines(run.process.output);
+    if (run.Ok()) break;
+  }
+  return run;
 }
 
 SideFigures MeasurePeer(const Options& o, const SimChild& sim, const char* side) {
@@ -121,12 +140,10 @@ SideFigures MeasurePeer(const Options& o, const SimChild& sim, const char* side)
   std::vector<double> requests;
   std::map<std::string, int> byOperation;
   for (int run = 0; run < o.runs; ++run) {
-    const size_t before = sim.Requests().size();
-    const ProcessRun node =
-        BenchProcess::Run({"node", o.peerScript, "one", std::to_string(sim.OnvifPort()), kUser, kPassword}, kRunBound,
-                          {"NODE_PATH=" + o.nodePath});
-    const auto lines = ParseJsonLines(node.output);
-    const bool ok = node.ok && !lines.empty();
+    const PeerRun peer = RunPeer(o, sim, {"one", std::to_string(sim.OnvifPort()), kUser, kPassword});
+    const auto& lines = peer.lines;
+    const size_t before = peer.before;
+    const bool ok = peer.Ok();
     f.ok = f.ok && ok;
     if (ok) wall.push_back(lines.front()["ms"].asDouble());
     requests.push_back(CountRequests(sim.Requests(), before, byOperation));
@@ -157,30 +174,28 @@ ManyFigures ManyOurs(const Options& o, const SimChild& sim) {
   f.totalMs = r["total_ms"].asDouble();
   f.rssKibPerCamera = double(r["rss_kb_after"].asInt64() - r["rss_kb_before"].asInt64()) / o.count;
   f.threadsPerCamera = double(r["threads_after"].asInt64() - r["threads_before"].asInt64()) / o.count;
-  std::fprintf(stderr,
-               "connect: ours %d/%d connected in %.0f ms; RSS %lld -> %lld kB, threads %lld -> %lld, "
-               "disconnect %.0f ms, process cpu %.2f s\n",
-               r["connected"].asInt(), o.count, f.totalMs, static_cast<long long>(r["rss_kb_before"].asInt64()),
-               static_cast<long long>(r["rss_kb_after"].asInt64()),
-               static_cast<long long>(r["threads_before"].asInt64()),
-               static_cast<long long>(r["threads_after"].asInt64()), r["disconnect_ms"].asDouble(), host.cpuSeconds);
+  Note(
+      "connect: ours %d/%d connected in %.0f ms; RSS %lld -> %lld kB, threads %lld -> %lld, "
+      "disconnect %.0f ms, process cpu %.2f s\n",
+      r["connected"].asInt(), o.count, f.totalMs, static_cast<long long>(r["rss_kb_before"].asInt64()),
+      static_cast<long long>(r["rss_kb_after"].asInt64()), static_cast<long long>(r["threads_before"].asInt64()),
+      static_cast<long long>(r["threads_after"].asInt64()), r["disconnect_ms"].asDouble(), host.cpuSeconds);
   return f;
 }
 
 ManyFigures ManyPeer(const Options& o, const SimChild& sim) {
   ManyFigures f;
-  const ProcessRun node = BenchProcess::Run(
-      {"node", o.peerScript, "many", std::to_string(o.count), std::to_string(sim.OnvifPort()), kUser, kPassword},
-      kRunBound, {"NODE_PATH=" + o.nodePath});
-  const auto lines = ParseJsonLines(node.output);
-  if (lines.empty()) return f;
-  const Json::Value& r = lines.front();
+  const PeerRun peer =
+      RunPeer(o, sim, {"many", std::to_string(o.count), std::to_string(sim.OnvifPort()), kUser, kPassword});
+  const ProcessRun& node = peer.process;
+  if (peer.lines.empty()) return f;
+  const Json::Value& r = peer.lines.front();
   f.ok = node.ok && r["connected"].asInt() == o.count;
   f.totalMs = r["ms"].asDouble();
   f.rssKibPerCamera = (r["rss_after"].asDouble() - r["rss_before"].asDouble()) / kKibPerMib / o.count;
-  std::fprintf(stderr, "connect: peer %d/%d connected in %.0f ms; RSS %.0f -> %.0f kB, process cpu %.2f s\n",
-               r["connected"].asInt(), o.count, f.totalMs, r["rss_before"].asDouble() / kKibPerMib,
-               r["rss_after"].asDouble() / kKibPerMib, node.cpuSeconds);
+  Note("connect: peer %d/%d connected in %.0f ms; RSS %.0f -> %.0f kB, process cpu %.2f s\n", r["connected"].asInt(),
+       o.count, f.totalMs, r["rss_before"].asDouble() / kKibPerMib, r["rss_after"].asDouble() / kKibPerMib,
+       node.cpuSeconds);
   return f;
 }
 
@@ -196,6 +211,7 @@ int main(int argc, char** argv) {
     if (key == "--node-path") o.nodePath = value;
     if (key == "--runs") o.runs = std::max(1, std::atoi(value.c_str()));
     if (key == "--count") o.count = std::max(1, std::atoi(value.c_str()));
+    if (key == "--verbose") SetVerbose(std::atoi(value.c_str()) != 0);
   }
   if (o.bin.empty() || o.peerScript.empty() || o.nodePath.empty()) {
     std::fprintf(stderr, "usage: connect-bench --bin DIR --peer-script FILE --node-path DIR [--runs R] [--count N]\n");
@@ -224,11 +240,15 @@ int main(int argc, char** argv) {
   PrintFigure("connect_" + many + "_cameras_total_ms", manyOurs.totalMs, manyPeer.totalMs);
   PrintFigure("connect_" + many + "_cameras_rss_kib_per_camera", manyOurs.rssKibPerCamera, manyPeer.rssKibPerCamera);
   PrintFigure("connect_" + many + "_cameras_threads_per_camera", manyOurs.threadsPerCamera, kThreadsPerCameraReference);
-  const bool ok = ours.ok && peer.ok && oursWsse.ok && peerWsse.ok && manyOurs.ok && manyPeer.ok;
-  if (!ok)
-    std::fprintf(stderr,
-                 "connect: a run failed (ours %d, peer %d, ours wsse %d, peer wsse %d, many ours %d, "
-                 "many peer %d)\n",
-                 ours.ok, peer.ok, oursWsse.ok, peerWsse.ok, manyOurs.ok, manyPeer.ok);
+  // A peer that failed every try leaves its figures meaningless, not the run: ours decide.
+  const bool ok = ours.ok && oursWsse.ok && manyOurs.ok;
+  if (!ok) {
+    std::fprintf(stderr, "connect: a run of ours failed (digest %d, wsse %d, many %d)\n", ours.ok, oursWsse.ok,
+                 manyOurs.ok);
+  }
+  if (!peer.ok || !peerWsse.ok || !manyPeer.ok) {
+    std::fprintf(stderr, "connect: a peer run failed every try (digest %d, wsse %d, many %d)\n", peer.ok, peerWsse.ok,
+                 manyPeer.ok);
+  }
   return ok ? 0 : 1;
 }

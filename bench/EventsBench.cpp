@@ -22,6 +22,7 @@
 
 #include <pugixml.hpp>
 
+#include "bench/BenchFigures.h"
 #include "core/DeviceRecord.h"
 #include "core/host/EventPackets.h"
 #include "events/EventReporter.h"
@@ -183,15 +184,6 @@ Phases ParseAndDispatchOnce(const std::string& text, int rounds) {
           MicrosPerNotification(libxml, rounds)};
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? -1 : values[values.size() / 2];
-}
-
-void PrintBench(const char* name, double ours, double peer) {
-  std::printf("bench %s ours=%.3f peer=%.3f ratio=%.3f\n", name, ours, peer, peer > 0 ? ours / peer : -1.0);
-}
-
 void ParseAndDispatch(const std::string& text, int rounds, int repeats) {
   std::vector<double> ours, parse, report, dispatch, libxml2;
   for (int i = 0; i < repeats; ++i) {
@@ -203,11 +195,11 @@ void ParseAndDispatch(const std::string& text, int rounds, int repeats) {
     libxml2.push_back(p.libxml2);
   }
   // us of CPU per notification: parse, JSON report and dispatch (ours) against a libxml2 parse alone.
-  PrintBench("events-cpu-us-per-notification", Median(ours), Median(libxml2));
-  std::fprintf(stderr,
-               "events: %d notifications x %d rounds x %d repeats; median us per notification: parse %.3f, "
-               "JSON report %.3f, dispatch %.3f\n",
-               kNotificationsPerReply, rounds, repeats, Median(parse), Median(report), Median(dispatch));
+  PrintFigure("events-cpu-us-per-notification", Median(ours), Median(libxml2));
+  Note(
+      "events: %d notifications x %d rounds x %d repeats; median us per notification: parse %.3f, "
+      "JSON report %.3f, dispatch %.3f\n",
+      kNotificationsPerReply, rounds, repeats, Median(parse), Median(report), Median(dispatch));
 }
 
 void Latency() {
@@ -257,9 +249,9 @@ void Latency() {
     return;
   }
   // ms from the camera raising a notification to the host's record, against one pull round trip.
-  PrintBench("events-latency-ms", Median(samples), pulls > 0 ? wall / static_cast<double>(pulls) : -1.0);
-  std::fprintf(stderr, "events: %zu notifications, worst latency %.3f ms\n", samples.size(),
-               *std::max_element(samples.begin(), samples.end()));
+  PrintFigure("events-latency-ms", Median(samples), pulls > 0 ? wall / static_cast<double>(pulls) : 0.0);
+  Note("events: %zu notifications, worst latency %.3f ms\n", samples.size(),
+       *std::max_element(samples.begin(), samples.end()));
 }
 
 }  // namespace
@@ -276,8 +268,10 @@ int main(int argc, char** argv) {
       repeats = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--no-latency") {
       latency = false;  // the parse alone, as under an instruction counter
+    } else if (arg == "--verbose" && i + 1 < argc) {
+      SetVerbose(std::atoi(argv[++i]) != 0);
     } else {
-      std::fprintf(stderr, "usage: events-bench [--rounds N] [--repeats R] [--no-latency]\n");
+      std::fprintf(stderr, "usage: events-bench [--rounds N] [--repeats R] [--no-latency] [--verbose 1]\n");
       return 2;
     }
   }

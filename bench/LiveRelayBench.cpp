@@ -1,11 +1,13 @@
 // live-relay benchmark: the plug-in end to end (vistrel-host connects camera-sim over ONVIF, starts
-// the live stream and counts frames in its host callback) against gst-launch-1.0 and ffmpeg
-// reading the same 1080p simulator stream, in one run: CPU per relayed frame and frames lost; then
-// many 1080p streams at once from one process against one gst-launch process with as many
-// branches: CPU per frame and resident memory per stream. Prints "bench <name> ours=.. peer=..
-// ratio=.."; everything else goes to stderr.
+// the live stream and counts frames and their bytes in its host callback) against gst-launch-1.0 and
+// ffmpeg reading the same camera-like 1080p simulator stream, taking turns in rounds of one run: CPU
+// per relayed frame and per megabyte, and frames lost; then many 1080p streams at once from one
+// process against one gst-launch process with as many branches: CPU per frame and per megabyte,
+// resident memory per stream and frames lost. Prints "bench <name> ours=.. peer=.. ratio=..";
+// errors and notes go to stderr.
 //
 //   live-relay-bench --bin DIR [--frames N] [--fps F] [--streams S] [--stream-frames M] [--stream-fps R]
+//                    [--rounds K] [--verbose 1]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchProcess.h"
+#include "bench/BenchFigures.h"
+#include "bench/RelayRuns.h"
 #include "bench/SimChild.h"
 #include "tools/camera-sim/fakecam/RtspServer.h"
 
@@ -22,15 +25,15 @@ namespace {
 constexpr const char* kUser = "admin";
 constexpr const char* kPassword = "bench-pass";
 constexpr const char* kVideoSize = "1920x1080";  // 1080p, as the benchmark is specified
-constexpr int kDefaultFrames = 500;              // frames of the single-stream CPU run (20 s)
+constexpr int kDefaultFrames = 250;              // frames of one single-stream run (10 s)
 constexpr int kDefaultFps = 25;                  // a camera's rate
-constexpr int kPeerTries = 3;                    // a peer run that fails is repeated this often in all
 constexpr int kDefaultStreams = 32;              // streams of the many-stream run
-constexpr int kDefaultStreamFrames = 200;        // frames per stream of the many-stream run
-constexpr int kDefaultStreamFps = 25;            // a camera's rate; the simulator encodes every stream
-constexpr int kStartupRuns = 2;                  // one-frame runs per client (the cheapest is kept)
-constexpr int kScaleFrames = 10000;              // CPU figures are per this many frames
+constexpr int kDefaultStreamFrames = 150;        // frames per stream of one many-stream run (6 s)
+constexpr int kDefaultStreamFps = 25;            // a camera's rate; the simulator encodes once for all
+constexpr int kDefaultRounds = 3;                // runs per client, taking turns (medians are kept)
+constexpr int kStartupRuns = 2;                  // one-frame runs per client (the cheapest is subtracted)
 constexpr double kKibPerMib = 1024.0;
+constexpr double kServedShare = 0.95;           // a slowest stream below this share of the rate asked is told
 constexpr std::chrono::seconds kRunBound{120};  // bound of one child run
 constexpr const char* kStreamSeconds = "90";    // vistrel-host's own bound of a streaming run
 
@@ -41,155 +44,93 @@ struct Options {
   int streams = kDefaultStreams;
   int streamFrames = kDefaultStreamFrames;
   int streamFps = kDefaultStreamFps;
+  int rounds = kDefaultRounds;
 };
 
-// Where a client reads from: the simulator's ONVIF port for ours, its RTSP URI for the peers.
-struct Source {
-  int onvifPort = 0;
-  std::string uri;           // without credentials
-  std::string uriWithLogin;  // credentials in the URI (ffmpeg)
-  int gop = 0;               // the simulator's key-frame interval: two seconds of frames
-};
-
-Source SourceOf(const SimChild& sim, int fps) {
-  Source s;
-  s.onvifPort = sim.OnvifPort();
-  const std::string rest = "127.0.0.1:" + std::to_string(sim.RtspPort()) + std::string(fakecam::RtspServer::kH264Path);
-  s.uri = "rtsp://" + rest;
-  s.uriWithLogin = "rtsp://" + std::string(kUser) + ":" + kPassword + "@" + rest;
-  s.gop = 2 * fps;
-  return s;
+// Ours: vistrel-host streaming every camera of the run from camera-sim's ONVIF port.
+RelayClient Ours(const Options& o, const SimChild& sim, int fps) {
+  const std::string port = std::to_string(sim.OnvifPort());
+  const std::string gop = std::to_string(2 * fps);  // the simulator's key-frame interval: two seconds
+  const RelayCommand command{RelayCount::kResultLine, [=](int streams, int frames) {
+                               return std::vector<std::string>{o.bin + "/vistrel-host",
+                                                               "streams",
+                                                               "--host",
+                                                               "127.0.0.1",
+                                                               "--port",
+                                                               port,
+                                                               "--user",
+                                                               kUser,
+                                                               "--password",
+                                                               kPassword,
+                                                               "--cameras",
+                                                               std::to_string(streams),
+                                                               "--frames",
+                                                               std::to_string(frames),
+                                                               "--gop",
+                                                               gop,
+                                                               "--seconds",
+                                                               kStreamSeconds};
+                             }};
+  return {"ours", false, command, command};
 }
 
-std::vector<std::string> Ours(const Options& o, const Source& s, int streams, int frames) {
-  return {o.bin + "/vistrel-host",
-          "streams",
-          "--host",
-          "127.0.0.1",
-          "--port",
-          std::to_string(s.onvifPort),
-          "--user",
-          kUser,
-          "--password",
-          kPassword,
-          "--cameras",
-          std::to_string(streams),
-          "--frames",
-          std::to_string(frames),
-          "--gop",
-          std::to_string(s.gop),
-          "--seconds",
-          kStreamSeconds};
+std::string RtspUri(const SimChild& sim) {
+  return "rtsp://127.0.0.1:" + std::to_string(sim.RtspPort()) + std::string(fakecam::RtspServer::kH264Path);
 }
 
-// One gst-launch process with a branch per stream, each ending after its frames.
-std::vector<std::string> GstLaunch(const Options&, const Source& s, int streams, int frames) {
-  std::vector<std::string> argv{"gst-launch-1.0", "-q"};
-  for (int i = 0; i < streams; ++i) {
-    argv.insert(argv.end(), {"rtspsrc", "location=" + s.uri, std::string("user-id=") + kUser,
-                             std::string("user-pw=") + kPassword, "protocols=tcp", "latency=0", "!", "rtph264depay",
-                             "!", "fakesink", "num-buffers=" + std::to_string(frames)});
-  }
-  return argv;
-}
-
-std::vector<std::string> Ffmpeg(const Options&, const Source& s, int, int frames) {
-  return {"ffmpeg",
-          "-nostdin",
-          "-loglevel",
-          "error",
-          "-rtsp_transport",
-          "tcp",
-          "-i",
-          s.uriWithLogin,
-          "-map",
-          "0:v:0",
-          "-c",
-          "copy",
-          "-frames:v",
-          std::to_string(frames),
-          "-f",
-          "null",
-          "-"};
-}
-
-struct Client {
-  const char* name;
-  std::vector<std::string> (*command)(const Options&, const Source&, int streams, int frames);
-  bool reportsFrames;  // prints a "streams" result line with the frames it received and lost
-};
-
-const Client kOurs{"ours", Ours, true};
-const Client kPeers[] = {{"gst-launch", GstLaunch, false}, {"ffmpeg", Ffmpeg, false}};
-
-struct RunFigures {
-  bool ok = false;
-  double cpuSeconds = 0;
-  double frames = 0;  // frames received, all streams
+// What ours' result lines tell beyond the figures, summed over the rounds.
+struct OurNotes {
   double lost = 0;
-  long maxRssKb = 0;
-  double wallSeconds = 0;
+  double falseKeys = 0;
+  double unreadable = 0;
+  std::vector<double> slowestFps;
 };
 
-RunFigures RunClient(const Client& client, const Options& o, const Source& s, int streams, int frames) {
-  // A peer's run can fail on a loaded machine (a time-out of its own): it is tried again.
-  const int tries = client.reportsFrames ? 1 : kPeerTries;
-  ProcessRun run = BenchProcess::Run(client.command(o, s, streams, frames), kRunBound);
-  for (int t = 1; t < tries && !run.ok; ++t) {
-    std::fprintf(stderr, "live-relay: %s x%d run failed; trying again\n", client.name, streams);
-    run = BenchProcess::Run(client.command(o, s, streams, frames), kRunBound);
+OurNotes NotesOf(const RelayFigures& ours) {
+  OurNotes notes;
+  for (const RelayRun& run : ours.rounds) {
+    if (run.report.isNull()) continue;
+    notes.lost += run.report["lost"].asDouble();
+    notes.falseKeys += run.report["false_key_frames"].asDouble();
+    notes.unreadable += run.report["unreadable"].asDouble();
+    notes.slowestFps.push_back(run.report["slowest_fps"].asDouble());
   }
-  RunFigures f;
-  f.ok = run.ok;
-  f.cpuSeconds = run.cpuSeconds;
-  f.maxRssKb = run.maxRssKb;
-  f.wallSeconds = run.wallSeconds;
-  f.frames = static_cast<double>(streams) * frames;
-  if (client.reportsFrames) {
-    f.ok = false;
-    for (const auto& line : ParseJsonLines(run.output)) {
-      if (line["call"].asString() != "streams") continue;
-      f.ok = run.ok && line["result"].asInt() == 1;
-      f.frames = line["frames"].asDouble();
-      f.lost = line["lost"].asDouble();
-      std::fprintf(stderr, "live-relay: %s x%d: VmRSS %lld kB before, %lld kB streaming; threads %lld -> %lld\n",
-                   client.name, streams, static_cast<long long>(line["rss_kb_before"].asInt64()),
-                   static_cast<long long>(line["rss_kb_streaming"].asInt64()),
-                   static_cast<long long>(line["threads_before"].asInt64()),
-                   static_cast<long long>(line["threads_streaming"].asInt64()));
-    }
-  }
-  return f;
+  return notes;
 }
 
-struct Measured {
-  bool ok = true;
-  double cpuPer10k = 0;  // CPU beyond a one-frame-per-stream run, per kScaleFrames frames
-  double lost = 0;
-  long maxRssKb = 0;
-};
-
-Measured Measure(const Client& client, const Options& o, const Source& s, int streams, int frames) {
-  Measured m;
-  RunFigures cheapest;
-  cheapest.cpuSeconds = 1e9;
-  for (int run = 0; run < kStartupRuns; ++run) {
-    const RunFigures one = RunClient(client, o, s, streams, 1);
-    m.ok = m.ok && one.ok;
-    if (one.cpuSeconds < cheapest.cpuSeconds) cheapest = one;
+// Says on stderr what a run's figures rest on when it is not the stream asked for.
+void TellNotes(const std::string& label, const OurNotes& notes, int fps) {
+  const double served = Median(notes.slowestFps);
+  Note("%s: the slowest stream came at %.2f fps (median of the rounds), %d asked\n", label.c_str(), served, fps);
+  if (served < kServedShare * fps) {
+    std::fprintf(stderr, "%s: the slowest stream came at %.1f fps of the %d asked; figures are per frame received\n",
+                 label.c_str(), served, fps);
   }
-  const RunFigures many = RunClient(client, o, s, streams, frames);
-  m.ok = m.ok && many.ok && many.frames > cheapest.frames;
-  m.cpuPer10k = std::max(0.0, many.cpuSeconds - cheapest.cpuSeconds) * kScaleFrames /
-                std::max(1.0, many.frames - cheapest.frames);
-  m.lost = many.lost;
-  m.maxRssKb = many.maxRssKb;
-  std::fprintf(stderr,
-               "live-relay: %s x%d: cpu %.3f s for %.0f frames, %.3f s for one each; lost %.0f; peak RSS %ld kB; %.1f "
-               "s + %.1f s wall%s\n",
-               client.name, streams, many.cpuSeconds, many.frames, cheapest.cpuSeconds, many.lost, many.maxRssKb,
-               many.wallSeconds, cheapest.wallSeconds, m.ok ? "" : " (a run failed)");
-  return m;
+  if (notes.unreadable > 0) {
+    std::fprintf(stderr, "%s: %.0f frames had no readable H.264 picture header; they are not counted for loss\n",
+                 label.c_str(), notes.unreadable);
+  }
+  if (notes.falseKeys > 0) {
+    std::fprintf(stderr, "%s: %.0f frames handed to the host as key frames held no IDR picture\n", label.c_str(),
+                 notes.falseKeys);
+  }
+}
+
+RelaySchedule Schedule(const Options& o, int streams, int frames, const std::string& label) {
+  RelaySchedule schedule;
+  schedule.streams = streams;
+  schedule.frames = frames;
+  schedule.rounds = o.rounds;
+  schedule.startupRuns = kStartupRuns;
+  schedule.bound = kRunBound;
+  schedule.label = label;
+  return schedule;
+}
+
+std::vector<std::string> SimArguments(int fps) {
+  return {"--auth",          "any",          "--user",   kUser,         "--password",
+          kPassword,         "--video-size", kVideoSize, "--video-fps", std::to_string(fps),
+          "--video-profile", "camera"};
 }
 
 }  // namespace
@@ -200,57 +141,60 @@ int main(int argc, char** argv) {
     const std::string key = argv[i];
     const int value = std::max(1, std::atoi(argv[i + 1]));
     if (key == "--bin") o.bin = argv[i + 1];
-    if (key == "--frames") o.frames = value;
+    if (key == "--frames") o.frames = std::max(2, value);
     if (key == "--fps") o.fps = value;
     if (key == "--streams") o.streams = value;
-    if (key == "--stream-frames") o.streamFrames = value;
+    if (key == "--stream-frames") o.streamFrames = std::max(2, value);
     if (key == "--stream-fps") o.streamFps = value;
+    if (key == "--rounds") o.rounds = value;
+    if (key == "--verbose") SetVerbose(std::atoi(argv[i + 1]) != 0);
   }
   if (o.bin.empty()) {
     std::fprintf(stderr, "usage: live-relay-bench --bin DIR [--frames N] [--fps F] [--streams S] ...\n");
     return 2;
   }
-  bool ok = true;
-  Measured ours;
-  std::vector<Measured> peers;
+  std::vector<RelayFigures> one;
   {
-    SimChild sim(o.bin + "/camera-sim",
-                 {"--auth", "any", "--user", kUser, "--password", kPassword, "--video-size", kVideoSize, "--video-fps",
-                  std::to_string(o.fps), "--video-profile", "camera"});
+    SimChild sim(o.bin + "/camera-sim", SimArguments(o.fps));
     if (!sim.Ready()) {
       std::fprintf(stderr, "live-relay: camera-sim did not start\n");
       return 1;
     }
-    const Source source = SourceOf(sim, o.fps);
-    ours = Measure(kOurs, o, source, 1, o.frames);
-    for (const Client& peer : kPeers) peers.push_back(Measure(peer, o, source, 1, o.frames));
+    const std::string uri = RtspUri(sim);
+    one = MeasureSideBySide(
+        {Ours(o, sim, o.fps), GstLaunchPeer(uri, kUser, kPassword), FfmpegPeer(uri, kUser, kPassword)},
+        Schedule(o, 1, o.frames, "live-relay x1"));
   }
-  Measured oursMany;
-  Measured peerMany;
+  std::vector<RelayFigures> many;
+  const std::string manyLabel = "live-relay x" + std::to_string(o.streams);
   {
-    SimChild sim(o.bin + "/camera-sim",
-                 {"--auth", "any", "--user", kUser, "--password", kPassword, "--video-size", kVideoSize, "--video-fps",
-                  std::to_string(o.streamFps), "--video-profile", "camera"});
+    SimChild sim(o.bin + "/camera-sim", SimArguments(o.streamFps));
     if (!sim.Ready()) {
       std::fprintf(stderr, "live-relay: camera-sim did not start\n");
       return 1;
     }
-    const Source source = SourceOf(sim, o.streamFps);
-    oursMany = Measure(kOurs, o, source, o.streams, o.streamFrames);
-    peerMany = Measure(kPeers[0], o, source, o.streams, o.streamFrames);
+    many = MeasureSideBySide({Ours(o, sim, o.streamFps), GstLaunchPeer(RtspUri(sim), kUser, kPassword)},
+                             Schedule(o, o.streams, o.streamFrames, manyLabel));
   }
-  const std::string many = std::to_string(o.streams) + "x1080p";
-  PrintFigure("live_relay_cpu_s_per_10k_1080p_frames_vs_gst_launch", ours.cpuPer10k, peers[0].cpuPer10k);
-  PrintFigure("live_relay_cpu_s_per_10k_1080p_frames_vs_ffmpeg", ours.cpuPer10k, peers[1].cpuPer10k);
-  PrintFigure("live_relay_" + many + "_cpu_s_per_10k_frames_vs_gst_launch", oursMany.cpuPer10k, peerMany.cpuPer10k);
+  const OurNotes oneNotes = NotesOf(one[0]);
+  const OurNotes manyNotes = NotesOf(many[0]);
+  const std::string n = std::to_string(o.streams) + "x1080p";
+  PrintFigure("live_relay_cpu_ms_per_1080p_frame_vs_gst_launch", one[0].cpuMsPerFrame, one[1].cpuMsPerFrame);
+  PrintFigure("live_relay_cpu_ms_per_1080p_frame_vs_ffmpeg", one[0].cpuMsPerFrame, one[2].cpuMsPerFrame);
+  PrintFigure("live_relay_cpu_ms_per_mb_vs_gst_launch", one[0].cpuMsPerMb, one[1].cpuMsPerMb);
+  PrintFigure("live_relay_cpu_ms_per_mb_vs_ffmpeg", one[0].cpuMsPerMb, one[2].cpuMsPerMb);
+  PrintFigure("live_relay_" + n + "_cpu_ms_per_frame_vs_gst_launch", many[0].cpuMsPerFrame, many[1].cpuMsPerFrame);
+  PrintFigure("live_relay_" + n + "_cpu_ms_per_mb_vs_gst_launch", many[0].cpuMsPerMb, many[1].cpuMsPerMb);
   // Whole-process peak resident memory divided by the streams, for both sides.
-  PrintFigure("live_relay_" + many + "_peak_rss_mib_per_stream_vs_gst_launch",
-              oursMany.maxRssKb / kKibPerMib / o.streams, peerMany.maxRssKb / kKibPerMib / o.streams);
-  // The reference is no frame lost on loopback (the peers count buffers, not gaps).
-  PrintFigure("live_relay_frames_lost_1080p", ours.lost, 0);
-  PrintFigure("live_relay_" + many + "_frames_lost", oursMany.lost, 0);
+  PrintFigure("live_relay_" + n + "_peak_rss_mib_per_stream_vs_gst_launch", many[0].maxRssKb / kKibPerMib / o.streams,
+              many[1].maxRssKb / kKibPerMib / o.streams);
+  // Pictures missing over all rounds, from the frame numbers of the H.264 stream; the reference is
+  // none lost on loopback.
+  PrintFigure("live_relay_frames_lost_1080p", oneNotes.lost, 0);
+  PrintFigure("live_relay_" + n + "_frames_lost", manyNotes.lost, 0);
+  TellNotes("live-relay x1", oneNotes, o.fps);
+  TellNotes(manyLabel, manyNotes, o.streamFps);
   // A peer that failed every try leaves its figures meaningless, not the run: ours decide.
-  if (!peers[0].ok || !peers[1].ok || !peerMany.ok) std::fprintf(stderr, "live-relay: a peer failed every try\n");
-  ok = ours.ok && oursMany.ok;
-  return ok ? 0 : 1;
+  if (!one[1].ok || !one[2].ok || !many[1].ok) std::fprintf(stderr, "live-relay: a peer failed every try\n");
+  return one[0].ok && many[0].ok ? 0 : 1;
 }

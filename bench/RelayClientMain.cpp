@@ -1,8 +1,12 @@
 // rtsp-relay-client URI USER PASSWORD FRAMES PLUGIN-DIR: the benchmark's run of our library. Loads
-// it through RTSP_Loader as the plug-in does, counts FRAMES frames in a host-style callback, stops.
+// it through RTSP_Loader as the plug-in does, counts FRAMES frames and their bytes in a host-style
+// callback, stops, and prints {"frames":N,"bytes":B}; its first line, {"first_frame":1}, comes
+// with the first frame.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -20,8 +24,14 @@ constexpr std::chrono::seconds kFrameBound{120};  // bound of the wait for all f
 class CountingCallback final : public CVistrelObjectCallback {
  public:
   explicit CountingCallback(int wanted) : wanted_(wanted) {}
-  void VideoRawCallback(VideoFrameInfo*, int64_t) override {
+  void VideoRawCallback(VideoFrameInfo* frame, int64_t) override {
     std::lock_guard lock(mutex_);
+    if (frames_ >= wanted_ || frame == nullptr) return;  // frames past the count are not counted, as the peers'
+    if (frames_ == 0) {
+      std::printf("{\"first_frame\":1}\n");
+      std::fflush(stdout);
+    }
+    bytes_ += frame->length;
     if (++frames_ >= wanted_) reached_.notify_all();
   }
   void AudioRawCallback(AudioFrameInfo*, int64_t) override {}
@@ -30,12 +40,17 @@ class CountingCallback final : public CVistrelObjectCallback {
     std::unique_lock lock(mutex_);
     return reached_.wait_for(lock, bound, [&] { return frames_ >= wanted_; });
   }
+  void Print() {
+    std::lock_guard lock(mutex_);
+    std::printf("{\"frames\":%d,\"bytes\":%llu}\n", frames_, static_cast<unsigned long long>(bytes_));
+  }
 
  private:
   std::mutex mutex_;
   std::condition_variable reached_;
   int wanted_;
   int frames_ = 0;
+  uint64_t bytes_ = 0;
 };
 
 int RunOurs(const std::string& uri, const std::string& user, const std::string& password, int frames,
@@ -50,6 +65,7 @@ int RunOurs(const std::string& uri, const std::string& user, const std::string& 
     status = callback.Wait(kFrameBound) ? 0 : 4;
     client->RTSP_Stop();
   }
+  callback.Print();
   loader.ReleaseClient(client);
   loader.Unload();
   return status;

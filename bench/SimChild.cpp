@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
@@ -39,12 +38,6 @@ std::vector<Json::Value> ParseJsonLines(const std::string& text) {
     if (!line.empty() && line[0] == '{' && ParseJson(line, value)) lines.push_back(value);
   }
   return lines;
-}
-
-void PrintFigure(const std::string& name, double ours, double peer) {
-  const double ratio = peer != 0 ? ours / peer : (ours == 0 ? 1.0 : INFINITY);
-  std::printf("bench %s ours=%.4f peer=%.4f ratio=%.3f\n", name.c_str(), ours, peer, ratio);
-  std::fflush(stdout);
 }
 
 SimChild::SimChild(const std::string& program, std::vector<std::string> arguments) {

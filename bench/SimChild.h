@@ -30,7 +30,3 @@ class SimChild {
 
 // The JSON objects of text, one per line; other lines are skipped.
 std::vector<Json::Value> ParseJsonLines(const std::string& text);
-
-// Prints "bench <name> ours=.. peer=.. ratio=ours/peer" on standard output. A peer of zero is a
-// reference of "none at all": the ratio is then 1 when ours is zero too, else inf.
-void PrintFigure(const std::string& name, double ours, double peer);

@@ -1,25 +1,26 @@
-// rtsp-relay benchmark: CPU time per 10,000 relayed frames and time to the first frame, for the
-// RTSP client library (frames counted in a host-style callback) against gst-launch-1.0 and ffmpeg
-// reading the same simulator stream in the same run. Prints "bench <name> ours=.. peer=.. ratio=..".
+// rtsp-relay benchmark: CPU time per relayed frame and per megabyte, and time to the first frame,
+// for the RTSP client library (frames and bytes counted in a host-style callback) against
+// gst-launch-1.0 and ffmpeg reading the same camera-like 1080p simulator stream, taking turns in
+// rounds of one run. Prints "bench <name> ours=.. peer=.. ratio=.."; errors go to stderr.
 //
-//   rtsp-relay-bench [--frames N] [--fps F] [--plugin-dir DIR]
+//   rtsp-relay-bench [--frames N] [--fps F] [--rounds R] [--plugin-dir DIR] [--verbose 1]
 //   rtsp-relay-bench --serve FPS                 (child: the simulator's RTSP server at 1080p)
 // Our library runs in its own small program, rtsp-relay-client, beside this one.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "bench/RelayChild.h"
+#include "bench/BenchFigures.h"
+#include "bench/RelayRuns.h"
 #include "tools/camera-sim/fakecam/RtspServer.h"
 
 namespace {
@@ -28,12 +29,12 @@ constexpr const char* kUser = "admin";
 constexpr const char* kPassword = "bench-pass";
 constexpr int kWidth = 1920;  // 1080p, as the benchmark is specified
 constexpr int kHeight = 1080;
-constexpr int kDefaultFrames = 500;             // frames per CPU run (scaled to 10,000), 20 s at 25 fps
+constexpr int kDefaultFrames = 250;             // frames per CPU run, 10 s at 25 fps
 constexpr int kDefaultFps = 25;                 // a camera's rate
-constexpr int kPeerTries = 3;                   // a peer run that fails is repeated this often in all
-constexpr int kScaleFrames = 10000;             // CPU figures are per this many frames
-constexpr int kFirstFrameRuns = 5;              // time-to-first-frame runs per client (best kept)
-constexpr std::chrono::seconds kRunBound{300};  // bound of one child run
+constexpr int kDefaultRounds = 3;               // CPU runs per client, taking turns (the median is kept)
+constexpr int kStartupRuns = 2;                 // one-frame runs per client (the cheapest is subtracted)
+constexpr int kFirstFrameRuns = 5;              // time-to-first-frame runs per client (the median is kept)
+constexpr std::chrono::seconds kRunBound{120};  // bound of one child run
 
 int Serve(int fps) {
   fakecam::RtspServerConfig config;
@@ -70,6 +71,10 @@ ServerChild StartServer(const std::string& self, int fps) {
   if (child.pid == 0) {
     dup2(toChild[0], STDIN_FILENO);
     dup2(fromChild[1], STDOUT_FILENO);
+    // The server's GStreamer warnings are no figures: kept off the benchmark's output, as
+    // camera-sim's are (a server that fails to start says so by giving no port).
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, STDERR_FILENO);
     close(toChild[1]);
     close(fromChild[0]);
     const std::string rate = std::to_string(fps);
@@ -85,75 +90,26 @@ ServerChild StartServer(const std::string& self, int fps) {
   return child;
 }
 
-struct Client {
-  const char* name;
-  std::vector<std::string> (*command)(const std::string& self, const std::string& uri, const std::string& bareUri,
-                                      int frames, const std::string& pluginDir);
-};
-
-const Client kClients[] = {
-    {"ours",
-     [](const std::string& self, const std::string&, const std::string& bareUri, int frames, const std::string& dir) {
-       const std::string program = self.substr(0, self.rfind('/') + 1) + "rtsp-relay-client";
-       return std::vector<std::string>{program, bareUri, kUser, kPassword, std::to_string(frames), dir};
-     }},
-    {"gst-launch",
-     [](const std::string&, const std::string&, const std::string& bareUri, int frames, const std::string&) {
-       return std::vector<std::string>{"gst-launch-1.0",
-                                       "-q",
-                                       "rtspsrc",
-                                       "location=" + bareUri,
-                                       std::string("user-id=") + kUser,
-                                       std::string("user-pw=") + kPassword,
-                                       "protocols=tcp",
-                                       "latency=0",
-                                       "!",
-                                       "rtph264depay",
-                                       "!",
-                                       "fakesink",
-                                       "num-buffers=" + std::to_string(frames)};
-     }},
-    {"ffmpeg",
-     [](const std::string&, const std::string& uri, const std::string&, int frames, const std::string&) {
-       return std::vector<std::string>{
-           "ffmpeg", "-nostdin", "-loglevel", "error",     "-rtsp_transport",      "tcp", "-i",   uri, "-map",
-           "0:v:0",  "-c",       "copy",      "-frames:v", std::to_string(frames), "-f",  "null", "-"};
-     }},
-};
-
-struct Figures {
-  double cpuPer10k = 0;
-  double firstFrame = 0;
-  bool ok = false;
-};
-
-// One run of a client; a peer's failed run (a time-out of its own on a loaded machine) is repeated.
-ChildResult RunClient(const Client& client, const std::vector<std::string>& argv) {
-  const bool peer = std::strcmp(client.name, "ours") != 0;
-  ChildResult result = RelayChild::Run(argv, kRunBound);
-  for (int t = 1; peer && t < kPeerTries && !result.ok; ++t) {
-    std::fprintf(stderr, "rtsp-relay: %s run failed; trying again\n", client.name);
-    result = RelayChild::Run(argv, kRunBound);
-  }
-  return result;
-}
-
-void PrintLine(const char* name, double ours, double peer) {
-  std::printf("bench %s ours=%.4f peer=%.4f ratio=%.3f\n", name, ours, peer, peer > 0 ? ours / peer : 0.0);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--serve") == 0) return Serve(std::atoi(argv[2]));
 
-  int frames = kDefaultFrames;
   int fps = kDefaultFps;
+  RelaySchedule schedule;
+  schedule.frames = kDefaultFrames;
+  schedule.rounds = kDefaultRounds;
+  schedule.startupRuns = kStartupRuns;
+  schedule.firstFrameRuns = kFirstFrameRuns;
+  schedule.bound = kRunBound;
+  schedule.label = "rtsp-relay";
   std::string pluginDir = VISTREL_BENCH_PLUGIN_DIR;
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--frames") == 0) schedule.frames = std::max(2, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--fps") == 0) fps = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--rounds") == 0) schedule.rounds = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--plugin-dir") == 0) pluginDir = argv[i + 1];
+    if (std::strcmp(argv[i], "--verbose") == 0) SetVerbose(std::atoi(argv[i + 1]) != 0);
   }
   char selfPath[4096] = {};
   const ssize_t length = readlink("/proc/self/exe", selfPath, sizeof(selfPath) - 1);
@@ -166,41 +122,33 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "rtsp-relay: the simulator's RTSP server did not start\n");
     return 1;
   }
-  const std::string bareUri =
+  const std::string uri =
       "rtsp://127.0.0.1:" + std::to_string(server.port) + std::string(fakecam::RtspServer::kH264Path);
-  const std::string uri = "rtsp://" + std::string(kUser) + ":" + kPassword +
-                          "@127.0.0.1:" + std::to_string(server.port) + std::string(fakecam::RtspServer::kH264Path);
-
-  std::vector<Figures> figures;
-  for (const Client& client : kClients) {
-    Figures result;
-    result.ok = true;
-    result.firstFrame = 1e9;
-    double startupCpu = 1e9;
-    for (int run = 0; run < kFirstFrameRuns; ++run) {
-      const ChildResult first = RunClient(client, client.command(self, uri, bareUri, 1, pluginDir));
-      result.ok = result.ok && first.ok;
-      result.firstFrame = std::min(result.firstFrame, first.wallSeconds);
-      startupCpu = std::min(startupCpu, first.cpuSeconds);
-    }
-    const ChildResult many = RunClient(client, client.command(self, uri, bareUri, frames, pluginDir));
-    result.ok = result.ok && many.ok && frames > 1;
-    // Per relayed frame: what the long run cost beyond a one-frame run (start-up and connection).
-    result.cpuPer10k = std::max(0.0, many.cpuSeconds - startupCpu) * kScaleFrames / std::max(1, frames - 1);
-    if (!result.ok) std::fprintf(stderr, "rtsp-relay: %s did not finish its runs\n", client.name);
-    std::fprintf(stderr, "rtsp-relay: %s cpu=%.3fs for %d frames, %.3fs for one, first frame %.3fs\n", client.name,
-                 many.cpuSeconds, frames, startupCpu, result.firstFrame);
-    figures.push_back(result);
-  }
+  const std::string client = self.substr(0, self.rfind('/') + 1) + "rtsp-relay-client";
+  const RelayCommand library{RelayCount::kResultLine, [=](int, int frames) {
+                               return std::vector<std::string>{client,   uri, kUser, kPassword, std::to_string(frames),
+                                                               pluginDir};
+                             }};
+  const std::vector<RelayClient> clients{
+      {"ours", false, library, library}, GstLaunchPeer(uri, kUser, kPassword), FfmpegPeer(uri, kUser, kPassword)};
+  const std::vector<RelayFigures> figures = MeasureSideBySide(clients, schedule);
   close(server.input);
   int status = 0;
   waitpid(server.pid, &status, 0);
 
-  PrintLine("cpu_s_per_10k_1080p_frames_vs_gst_launch", figures[0].cpuPer10k, figures[1].cpuPer10k);
-  PrintLine("cpu_s_per_10k_1080p_frames_vs_ffmpeg", figures[0].cpuPer10k, figures[2].cpuPer10k);
-  PrintLine("first_frame_s_vs_faster_peer", figures[0].firstFrame,
-            std::min(figures[1].firstFrame, figures[2].firstFrame));
+  const RelayFigures& ours = figures[0];
+  const RelayFigures& gst = figures[1];
+  const RelayFigures& ffmpeg = figures[2];
+  PrintFigure("rtsp_relay_cpu_ms_per_1080p_frame_vs_gst_launch", ours.cpuMsPerFrame, gst.cpuMsPerFrame);
+  PrintFigure("rtsp_relay_cpu_ms_per_1080p_frame_vs_ffmpeg", ours.cpuMsPerFrame, ffmpeg.cpuMsPerFrame);
+  PrintFigure("rtsp_relay_cpu_ms_per_mb_vs_gst_launch", ours.cpuMsPerMb, gst.cpuMsPerMb);
+  PrintFigure("rtsp_relay_cpu_ms_per_mb_vs_ffmpeg", ours.cpuMsPerMb, ffmpeg.cpuMsPerMb);
+  // From spawn to the first frame's output: process start, connection and first frame, for each
+  // client alike; the peer that was faster is the reference.
+  const bool gstFaster = gst.ok && (!ffmpeg.ok || gst.firstFrameSeconds <= ffmpeg.firstFrameSeconds);
+  PrintFigure("rtsp_relay_first_frame_s_vs_faster_peer", ours.firstFrameSeconds,
+              gstFaster ? gst.firstFrameSeconds : ffmpeg.firstFrameSeconds);
   // A peer that failed every try leaves its figures meaningless, not the run: ours decide.
-  if (!figures[1].ok || !figures[2].ok) std::fprintf(stderr, "rtsp-relay: a peer failed every try\n");
-  return figures[0].ok ? 0 : 1;
+  if (!gst.ok || !ffmpeg.ok) std::fprintf(stderr, "rtsp-relay: a peer failed every try\n");
+  return ours.ok ? 0 : 1;
 }

@@ -130,7 +130,8 @@ TEST(LiveStreamFrames, TheCameraProfileStreamsWholeGroupsToEveryClient) {
   ASSERT_EQ(1u, results.size()) << run.stderrText;
   EXPECT_EQ(1, results[0]["result"].asInt());
   EXPECT_GE(results[0]["fewest_frames"].asInt(), 110);
-  EXPECT_EQ(0, results[0]["lost"].asInt()) << "a group shorter than 50 frames";
+  EXPECT_EQ(0, results[0]["lost"].asInt()) << "a gap in the frame numbers, or a group shorter than 50 frames";
+  EXPECT_GE(results[0]["bytes"].asDouble(), results[0]["frames"].asDouble()) << "the frames' bytes are counted";
 }
 
 TEST(LiveStreamMetadata, MotionDocumentsBecomeMotionEventsWhileStreaming) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/host/HostInterfaces.h"
+#include "tools/vistrel-host/H264FrameCounter.h"
 #include "tools/vistrel-host/HostSide.h"
 #include "tools/vistrel-host/JsonLines.h"
 #include "tools/vistrel-host/PluginModule.h"
@@ -88,52 +89,55 @@ class StreamProgress {
   int reached_ = 0;
 };
 
-// The host callback, plus the frame target and the frames missing from each group of pictures.
-// A frame is an access unit: the units of a key frame arrive one by one (slices), so consecutive
-// key-frame units count once. The simulator starts a group every gop frames, so a group shorter
-// than that (or than a multiple of it, when a key frame itself went missing) lost frames.
+// The host callback, plus the frame target, the pictures missing from the stream and the frames
+// flagged as key frames that hold no IDR picture (both read from the access units in place, see
+// H264FrameCounter), and the rate frames came at. Frames and bytes are the base callback's counts.
 class StreamCallback final : public HostObjectCallback {
  public:
-  StreamCallback(StreamProgress& progress, uint64_t target, uint64_t gop)
-      : progress_(progress), target_(target), gop_(gop) {}
+  StreamCallback(StreamProgress& progress, uint64_t target, uint32_t gop)
+      : progress_(progress), target_(target), counter_(gop) {}
 
   void VideoRawCallback(VideoFrameInfo* frame, int64_t user) override {
     HostObjectCallback::VideoRawCallback(frame, user);
     if (frame == nullptr) return;
     std::lock_guard lock(mutex_);
-    const bool key = frame->keyFrame != 0;
-    const bool newFrame = !(key && lastWasKey_);
-    lastWasKey_ = key;
-    if (!newFrame) return;
-    if (key) {
-      if (sinceKey_ > 0) {
-        const uint64_t groups = (sinceKey_ + gop_ - 1) / gop_;
-        lost_ += groups * gop_ - sinceKey_;
-      }
-      sinceKey_ = 1;
-    } else if (sinceKey_ > 0) {
-      ++sinceKey_;
+    const auto now = std::chrono::steady_clock::now();
+    if (!first_) first_ = now;
+    last_ = now;
+    if (frame->codec == kVideoCodecH264 &&
+        counter_.Push(frame->data, frame->length) == H264FrameCounter::Unit::kOtherPicture && frame->keyFrame != 0) {
+      ++falseKeys_;
     }
-    if (++frames_ == target_) progress_.Reached();
-  }
-  uint64_t Frames() {
-    std::lock_guard lock(mutex_);
-    return frames_;
+    if (videoFrames.load(std::memory_order_relaxed) == target_) progress_.Reached();
   }
   uint64_t Lost() {
     std::lock_guard lock(mutex_);
-    return lost_;
+    return counter_.Lost();
+  }
+  uint64_t Unreadable() {
+    std::lock_guard lock(mutex_);
+    return counter_.Unreadable();
+  }
+  uint64_t FalseKeys() {
+    std::lock_guard lock(mutex_);
+    return falseKeys_;
+  }
+  // frames per second from the first frame to the last (0 before two frames)
+  double Rate() {
+    std::lock_guard lock(mutex_);
+    const double seconds = first_ ? std::chrono::duration<double>(last_ - *first_).count() : 0;
+    const uint64_t frames = videoFrames.load();
+    return seconds > 0 && frames > 1 ? static_cast<double>(frames - 1) / seconds : 0;
   }
 
  private:
   StreamProgress& progress_;
   const uint64_t target_;
-  const uint64_t gop_;
   std::mutex mutex_;
-  bool lastWasKey_ = false;
-  uint64_t sinceKey_ = 0;  // frames of the current group (0 before the first key frame)
-  uint64_t frames_ = 0;
-  uint64_t lost_ = 0;
+  H264FrameCounter counter_;
+  uint64_t falseKeys_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> first_;
+  std::chrono::steady_clock::time_point last_;
 };
 
 // One camera of a many-camera run.
@@ -238,7 +242,7 @@ int CmdStreams(PluginModule& plugin, const std::string&, const HostArgs& args) {
   std::vector<std::unique_ptr<Camera>> cameras;
   for (int i = 0; i < count; ++i) {
     callbacks.push_back(
-        std::make_unique<StreamCallback>(progress, static_cast<uint64_t>(frames), static_cast<uint64_t>(gop)));
+        std::make_unique<StreamCallback>(progress, static_cast<uint64_t>(frames), static_cast<uint32_t>(gop)));
     cameras.push_back(std::make_unique<Camera>());
     cameras.back()->callback = callbacks.back().get();
   }
@@ -268,19 +272,29 @@ int CmdStreams(PluginModule& plugin, const std::string&, const HostArgs& args) {
   }
   DisconnectAll(plugin, cameras);
   uint64_t received = 0;
-  uint64_t units = 0;
+  uint64_t bytes = 0;
   uint64_t lost = 0;
+  uint64_t unreadable = 0;
+  uint64_t falseKeys = 0;
   uint64_t fewest = UINT64_MAX;
+  double slowest = 0;
   for (const auto& cb : callbacks) {
-    received += cb->Frames();
-    units += cb->videoFrames.load();
+    const double rate = cb->Rate();
+    slowest = slowest == 0 ? rate : std::min(slowest, rate);
+    falseKeys += cb->FalseKeys();
+    received += cb->videoFrames.load();
+    bytes += cb->videoBytes.load();
     lost += cb->Lost();
-    fewest = std::min<uint64_t>(fewest, cb->Frames());
+    unreadable += cb->Unreadable();
+    fewest = std::min<uint64_t>(fewest, cb->videoFrames.load());
   }
   v["cameras"] = count;
   v["streaming"] = streaming.load();
   v["frames"] = static_cast<Json::UInt64>(received);
-  v["units"] = static_cast<Json::UInt64>(units);
+  v["bytes"] = static_cast<Json::UInt64>(bytes);
+  v["unreadable"] = static_cast<Json::UInt64>(unreadable);
+  v["false_key_frames"] = static_cast<Json::UInt64>(falseKeys);
+  v["slowest_fps"] = slowest;
   v["fewest_frames"] = static_cast<Json::UInt64>(fewest);
   v["lost"] = static_cast<Json::UInt64>(lost);
   v["kind"] = "result";

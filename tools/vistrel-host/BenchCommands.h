@@ -9,6 +9,7 @@
 int CmdMany(PluginModule& plugin, const std::string& path, const HostArgs& args);
 
 // streams --cameras N --frames F --seconds S --gop G: connects N cameras at once and streams them
-// all until each has F frames (or S seconds pass); prints frames, frames lost (groups of pictures
-// shorter than the camera's G frames), VmRSS and Threads before and while streaming.
+// all until each has F frames (or S seconds pass); prints frames and their bytes, pictures lost (gaps
+// in H.264 frame numbers, and groups shorter than the camera's G pictures), frames flagged key that
+// hold no IDR picture, the slowest stream's frame rate, VmRSS and Threads before and while streaming.
 int CmdStreams(PluginModule& plugin, const std::string& path, const HostArgs& args);

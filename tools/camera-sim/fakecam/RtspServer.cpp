@@ -320,8 +320,14 @@ bool RtspServer::Start() {
   // A camera's encoder: one slice per frame (not the zero-latency tuning's one per thread), a
   // key frame every two seconds and a steady bitrate; kbit/s and a VBV buffer of one second.
   constexpr int kCameraKbps = 4000;
+  // Without slice threads x264 encodes frames in parallel, each thread holding back one frame: by
+  // default one and a half per core, which on a large machine holds a second of pictures before
+  // the first leaves, where a camera's encoder hands over a picture within a frame or two. Two
+  // threads keep that to one frame and still encode 1080p at over twice 25 fps.
+  constexpr int kCameraEncoderThreads = 2;
   const std::string cameraLike =
-      " sliced-threads=false aud=false bitrate=" + std::to_string(kCameraKbps) +
+      " sliced-threads=false threads=" + std::to_string(kCameraEncoderThreads) +
+      " aud=false bitrate=" + std::to_string(kCameraKbps) +
       " vbv-buf-capacity=1000 option-string=scenecut=0 key-int-max=" + std::to_string(2 * config_.framerate);
   AddMount(mounts, kH264Path,
            TestPicture() + "x264enc tune=zerolatency speed-preset=ultrafast" +
