@@ -27,6 +27,7 @@ void TestCallback::VideoRawCallback(VideoFrameInfo* frame, int64_t) {
   seen.videoCodecs.insert(frame->codec);
   if (frame->codec != kVideoCodecMJPEG && !StartsWithStartCode(frame->data, frame->length))
     seen.framesWellFormed = false;
+  seen.videoTimesUs.push_back(frame->timestampUs);
   if (frame->width != 0) seen.width = frame->width;
   if (frame->height != 0) seen.height = frame->height;
   Arrived();
@@ -47,6 +48,7 @@ void TestCallback::VideoBmpCallback(void* record, int64_t) {
 void TestCallback::AudioRawCallback(AudioFrameInfo* frame, int64_t) {
   std::lock_guard lock(mutex_);
   ++seen.audioFrames;
+  seen.lastAudioTimeUs = frame->timestampUs;
   seen.audioCodecs.insert(frame->codec);
   Arrived();
 }
