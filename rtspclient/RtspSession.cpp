@@ -261,6 +261,7 @@ void RtspSession::Close() {
     ended_ = true;
   }
   if (pipeline_ != nullptr) {
+    StopSinks();
     gst_element_set_state(pipeline_, GST_STATE_NULL);
     GstBus* bus = gst_element_get_bus(pipeline_);
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
@@ -276,6 +277,24 @@ void RtspSession::Close() {
   }
   std::lock_guard lock(mutex_);
   branches_.clear();
+}
+
+void RtspSession::StopSinks() {
+  GstIterator* sinks = gst_bin_iterate_sinks(GST_BIN(pipeline_));
+  GValue item = G_VALUE_INIT;
+  bool done = false;
+  while (!done) {
+    switch (gst_iterator_next(sinks, &item)) {
+      case GST_ITERATOR_OK:
+        gst_element_set_state(GST_ELEMENT(g_value_get_object(&item)), GST_STATE_NULL);
+        g_value_reset(&item);
+        break;
+      case GST_ITERATOR_RESYNC: gst_iterator_resync(sinks); break;
+      default: done = true; break;
+    }
+  }
+  g_value_unset(&item);
+  gst_iterator_free(sinks);
 }
 
 std::string RtspSession::LastError() {

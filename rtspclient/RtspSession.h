@@ -71,6 +71,10 @@ class RtspSession {
   static void OnNewManager(GstElement* source, GstElement* manager, gpointer self);
   static GstElement* OnRequestJitterBuffer(GstElement* manager, guint session, gpointer self);
 
+  // Over TCP the sinks run in rtspsrc's reading thread (no jitter buffer thread between them): a
+  // sink that pauses would hold that thread in its preroll while rtspsrc's own pause waits for
+  // it. The sinks stop first, so that the thread returns to rtspsrc.
+  void StopSinks();
   void AddBranch(GstPad* pad);
   void AddDiscard(GstPad* pad);
   void MarkFlowing();
