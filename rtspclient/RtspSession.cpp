@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/host/EventRecords.h"
+#include "rtspclient/AvcUnits.h"
 #include "rtspclient/MetadataAssembler.h"
 #include "rtspclient/RtpPassThrough.h"
 #include "rtspclient/RtpTimeline.h"
@@ -34,10 +35,12 @@ struct BranchRecipe {
   const char* sinkCaps;         // null: whatever comes
   StreamKind kind;
   uint32_t codec;
+  // H.264 takes no parser: the branch turns the depayloader's units into Annex B itself (AvcUnits).
+  bool avcUnits = false;
 };
 constexpr std::array kRecipes = {
-    BranchRecipe{"video", "H264", "rtph264depay", "video/x-h264,stream-format=avc,alignment=au", "h264parse",
-                 "video/x-h264,stream-format=byte-stream,alignment=au", StreamKind::kVideo, kVideoCodecH264},
+    BranchRecipe{"video", "H264", "rtph264depay", nullptr, nullptr, "video/x-h264,stream-format=avc,alignment=au",
+                 StreamKind::kVideo, kVideoCodecH264, true},
     BranchRecipe{"video", "H265", "rtph265depay", "video/x-h265,stream-format=hvc1,alignment=au", "h265parse",
                  "video/x-h265,stream-format=byte-stream,alignment=au", StreamKind::kVideo, kVideoCodecH265},
     // MPEG-4 Part 2, which cameras still offer beside H.264; the parser puts the configuration
@@ -95,6 +98,12 @@ struct RtspSession::Branch {
   // Over TCP: the presentation times from the RTP clock (streaming thread only); none over UDP,
   // where the jitter buffer reorders and times the packets.
   std::optional<RtpTimeline> timeline;
+  // H.264: the stream's codec data and the caps it came with (streaming thread only)
+  AvcUnits avc;
+  GstCaps* avcCaps = nullptr;
+  ~Branch() {
+    if (avcCaps != nullptr) gst_caps_unref(avcCaps);
+  }
 };
 
 namespace {
@@ -444,7 +453,7 @@ void RtspSession::AddBranch(GstPad* pad) {
     return;
   }
   if (recipe->kind == StreamKind::kVideo) hasVideo_ = true;
-  branches_.push_back(std::make_unique<Branch>(Branch{this, recipe, {}, false, std::nullopt}));
+  branches_.push_back(std::make_unique<Branch>(Branch{this, recipe, {}, false, std::nullopt, {}, nullptr}));
   Branch* branch = branches_.back().get();
   if (!options_.udp) branch->timeline.emplace(clockRate);
   lock.unlock();
@@ -482,7 +491,8 @@ void RtspSession::AddBranch(GstPad* pad) {
     g_object_set(appsink, "caps", sinkCaps, nullptr);
     gst_caps_unref(sinkCaps);
   }
-  g_object_set(appsink, "sync", FALSE, "async", FALSE, nullptr);
+  // No last sample kept: it would hold a frame per stream, and keep the unit from being ours alone.
+  g_object_set(appsink, "sync", FALSE, "async", FALSE, "enable-last-sample", FALSE, nullptr);
   // Direct callbacks rather than GObject signals: this runs once per frame.
   GstAppSinkCallbacks callbacks{};
   callbacks.new_sample = recipe->kind == StreamKind::kVideo   ? &RtspSession::OnVideoSample
@@ -506,20 +516,80 @@ void RtspSession::AddBranch(GstPad* pad) {
   gst_object_unref(sinkPad);
 }
 
+namespace {
+
+// The caps of the Annex B units a branch makes from the depayloader's H.264 (for the decoder).
+GstCaps* AnnexBCaps() {
+  static GstCaps* const caps = gst_caps_from_string("video/x-h264,stream-format=byte-stream,alignment=au");
+  return caps;
+}
+
+// The stream's codec data, read again when the caps change (once per stream, as a rule).
+void TakeCodecData(GstCaps* caps, AvcUnits& avc, GstCaps*& seen) {
+  if (caps == seen || caps == nullptr) return;
+  gst_caps_replace(&seen, caps);
+  const GValue* value = gst_structure_get_value(gst_caps_get_structure(caps, 0), "codec_data");
+  GstBuffer* codecData =
+      value != nullptr && G_VALUE_HOLDS(value, GST_TYPE_BUFFER) ? gst_value_get_buffer(value) : nullptr;
+  GstMapInfo map;
+  if (codecData != nullptr && gst_buffer_map(codecData, &map, GST_MAP_READ)) {
+    if (!avc.SetCodecData(map.data, map.size)) RtspLog("H.264 codec data unreadable");
+    gst_buffer_unmap(codecData, &map);
+  }
+}
+
+// One H.264 unit in Annex B: in place when the unit is ours alone (as it is, straight from the
+// depayloader), else in a copy; a key frame gets the parameter sets in front (one copy per key
+// frame, where a parser element copied every frame). Null when the unit cannot be turned.
+GstBuffer* AnnexBUnit(GstBuffer* unit, const AvcUnits& avc, bool keyFrame) {
+  GstBuffer* turned = gst_buffer_is_writable(unit) ? gst_buffer_ref(unit) : gst_buffer_copy_deep(unit);
+  GstMapInfo map;
+  if (turned == nullptr || !gst_buffer_map(turned, &map, GST_MAP_READWRITE)) {
+    if (turned != nullptr) gst_buffer_unref(turned);
+    return nullptr;
+  }
+  const bool ok = avc.ToAnnexB(map.data, map.size);
+  gst_buffer_unmap(turned, &map);
+  if (!ok) {
+    gst_buffer_unref(turned);
+    return nullptr;
+  }
+  if (!keyFrame || avc.Prefix().empty()) return turned;
+  GstBuffer* sets = gst_buffer_new_allocate(nullptr, avc.Prefix().size(), nullptr);
+  gst_buffer_fill(sets, 0, avc.Prefix().data(), avc.Prefix().size());
+  gst_buffer_copy_into(sets, turned,
+                       static_cast<GstBufferCopyFlags>(GST_BUFFER_COPY_FLAGS | GST_BUFFER_COPY_TIMESTAMPS), 0,
+                       static_cast<gsize>(-1));
+  return gst_buffer_append(sets, turned);
+}
+
+}  // namespace
+
 GstFlowReturn RtspSession::OnVideoSample(GstAppSink* appsink, gpointer data) {
   auto* branch = static_cast<Branch*>(data);
   GstSample* sample = gst_app_sink_pull_sample(appsink);
   if (sample == nullptr) return GST_FLOW_OK;
   GstBuffer* buffer = gst_sample_get_buffer(sample);
+  GstCaps* caps = gst_sample_get_caps(sample);
+  GstBuffer* turned = nullptr;  // the H.264 unit in Annex B
+  if (branch->recipe->avcUnits && buffer != nullptr) {
+    TakeCodecData(caps, branch->avc, branch->avcCaps);
+    // The sample lets go of the unit, so that it is ours alone and turns in place.
+    gst_buffer_ref(buffer);
+    if (gst_mini_object_is_writable(GST_MINI_OBJECT_CAST(sample))) gst_sample_set_buffer(sample, nullptr);
+    turned = AnnexBUnit(buffer, branch->avc, !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT));
+    gst_buffer_unref(buffer);
+    buffer = turned;
+    caps = AnnexBCaps();
+  }
   GstMapInfo map;
   if (buffer != nullptr && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-    GstCaps* caps = gst_sample_get_caps(sample);
     const GstStructure* structure = caps != nullptr ? gst_caps_get_structure(caps, 0) : nullptr;
     VideoUnit unit{};
     unit.codec = branch->recipe->codec;
     unit.keyFrame = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
-    unit.width = IntField(structure, "width");
-    unit.height = IntField(structure, "height");
+    unit.width = branch->recipe->avcUnits ? branch->avc.Width() : IntField(structure, "width");
+    unit.height = branch->recipe->avcUnits ? branch->avc.Height() : IntField(structure, "height");
     unit.data = map.data;
     unit.length = map.size;
     unit.timestampUs = TimestampUs(buffer);
@@ -528,6 +598,7 @@ GstFlowReturn RtspSession::OnVideoSample(GstAppSink* appsink, gpointer data) {
     gst_buffer_unmap(buffer, &map);
     branch->session->FeedDecoder(buffer, caps, unit.codec);
   }
+  if (turned != nullptr) gst_buffer_unref(turned);
   gst_sample_unref(sample);
   return GST_FLOW_OK;
 }

@@ -85,6 +85,9 @@ TEST_P(RtspCodecTest, DeliversFiftyAccessUnitsOfTheServedCodecAndSize) {
   EXPECT_EQ(callback.seen.videoCodecs, std::set<uint32_t>{GetParam().codec});
   EXPECT_TRUE(callback.seen.framesWellFormed);
   EXPECT_GE(callback.seen.keyFrames, 1);
+  if (GetParam().codec != kVideoCodecMPEG4) {
+    EXPECT_EQ(callback.seen.keyFramesWithParameterSets, callback.seen.keyFrames) << "a key frame without them";
+  }
   EXPECT_EQ(callback.seen.width, static_cast<uint32_t>(kServedWidth));
   EXPECT_EQ(callback.seen.height, static_cast<uint32_t>(kServedHeight));
   std::this_thread::sleep_for(100ms);
