@@ -217,21 +217,19 @@ bool AvcUnits::SetCodecData(const uint8_t* data, size_t length) {
 
 bool AvcUnits::ToAnnexB(uint8_t* data, size_t length) const {
   if (!inPlace_ || (data == nullptr && length > 0)) return false;
+  const auto unitLength = [&](size_t position) {
+    return static_cast<size_t>(data[position]) << 24 | static_cast<size_t>(data[position + 1]) << 16 |
+           static_cast<size_t>(data[position + 2]) << 8 | data[position + 3];
+  };
   // Checked whole before anything is written: a broken unit stays as it came.
-  for (size_t position = 0; position < length;) {
-    if (length - position < kInPlaceLengthBytes) return false;
-    const size_t unitLength = static_cast<size_t>(data[position]) << 24 |
-                              static_cast<size_t>(data[position + 1]) << 16 |
-                              static_cast<size_t>(data[position + 2]) << 8 | data[position + 3];
-    if (unitLength > length - position - kInPlaceLengthBytes) return false;
-    position += kInPlaceLengthBytes + unitLength;
+  for (size_t position = 0; position < length; position += kInPlaceLengthBytes + unitLength(position)) {
+    if (length - position < kInPlaceLengthBytes || unitLength(position) > length - position - kInPlaceLengthBytes)
+      return false;
   }
   for (size_t position = 0; position < length;) {
-    const size_t unitLength = static_cast<size_t>(data[position]) << 24 |
-                              static_cast<size_t>(data[position + 1]) << 16 |
-                              static_cast<size_t>(data[position + 2]) << 8 | data[position + 3];
+    const size_t next = position + kInPlaceLengthBytes + unitLength(position);
     std::copy(kStartCode.begin(), kStartCode.end(), data + position);
-    position += kInPlaceLengthBytes + unitLength;
+    position = next;
   }
   return true;
 }
