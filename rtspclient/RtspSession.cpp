@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "core/host/EventRecords.h"
+#include "rtspclient/AvcUnits.h"
 #include "rtspclient/MetadataAssembler.h"
+#include "rtspclient/RtpPassThrough.h"
+#include "rtspclient/RtpTimeline.h"
 #include "rtspclient/RtspLog.h"
 #include "rtspclient/RtspUri.h"
 
@@ -31,10 +35,12 @@ struct BranchRecipe {
   const char* sinkCaps;         // null: whatever comes
   StreamKind kind;
   uint32_t codec;
+  // H.264 takes no parser: the branch turns the depayloader's units into Annex B itself (AvcUnits).
+  bool avcUnits = false;
 };
 constexpr std::array kRecipes = {
-    BranchRecipe{"video", "H264", "rtph264depay", "video/x-h264,stream-format=avc,alignment=au", "h264parse",
-                 "video/x-h264,stream-format=byte-stream,alignment=au", StreamKind::kVideo, kVideoCodecH264},
+    BranchRecipe{"video", "H264", "rtph264depay", nullptr, nullptr, "video/x-h264,stream-format=avc,alignment=au",
+                 StreamKind::kVideo, kVideoCodecH264, true},
     BranchRecipe{"video", "H265", "rtph265depay", "video/x-h265,stream-format=hvc1,alignment=au", "h265parse",
                  "video/x-h265,stream-format=byte-stream,alignment=au", StreamKind::kVideo, kVideoCodecH265},
     // MPEG-4 Part 2, which cameras still offer beside H.264; the parser puts the configuration
@@ -89,6 +95,15 @@ struct RtspSession::Branch {
   // The metadata packets dropped last ended inside a document: the rest of it is dropped too, so
   // the assembler only ever sees whole documents (streaming thread only).
   bool midDocument = false;
+  // Over TCP: the presentation times from the RTP clock (streaming thread only); none over UDP,
+  // where the jitter buffer reorders and times the packets.
+  std::optional<RtpTimeline> timeline;
+  // H.264: the stream's codec data and the caps it came with (streaming thread only)
+  AvcUnits avc;
+  GstCaps* avcCaps = nullptr;
+  ~Branch() {
+    if (avcCaps != nullptr) gst_caps_unref(avcCaps);
+  }
 };
 
 namespace {
@@ -101,24 +116,99 @@ bool HasMarker(GstBuffer* buffer) {
   return marker;
 }
 
+// RTP time of a packet (bytes 4 to 7 of its fixed header); false for a buffer too short to hold one.
+bool RtpTime(GstBuffer* buffer, uint32_t& rtpTime) {
+  constexpr gsize kTimeOffset = 4;
+  uint8_t bytes[4];
+  if (gst_buffer_extract(buffer, kTimeOffset, bytes, sizeof(bytes)) != sizeof(bytes)) return false;
+  rtpTime = static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
+            static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
+  return true;
+}
+
+// The pipeline's running time now, as rtspsrc times a packet; none without a clock.
+GstClockTime RunningTimeNow(GstPad* pad) {
+  GstClockTime now = GST_CLOCK_TIME_NONE;
+  GstElement* element = gst_pad_get_parent_element(pad);
+  if (element == nullptr) return now;
+  if (GstClock* clock = gst_element_get_clock(element)) {
+    const GstClockTime base = gst_element_get_base_time(element);
+    const GstClockTime time = gst_clock_get_time(clock);
+    if (time >= base) now = time - base;
+    gst_object_unref(clock);
+  }
+  gst_object_unref(element);
+  return now;
+}
+
+// Moves the timeline on by one packet and, when the packet is kept, puts its presentation time on
+// it (no copy of its data: the buffer is writable when the probe is its only holder, as here).
+GstBuffer* Stamped(GstBuffer* buffer, GstPad* pad, RtpTimeline& timeline, bool keep) {
+  uint32_t rtpTime = 0;
+  if (!RtpTime(buffer, rtpTime)) return buffer;
+  GstClockTime arrival = GST_BUFFER_DTS_OR_PTS(buffer);
+  // rtspsrc times only the session's first packet; the first of every other stream is timed now.
+  if (!GST_CLOCK_TIME_IS_VALID(arrival) && !timeline.Anchored()) arrival = RunningTimeNow(pad);
+  const int64_t stamp = timeline.Stamp(rtpTime, GST_CLOCK_TIME_IS_VALID(arrival) ? static_cast<int64_t>(arrival) : -1);
+  if (!keep) return buffer;
+  buffer = gst_buffer_make_writable(buffer);
+  GST_BUFFER_PTS(buffer) = static_cast<GstClockTime>(stamp);
+  GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
+  return buffer;
+}
+
+struct StampPass {
+  GstPad* pad;
+  RtpTimeline* timeline;
+  bool keep;
+};
+
+void StampAll(GstPad* pad, GstPadProbeInfo* info, RtpTimeline& timeline, bool keep) {
+  if ((GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER_LIST) == 0) {
+    GST_PAD_PROBE_INFO_DATA(info) = Stamped(GST_PAD_PROBE_INFO_BUFFER(info), pad, timeline, keep);
+    return;
+  }
+  GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
+  if (keep) GST_PAD_PROBE_INFO_DATA(info) = list = gst_buffer_list_make_writable(list);
+  StampPass pass{pad, &timeline, keep};
+  gst_buffer_list_foreach(
+      list,
+      [](GstBuffer** buffer, guint, gpointer data) -> gboolean {
+        const auto* pass = static_cast<StampPass*>(data);
+        *buffer = Stamped(*buffer, pass->pad, *pass->timeline, pass->keep);
+        return TRUE;
+      },
+      &pass);
+}
+
+// The last packet of a probe's data (one buffer or a list).
+GstBuffer* LastPacket(GstPadProbeInfo* info) {
+  if ((GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER_LIST) == 0) return GST_PAD_PROBE_INFO_BUFFER(info);
+  GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
+  const guint length = list != nullptr ? gst_buffer_list_length(list) : 0;
+  return length > 0 ? gst_buffer_list_get(list, length - 1) : nullptr;
+}
+
 }  // namespace
 
-GstPadProbeReturn RtspSession::OnGatedPackets(GstPad*, GstPadProbeInfo* info, gpointer data) {
-  auto* branch = static_cast<Branch*>(data);
-  const IStreamSink& sink = branch->session->sink_;
-  if (branch->recipe->kind == StreamKind::kAudio) return sink.WantsAudio() ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
-  const bool wanted = sink.WantsMetadata();
-  if (wanted && !branch->midDocument) return GST_PAD_PROBE_OK;
-  GstBuffer* last = nullptr;
-  if ((GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER_LIST) != 0) {
-    GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
-    const guint length = list != nullptr ? gst_buffer_list_length(list) : 0;
-    if (length > 0) last = gst_buffer_list_get(list, length - 1);
-  } else {
-    last = GST_PAD_PROBE_INFO_BUFFER(info);
+bool RtspSession::Passes(GstPadProbeInfo* info, Branch& branch) {
+  const IStreamSink& sink = branch.session->sink_;
+  switch (branch.recipe->kind) {
+    case StreamKind::kVideo: return true;
+    case StreamKind::kAudio: return sink.WantsAudio();
+    case StreamKind::kMetadata: break;
   }
-  if (last != nullptr) branch->midDocument = !HasMarker(last);
-  return GST_PAD_PROBE_DROP;
+  if (sink.WantsMetadata() && !branch.midDocument) return true;
+  if (GstBuffer* last = LastPacket(info)) branch.midDocument = !HasMarker(last);
+  return false;
+}
+
+GstPadProbeReturn RtspSession::OnPackets(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+  auto* branch = static_cast<Branch*>(data);
+  const bool keep = Passes(info, *branch);
+  // The timeline sees the dropped packets too: a stream switched back on keeps its times.
+  if (branch->timeline) StampAll(pad, info, *branch->timeline, keep);
+  return keep ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
 }
 
 RtspSession::RtspSession(SessionOptions options, IStreamSink& sink, EndHandler onEnded)
@@ -147,6 +237,7 @@ bool RtspSession::Open() {
     return false;
   }
   ConfigureRtspSource(source_, options_);
+  if (!options_.udp) g_signal_connect(source_, "new-manager", G_CALLBACK(&RtspSession::OnNewManager), this);
   g_signal_connect(source_, "pad-added", G_CALLBACK(&RtspSession::OnPadAdded), this);
   g_signal_connect(source_, "no-more-pads", G_CALLBACK(&RtspSession::OnNoMorePads), this);
   gst_bin_add(GST_BIN(pipeline_), source_);
@@ -179,6 +270,7 @@ void RtspSession::Close() {
     ended_ = true;
   }
   if (pipeline_ != nullptr) {
+    StopSinks();
     gst_element_set_state(pipeline_, GST_STATE_NULL);
     GstBus* bus = gst_element_get_bus(pipeline_);
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
@@ -194,6 +286,24 @@ void RtspSession::Close() {
   }
   std::lock_guard lock(mutex_);
   branches_.clear();
+}
+
+void RtspSession::StopSinks() {
+  GstIterator* sinks = gst_bin_iterate_sinks(GST_BIN(pipeline_));
+  GValue item = G_VALUE_INIT;
+  bool done = false;
+  while (!done) {
+    switch (gst_iterator_next(sinks, &item)) {
+      case GST_ITERATOR_OK:
+        gst_element_set_state(GST_ELEMENT(g_value_get_object(&item)), GST_STATE_NULL);
+        g_value_reset(&item);
+        break;
+      case GST_ITERATOR_RESYNC: gst_iterator_resync(sinks); break;
+      default: done = true; break;
+    }
+  }
+  g_value_unset(&item);
+  gst_iterator_free(sinks);
 }
 
 std::string RtspSession::LastError() {
@@ -302,6 +412,14 @@ void RtspSession::OnNoMorePads(GstElement*, gpointer self) {
   if (ready) session->MarkFlowing();
 }
 
+void RtspSession::OnNewManager(GstElement*, GstElement* manager, gpointer self) {
+  if (g_signal_lookup("request-jitterbuffer", G_OBJECT_TYPE(manager)) == 0) return;
+  g_signal_connect(manager, "request-jitterbuffer", G_CALLBACK(&RtspSession::OnRequestJitterBuffer), self);
+}
+
+// One thread reads, depayloads and delivers; the branch's timeline gives the packets their times.
+GstElement* RtspSession::OnRequestJitterBuffer(GstElement*, guint, gpointer) { return MakeRtpPassThrough(); }
+
 void RtspSession::OnPadAdded(GstElement*, GstPad* pad, gpointer self) {
   auto* session = static_cast<RtspSession*>(self);
   if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
@@ -322,8 +440,10 @@ void RtspSession::AddDiscard(GstPad* pad) {
 void RtspSession::AddBranch(GstPad* pad) {
   GstCaps* caps = gst_pad_get_current_caps(pad);
   if (caps == nullptr) caps = gst_pad_query_caps(pad, nullptr);
-  const BranchRecipe* recipe =
-      caps != nullptr && !gst_caps_is_empty(caps) ? FindRecipe(gst_caps_get_structure(caps, 0)) : nullptr;
+  const GstStructure* structure =
+      caps != nullptr && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
+  const BranchRecipe* recipe = structure != nullptr ? FindRecipe(structure) : nullptr;
+  const uint32_t clockRate = IntField(structure, "clock-rate");
   if (caps != nullptr) gst_caps_unref(caps);
 
   std::unique_lock lock(mutex_);
@@ -333,8 +453,9 @@ void RtspSession::AddBranch(GstPad* pad) {
     return;
   }
   if (recipe->kind == StreamKind::kVideo) hasVideo_ = true;
-  branches_.push_back(std::make_unique<Branch>(Branch{this, recipe, {}}));
+  branches_.push_back(std::make_unique<Branch>(Branch{this, recipe, {}, false, std::nullopt, {}, nullptr}));
   Branch* branch = branches_.back().get();
+  if (!options_.udp) branch->timeline.emplace(clockRate);
   lock.unlock();
 
   std::vector<GstElement*> chain;
@@ -370,7 +491,8 @@ void RtspSession::AddBranch(GstPad* pad) {
     g_object_set(appsink, "caps", sinkCaps, nullptr);
     gst_caps_unref(sinkCaps);
   }
-  g_object_set(appsink, "sync", FALSE, "async", FALSE, nullptr);
+  // No last sample kept: it would hold a frame per stream, and keep the unit from being ours alone.
+  g_object_set(appsink, "sync", FALSE, "async", FALSE, "enable-last-sample", FALSE, nullptr);
   // Direct callbacks rather than GObject signals: this runs once per frame.
   GstAppSinkCallbacks callbacks{};
   callbacks.new_sample = recipe->kind == StreamKind::kVideo   ? &RtspSession::OnVideoSample
@@ -381,10 +503,11 @@ void RtspSession::AddBranch(GstPad* pad) {
   for (GstElement* element : chain) gst_bin_add(GST_BIN(pipeline_), element);
   for (size_t i = 0; i + 1 < chain.size(); ++i) gst_element_link(chain[i], chain[i + 1]);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) gst_element_sync_state_with_parent(*it);
-  if (recipe->kind != StreamKind::kVideo) {
-    // Audio the host has not enabled and metadata it switched off cost no depayloading.
+  if (recipe->kind != StreamKind::kVideo || branch->timeline) {
+    // Audio the host has not enabled and metadata it switched off cost no depayloading; over TCP
+    // every packet takes its presentation time here.
     gst_pad_add_probe(pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
-                      &RtspSession::OnGatedPackets, branch, nullptr);
+                      &RtspSession::OnPackets, branch, nullptr);
   }
   GstPad* sinkPad = gst_element_get_static_pad(chain.front(), "sink");
   if (gst_pad_link(pad, sinkPad) != GST_PAD_LINK_OK) {
@@ -393,20 +516,80 @@ void RtspSession::AddBranch(GstPad* pad) {
   gst_object_unref(sinkPad);
 }
 
+namespace {
+
+// The caps of the Annex B units a branch makes from the depayloader's H.264 (for the decoder).
+GstCaps* AnnexBCaps() {
+  static GstCaps* const caps = gst_caps_from_string("video/x-h264,stream-format=byte-stream,alignment=au");
+  return caps;
+}
+
+// The stream's codec data, read again when the caps change (once per stream, as a rule).
+void TakeCodecData(GstCaps* caps, AvcUnits& avc, GstCaps*& seen) {
+  if (caps == seen || caps == nullptr) return;
+  gst_caps_replace(&seen, caps);
+  const GValue* value = gst_structure_get_value(gst_caps_get_structure(caps, 0), "codec_data");
+  GstBuffer* codecData =
+      value != nullptr && G_VALUE_HOLDS(value, GST_TYPE_BUFFER) ? gst_value_get_buffer(value) : nullptr;
+  GstMapInfo map;
+  if (codecData != nullptr && gst_buffer_map(codecData, &map, GST_MAP_READ)) {
+    if (!avc.SetCodecData(map.data, map.size)) RtspLog("H.264 codec data unreadable");
+    gst_buffer_unmap(codecData, &map);
+  }
+}
+
+// One H.264 unit in Annex B: in place when the unit is ours alone (as it is, straight from the
+// depayloader), else in a copy; a key frame gets the parameter sets in front (one copy per key
+// frame, where a parser element copied every frame). Null when the unit cannot be turned.
+GstBuffer* AnnexBUnit(GstBuffer* unit, const AvcUnits& avc, bool keyFrame) {
+  GstBuffer* turned = gst_buffer_is_writable(unit) ? gst_buffer_ref(unit) : gst_buffer_copy_deep(unit);
+  GstMapInfo map;
+  if (turned == nullptr || !gst_buffer_map(turned, &map, GST_MAP_READWRITE)) {
+    if (turned != nullptr) gst_buffer_unref(turned);
+    return nullptr;
+  }
+  const bool ok = avc.ToAnnexB(map.data, map.size);
+  gst_buffer_unmap(turned, &map);
+  if (!ok) {
+    gst_buffer_unref(turned);
+    return nullptr;
+  }
+  if (!keyFrame || avc.Prefix().empty()) return turned;
+  GstBuffer* sets = gst_buffer_new_allocate(nullptr, avc.Prefix().size(), nullptr);
+  gst_buffer_fill(sets, 0, avc.Prefix().data(), avc.Prefix().size());
+  gst_buffer_copy_into(sets, turned,
+                       static_cast<GstBufferCopyFlags>(GST_BUFFER_COPY_FLAGS | GST_BUFFER_COPY_TIMESTAMPS), 0,
+                       static_cast<gsize>(-1));
+  return gst_buffer_append(sets, turned);
+}
+
+}  // namespace
+
 GstFlowReturn RtspSession::OnVideoSample(GstAppSink* appsink, gpointer data) {
   auto* branch = static_cast<Branch*>(data);
   GstSample* sample = gst_app_sink_pull_sample(appsink);
   if (sample == nullptr) return GST_FLOW_OK;
   GstBuffer* buffer = gst_sample_get_buffer(sample);
+  GstCaps* caps = gst_sample_get_caps(sample);
+  GstBuffer* turned = nullptr;  // the H.264 unit in Annex B
+  if (branch->recipe->avcUnits && buffer != nullptr) {
+    TakeCodecData(caps, branch->avc, branch->avcCaps);
+    // The sample lets go of the unit, so that it is ours alone and turns in place.
+    gst_buffer_ref(buffer);
+    if (gst_mini_object_is_writable(GST_MINI_OBJECT_CAST(sample))) gst_sample_set_buffer(sample, nullptr);
+    turned = AnnexBUnit(buffer, branch->avc, !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT));
+    gst_buffer_unref(buffer);
+    buffer = turned;
+    caps = AnnexBCaps();
+  }
   GstMapInfo map;
   if (buffer != nullptr && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-    GstCaps* caps = gst_sample_get_caps(sample);
     const GstStructure* structure = caps != nullptr ? gst_caps_get_structure(caps, 0) : nullptr;
     VideoUnit unit{};
     unit.codec = branch->recipe->codec;
     unit.keyFrame = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
-    unit.width = IntField(structure, "width");
-    unit.height = IntField(structure, "height");
+    unit.width = branch->recipe->avcUnits ? branch->avc.Width() : IntField(structure, "width");
+    unit.height = branch->recipe->avcUnits ? branch->avc.Height() : IntField(structure, "height");
     unit.data = map.data;
     unit.length = map.size;
     unit.timestampUs = TimestampUs(buffer);
@@ -415,6 +598,7 @@ GstFlowReturn RtspSession::OnVideoSample(GstAppSink* appsink, gpointer data) {
     gst_buffer_unmap(buffer, &map);
     branch->session->FeedDecoder(buffer, caps, unit.codec);
   }
+  if (turned != nullptr) gst_buffer_unref(turned);
   gst_sample_unref(sample);
   return GST_FLOW_OK;
 }

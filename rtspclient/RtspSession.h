@@ -63,9 +63,18 @@ class RtspSession {
   static GstFlowReturn OnVideoSample(GstAppSink* appsink, gpointer branch);
   static GstFlowReturn OnAudioSample(GstAppSink* appsink, gpointer branch);
   static GstFlowReturn OnMetadataSample(GstAppSink* appsink, gpointer branch);
-  // drops the packets of an audio or metadata stream that the sink does not want now
-  static GstPadProbeReturn OnGatedPackets(GstPad* pad, GstPadProbeInfo* info, gpointer branch);
+  // each packet a stream hands a branch: dropped by the gate, or stamped by the branch's timeline
+  static GstPadProbeReturn OnPackets(GstPad* pad, GstPadProbeInfo* info, gpointer branch);
+  // false for the packets of an audio or metadata stream that the sink does not want now
+  static bool Passes(GstPadProbeInfo* info, Branch& branch);
+  // over TCP: rtpbin receives the packets without jitter buffers (see OnRequestJitterBuffer)
+  static void OnNewManager(GstElement* source, GstElement* manager, gpointer self);
+  static GstElement* OnRequestJitterBuffer(GstElement* manager, guint session, gpointer self);
 
+  // Over TCP the sinks run in rtspsrc's reading thread (no jitter buffer thread between them): a
+  // sink that pauses would hold that thread in its preroll while rtspsrc's own pause waits for
+  // it. The sinks stop first, so that the thread returns to rtspsrc.
+  void StopSinks();
   void AddBranch(GstPad* pad);
   void AddDiscard(GstPad* pad);
   void MarkFlowing();

@@ -25,8 +25,9 @@ constexpr auto kFrameWait = 15s;    // bound for a batch of frames to arrive
 constexpr int kWantedFrames = 50;   // frames per codec the stream must deliver
 constexpr int kServedWidth = 320;   // small pictures keep the encoders fast
 constexpr int kServedHeight = 240;
-constexpr size_t kBackChannelBytes = 8000;  // one second of 8 kHz mu-law
-constexpr size_t kTalkChunk = 1000;         // bytes per code-6 call
+const int kServedFrameRate = fakecam::RtspServerConfig{}.framerate;  // the server's default
+constexpr size_t kBackChannelBytes = 8000;                           // one second of 8 kHz mu-law
+constexpr size_t kTalkChunk = 1000;                                  // bytes per code-6 call
 
 class RtspStreamTest : public ::testing::Test {
  protected:
@@ -84,10 +85,36 @@ TEST_P(RtspCodecTest, DeliversFiftyAccessUnitsOfTheServedCodecAndSize) {
   EXPECT_EQ(callback.seen.videoCodecs, std::set<uint32_t>{GetParam().codec});
   EXPECT_TRUE(callback.seen.framesWellFormed);
   EXPECT_GE(callback.seen.keyFrames, 1);
+  if (GetParam().codec != kVideoCodecMPEG4) {
+    EXPECT_EQ(callback.seen.keyFramesWithParameterSets, callback.seen.keyFrames) << "a key frame without them";
+  }
   EXPECT_EQ(callback.seen.width, static_cast<uint32_t>(kServedWidth));
   EXPECT_EQ(callback.seen.height, static_cast<uint32_t>(kServedHeight));
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(callback.LateCalls(), 0);
+}
+
+// The access units carry the camera's clock: every new time is a whole number of frame periods
+// after the one before (the units of one picture share theirs), whatever the arrival times were.
+TEST_P(RtspCodecTest, AccessUnitTimesFollowTheServedFrameRate) {
+  if (GetParam().codec == kVideoCodecMPEG4) GTEST_SKIP() << "the MPEG-4 parser leaves most units without a time";
+  TestCallback callback;
+  ASSERT_TRUE(Start(client_, GetParam().path, callback));
+  EXPECT_TRUE(callback.WaitFor(kFrameWait, [](const auto& seen) { return seen.videoFrames >= kWantedFrames; }));
+  ASSERT_TRUE(client_->RTSP_Stop());
+  callback.MarkStopped();
+  const std::vector<int64_t>& times = callback.seen.videoTimesUs;
+  ASSERT_GE(times.size(), static_cast<size_t>(kWantedFrames));
+  const int64_t kPeriodUs = 1000000 / kServedFrameRate;
+  constexpr int64_t kRoundingUs = 1;  // nanoseconds to microseconds
+  for (size_t i = 1; i < times.size(); ++i) {
+    ASSERT_GE(times[i - 1], 0) << "unit " << i - 1;
+    const int64_t step = times[i] - times[i - 1];
+    if (step == 0) continue;
+    const int64_t off = step % kPeriodUs;
+    EXPECT_TRUE(step > 0 && (off <= kRoundingUs || kPeriodUs - off <= kRoundingUs))
+        << "unit " << i << ": " << step << " us after the one before";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, RtspCodecTest,
@@ -105,6 +132,9 @@ TEST_F(RtspStreamTest, AudioReachesTheCallbackOnlyWhileEnabled) {
   EXPECT_TRUE(callback.WaitFor(kFrameWait, [](const auto& seen) { return seen.audioFrames >= 10; }));
   EXPECT_EQ(callback.seen.audioCodecs, std::set<uint32_t>{kAudioCodecG711U});
   ASSERT_TRUE(client_->RTSP_Stop());
+  // Audio switched on late runs on the clock the video runs on.
+  constexpr int64_t kSameClockUs = 1000000;
+  EXPECT_NEAR(callback.seen.lastAudioTimeUs, callback.seen.videoTimesUs.back(), kSameClockUs);
 }
 
 TEST_F(RtspStreamTest, MetadataDocumentReachesExtendWhileOnAndNotWhenOff) {

@@ -40,8 +40,11 @@ class TestCallback final : public CVistrelObjectCallback {
     std::set<uint32_t> videoCodecs;
     uint32_t width = 0;
     uint32_t height = 0;
-    bool framesWellFormed = true;  // every access unit starts with an Annex B start code
+    bool framesWellFormed = true;        // every access unit starts with an Annex B start code
+    int keyFramesWithParameterSets = 0;  // H.264 and H.265 key frames that open with their parameter sets
+    std::vector<int64_t> videoTimesUs;   // presentation time of each access unit, in arrival order
     int audioFrames = 0;
+    int64_t lastAudioTimeUs = -1;
     std::set<uint32_t> audioCodecs;
     int metadataDocuments = 0;
     std::string lastMetadata;
