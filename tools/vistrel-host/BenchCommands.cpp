@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int kDefaultOnvifPort = 80;
 // Every camera's result within this bound: the plug-in bounds each ONVIF request at 10 s and a
 // connect makes a handful of them, however many cameras connect at once.
 constexpr auto kAllConnectedWait = std::chrono::seconds(60);
@@ -31,21 +30,6 @@ constexpr int kDefaultStreams = 32;  // cameras of "streams" unless --cameras sa
 constexpr int kDefaultFrames = 250;  // frames per stream unless --frames says
 constexpr int kDefaultSeconds = 60;  // bound of a "streams" run unless --seconds says
 constexpr int kDefaultGop = 25;      // the simulator's key-frame interval (its frame rate) unless --gop says
-
-std::string Arg(const HostArgs& args, const std::string& key, const std::string& fallback = "") {
-  auto it = args.find(key);
-  return it == args.end() ? fallback : it->second;
-}
-
-int IntArg(const HostArgs& args, const std::string& key, int fallback) {
-  auto it = args.find(key);
-  return it == args.end() ? fallback : std::atoi(it->second.c_str());
-}
-
-void CopyText(char* field, size_t size, const std::string& text) {
-  std::memset(field, 0, size);
-  std::strncpy(field, text.c_str(), size - 1);
-}
 
 // VmRSS (kB) and Threads of this process, from /proc/self/status.
 struct ProcessFigures {
@@ -143,6 +127,7 @@ class StreamCallback final : public HostObjectCallback {
 // One camera of a many-camera run.
 struct Camera {
   ConnectInfo info{};
+  std::string profileToken;  // what info's token points at
   HostConnectStatus status;
   HostObjectCallback* callback = nullptr;  // owned by the command, as its own type (no virtual destructor)
   IVistrelObject* object = nullptr;
@@ -159,13 +144,8 @@ double ConnectAll(PluginModule& plugin, const HostArgs& args, std::vector<std::u
   const auto start = std::chrono::steady_clock::now();
   for (size_t i = 0; i < cameras.size(); ++i) {
     Camera& c = *cameras[i];
-    CopyText(c.info.host, sizeof c.info.host, Arg(args, "host", "127.0.0.1"));
-    c.info.onvifPort = IntArg(args, "port", kDefaultOnvifPort);
-    c.info.webPort = IntArg(args, "web-port", kDefaultOnvifPort);
+    c.info = MakeConnectInfo(args, c.profileToken);
     c.info.cameraNumber = static_cast<uint32_t>(i + 1);
-    CopyText(c.info.user, sizeof c.info.user, Arg(args, "user", "admin"));
-    CopyText(c.info.password, sizeof c.info.password, Arg(args, "password"));
-    c.info.eventMode = IntArg(args, "event-mode", 0);
     c.called = std::chrono::steady_clock::now();
     c.status.MarkConnectCall();
     c.index = plugin.connect(&c.info, &c.status, &c.object);
@@ -201,7 +181,7 @@ double DisconnectAll(PluginModule& plugin, std::vector<std::unique_ptr<Camera>>&
 }  // namespace
 
 int CmdMany(PluginModule& plugin, const std::string&, const HostArgs& args) {
-  const int count = std::max(1, IntArg(args, "count", kDefaultCount));
+  const int count = static_cast<int>(std::max(1L, IntArg(args, "count", kDefaultCount)));
   std::vector<std::unique_ptr<HostObjectCallback>> callbacks;
   std::vector<std::unique_ptr<Camera>> cameras;
   for (int i = 0; i < count; ++i) {
@@ -234,9 +214,9 @@ int CmdMany(PluginModule& plugin, const std::string&, const HostArgs& args) {
 }
 
 int CmdStreams(PluginModule& plugin, const std::string&, const HostArgs& args) {
-  const int count = std::max(1, IntArg(args, "cameras", kDefaultStreams));
-  const int frames = std::max(1, IntArg(args, "frames", kDefaultFrames));
-  const int gop = std::max(1, IntArg(args, "gop", kDefaultGop));
+  const int count = static_cast<int>(std::max(1L, IntArg(args, "cameras", kDefaultStreams)));
+  const int frames = static_cast<int>(std::max(1L, IntArg(args, "frames", kDefaultFrames)));
+  const int gop = static_cast<int>(std::max(1L, IntArg(args, "gop", kDefaultGop)));
   StreamProgress progress;
   std::vector<std::unique_ptr<StreamCallback>> callbacks;
   std::vector<std::unique_ptr<Camera>> cameras;

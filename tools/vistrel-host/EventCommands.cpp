@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kDefaultOnvifPort = 80;
 constexpr auto kConnectResultWait = std::chrono::seconds(60);  // a connect makes a handful of 10 s requests
 constexpr size_t kMotionRegionEntries = 4096;  // room for every cell of the largest grid a camera offers
 constexpr size_t kMotionEntryBytes = 12;
@@ -30,29 +29,6 @@ constexpr size_t kUserListEntries = 32;       // room of the user list record
 constexpr size_t kGenericRecordBytes = 4096;  // record of commands without a dedicated shape
 // The first event comes with the first pull cycle, moments after the connect.
 constexpr auto kBlockedEventWait = std::chrono::seconds(30);
-
-std::string Arg(const HostArgs& args, const std::string& key, const std::string& fallback = "") {
-  auto it = args.find(key);
-  return it == args.end() ? fallback : it->second;
-}
-
-long IntArg(const HostArgs& args, const std::string& key, long fallback) {
-  auto it = args.find(key);
-  return it == args.end() ? fallback : std::strtol(it->second.c_str(), nullptr, 0);
-}
-
-std::vector<long> ListArg(const HostArgs& args, const std::string& key) {
-  std::vector<long> out;
-  std::stringstream in(Arg(args, key));
-  std::string item;
-  while (std::getline(in, item, ',')) out.push_back(std::strtol(item.c_str(), nullptr, 0));
-  return out;
-}
-
-void CopyText(char* field, size_t size, const std::string& text) {
-  std::memset(field, 0, size);
-  std::strncpy(field, text.c_str(), size - 1);
-}
 
 std::string Fixed(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
 
@@ -168,22 +144,6 @@ class EventPrinter final : public HostObjectCallback {
   Signal blocking_;
   mutable Signal returned_;
 };
-
-// tokenStorage keeps the profile token's text alive while the record points at it.
-ConnectInfo MakeConnectInfo(const HostArgs& args, std::string& tokenStorage) {
-  ConnectInfo info{};
-  CopyText(info.host, sizeof info.host, Arg(args, "host", "127.0.0.1"));
-  info.onvifPort = static_cast<int32_t>(IntArg(args, "port", kDefaultOnvifPort));
-  info.webPort = static_cast<int32_t>(IntArg(args, "web-port", kDefaultOnvifPort));
-  info.cameraNumber = static_cast<uint32_t>(IntArg(args, "camera-number", 1));
-  CopyText(info.user, sizeof info.user, Arg(args, "user", "admin"));
-  CopyText(info.password, sizeof info.password, Arg(args, "password"));
-  info.eventMode = static_cast<int32_t>(IntArg(args, "event-mode", 0));
-  info.timeoutSeconds = static_cast<int32_t>(IntArg(args, "timeout", 0));
-  tokenStorage = Arg(args, "profile-token");
-  info.stream.profileToken = tokenStorage.empty() ? nullptr : tokenStorage.c_str();
-  return info;
-}
 
 using Action = std::function<int(IVistrelObject& camera, const HostArgs& args)>;
 

@@ -7,9 +7,10 @@
 #include <map>
 #include <string>
 
+#include "tools/vistrel-host/HostArgs.h"
+
 class PluginModule;
 
-using HostArgs = std::map<std::string, std::string>;
 using HostCommand = std::function<int(PluginModule&, const std::string&, const HostArgs&)>;
 
 // "events", "io", "motion", "conn".

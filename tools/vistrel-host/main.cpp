@@ -18,6 +18,7 @@
 #include "tools/vistrel-host/AudioCommand.h"
 #include "tools/vistrel-host/BenchCommands.h"
 #include "tools/vistrel-host/EventCommands.h"
+#include "tools/vistrel-host/HostArgs.h"
 #include "tools/vistrel-host/HostSide.h"
 #include "tools/vistrel-host/JsonLines.h"
 #include "tools/vistrel-host/PluginModule.h"
@@ -26,33 +27,17 @@
 
 namespace {
 
-constexpr int kDefaultOnvifPort = 80;
 // How long the harness waits for the connection result; the plug-in's own ONVIF requests are
 // bounded at 10 s each and a connect makes a handful of them.
 constexpr auto kConnectResultWait = std::chrono::seconds(60);
 
-using Args = std::map<std::string, std::string>;
-
-std::string Arg(const Args& args, const std::string& key, const std::string& fallback = "") {
-  auto it = args.find(key);
-  return it == args.end() ? fallback : it->second;
-}
-
-int IntArg(const Args& args, const std::string& key, int fallback) {
-  auto it = args.find(key);
-  return it == args.end() ? fallback : std::atoi(it->second.c_str());
-}
+using Args = HostArgs;
 
 std::string DefaultPluginPath() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return "ONVIF_64.so";
   return (exe.parent_path().parent_path() / "stage" / "plugins" / "ONVIF_64.so").string();
-}
-
-void CopyText(char* field, size_t size, const std::string& text) {
-  std::memset(field, 0, size);
-  std::strncpy(field, text.c_str(), size - 1);
 }
 
 OneOffInfo MakeOneOffInfo(const Args& args) {
@@ -214,22 +199,6 @@ int CmdSetInfo(PluginModule& plugin, const std::string&, const Args& args) {
   extra["command"] = command;
   PrintResult("VistrelSetInfo", result, extra);
   return result >= 0 ? 0 : 1;
-}
-
-ConnectInfo MakeConnectInfo(const Args& args, std::string& tokenStorage) {
-  ConnectInfo info{};
-  CopyText(info.host, sizeof info.host, Arg(args, "host", "127.0.0.1"));
-  info.onvifPort = IntArg(args, "port", kDefaultOnvifPort);
-  info.webPort = IntArg(args, "web-port", 80);
-  info.cameraNumber = static_cast<uint32_t>(IntArg(args, "camera-number", 1));
-  CopyText(info.user, sizeof info.user, Arg(args, "user", "admin"));
-  CopyText(info.password, sizeof info.password, Arg(args, "password"));
-  info.eventMode = IntArg(args, "event-mode", 0);
-  info.timeoutSeconds = IntArg(args, "timeout", 0);
-  info.stream.profileIndex = IntArg(args, "profile-index", 0);
-  tokenStorage = Arg(args, "profile-token");
-  info.stream.profileToken = tokenStorage.empty() ? nullptr : tokenStorage.c_str();
-  return info;
 }
 
 // connect: connect a camera, wait for the result, register the callback, hold, disconnect.
