@@ -107,7 +107,9 @@ void TellNotes(const std::string& label, const OurNotes& notes, int fps) {
                  label.c_str(), served, fps);
   }
   if (notes.unreadable > 0) {
-    std::fprintf(stderr, "%s: %.0f frames had no readable H.264 picture header; they are not counted for loss\n",
+    std::fprintf(stderr,
+                 "%s: %.0f frames came before any parameter set (a stream joined mid-group) or had a "
+                 "malformed header; they are not counted for loss\n",
                  label.c_str(), notes.unreadable);
   }
   if (notes.falseKeys > 0) {
@@ -188,6 +190,13 @@ int main(int argc, char** argv) {
   // Whole-process peak resident memory divided by the streams, for both sides.
   PrintFigure("live_relay_" + n + "_peak_rss_mib_per_stream_vs_gst_launch", many[0].maxRssKb / kKibPerMib / o.streams,
               many[1].maxRssKb / kKibPerMib / o.streams);
+  // What each stream adds: the many-stream process's peak above the one-stream process's, per added
+  // stream (the libraries and settings a process loads once stay out of it).
+  const auto addedMib = [&](size_t side) {
+    return static_cast<double>(many[side].maxRssKb - one[side].maxRssKb) / kKibPerMib / (o.streams - 1);
+  };
+  if (o.streams > 1)
+    PrintFigure("live_relay_" + n + "_added_rss_mib_per_added_stream_vs_gst_launch", addedMib(0), addedMib(1));
   // Pictures missing over all rounds, from the frame numbers of the H.264 stream; the reference is
   // none lost on loopback.
   PrintFigure("live_relay_frames_lost_1080p", oneNotes.lost, 0);
