@@ -131,6 +131,8 @@ TEST(LiveStreamFrames, TheCameraProfileStreamsWholeGroupsToEveryClient) {
   EXPECT_EQ(1, results[0]["result"].asInt());
   EXPECT_GE(results[0]["fewest_frames"].asInt(), 110);
   EXPECT_EQ(0, results[0]["lost"].asInt()) << "a gap in the frame numbers, or a group shorter than 50 frames";
+  // A client joins the shared encoder mid-group: the pictures before its first IDR are no key frames.
+  EXPECT_EQ(0, results[0]["false_key_frames"].asInt()) << "a frame flagged key that holds no IDR picture";
   EXPECT_GE(results[0]["bytes"].asDouble(), results[0]["frames"].asDouble()) << "the frames' bytes are counted";
 }
 
