@@ -170,14 +170,20 @@ TEST_F(RelayFixture, MetadataBecomesAPayloadPacketAndAMotionEvent) {
   EXPECT_EQ(sizeof(MotionEventData), host.lengths[1]);
 }
 
-TEST_F(RelayFixture, PayloadBufferIsReusedForSmallerPackets) {
-  relay.Extend(EXTEND_SET_HOST_CALLBACK, &host, 0);
-  record.metadataGate = 1;
-  std::vector<uint8_t> payload(100, 'x');
+// A maker's analytics payload of these bytes, as the RTSP client hands it over.
+RtpDataInfo MilesightPayload(const std::vector<uint8_t>& payload) {
   RtpDataInfo data{};
   data.kind = VA_RESULT_MILESIGHT_RTP_PAYLOAD;
   data.data = payload.data();
-  data.length = 100;
+  data.length = static_cast<uint32_t>(payload.size());
+  return data;
+}
+
+TEST_F(RelayFixture, PayloadBufferIsReusedForSmallerPackets) {
+  relay.Extend(EXTEND_SET_HOST_CALLBACK, &host, 0);
+  record.metadataGate = 1;
+  const std::vector<uint8_t> payload(100, 'x');
+  RtpDataInfo data = MilesightPayload(payload);
   relay.Extend(RTSP_EXTEND_MILESIGHT_VA, &data, 0);
   EXPECT_EQ(288u, relay.PayloadCapacity());
   data.length = 50;
@@ -190,11 +196,8 @@ TEST_F(RelayFixture, PayloadBufferIsReusedForSmallerPackets) {
 TEST_F(RelayFixture, APayloadPacketCarriesTheRtpTimeAsUtc) {
   relay.Extend(EXTEND_SET_HOST_CALLBACK, &host, 0);
   record.metadataGate = 1;
-  std::vector<uint8_t> payload(10, 'x');
-  RtpDataInfo data{};
-  data.kind = VA_RESULT_MILESIGHT_RTP_PAYLOAD;
-  data.data = payload.data();
-  data.length = 10;
+  const std::vector<uint8_t> payload(10, 'x');
+  RtpDataInfo data = MilesightPayload(payload);
   data.rtpSeconds = 1700000123;  // 2023-11-14 (a Tuesday) 22:15:23 UTC
   data.rtpMicroseconds = 456789;
   relay.Extend(RTSP_EXTEND_MILESIGHT_VA, &data, 0);
