@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -214,6 +215,27 @@ GstPadProbeReturn RtspSession::OnPackets(GstPad* pad, GstPadProbeInfo* info, gpo
 RtspSession::RtspSession(SessionOptions options, IStreamSink& sink, EndHandler onEnded)
     : options_(std::move(options)), sink_(sink), onEnded_(std::move(onEnded)) {}
 
+// Loads, once per process, the plugins of the elements a stream's branches are made of. The first
+// session calls it while rtspsrc talks to the camera, so the loading is off the way to the first frame
+// (made in pad-added, the branches would load them only after the camera's PLAY reply).
+void PreloadBranchElements() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const auto load = [](const char* name) {
+      if (name == nullptr) return;
+      GstElementFactory* factory = gst_element_factory_find(name);
+      if (factory == nullptr) return;
+      if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory))) gst_object_unref(loaded);
+      gst_object_unref(factory);
+    };
+    for (const auto& recipe : kRecipes) {
+      load(recipe.depayloader);
+      load(recipe.parser);
+    }
+    for (const char* name : {"capsfilter", "appsink", "fakesink"}) load(name);
+  });
+}
+
 void ConfigureRtspSource(GstElement* source, const SessionOptions& options) {
   const auto timeoutUs = static_cast<guint64>(options.timeout.count() * kMicrosecondsPerMillisecond);
   g_object_set(source, "location", options.uri.c_str(), "latency", kLatencyMs, "tcp-timeout", timeoutUs, "timeout",
@@ -249,6 +271,7 @@ bool RtspSession::Open() {
   if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
     MarkFailed("the pipeline does not start");
   }
+  PreloadBranchElements();
   bool flowing = false;
   {
     std::unique_lock lock(mutex_);
