@@ -228,10 +228,9 @@ void PreloadBranchElements() {
       if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory))) gst_object_unref(loaded);
       gst_object_unref(factory);
     };
-    for (const auto& recipe : kRecipes) {
-      load(recipe.depayloader);
-      load(recipe.parser);
-    }
+    // The depayloaders share one plugin that every stream needs; a parser's plugin is left to the
+    // stream that takes it (loading it for every camera would hold its memory in every host).
+    for (const auto& recipe : kRecipes) load(recipe.depayloader);
     for (const char* name : {"capsfilter", "appsink", "fakesink"}) load(name);
   });
 }
