@@ -60,6 +60,9 @@ constexpr std::array kRecipes = {
 constexpr guint kLatencyMs = 0;
 // Parameter sets before every key frame, so that a decoder can start at any GOP.
 constexpr gint kParameterSetsEveryKeyFrame = -1;
+// Room the depayloader leaves in front of each H.264 access unit, so that a key frame takes its
+// parameter sets there instead of in a copy (a camera's SPS and PPS take 20 to 100 bytes).
+constexpr gsize kParameterSetRoom = 256;
 constexpr int64_t kNanosecondsPerMicrosecond = 1000;
 constexpr int64_t kMicrosecondsPerMillisecond = 1000;
 
@@ -508,6 +511,15 @@ void RtspSession::AddBranch(GstPad* pad) {
       return;
     }
   }
+  if (recipe->avcUnits) {
+    // The units are taken on their way into the appsink: there they are still the depayloader's
+    // hand-over, ours alone to turn in place (the appsink's sample would keep a second reference).
+    GstPad* sinkPad = gst_element_get_static_pad(appsink, "sink");
+    gst_pad_add_probe(sinkPad,
+                      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM),
+                      &RtspSession::OnAccessUnit, branch, nullptr);
+    gst_object_unref(sinkPad);
+  }
   if (recipe->sinkCaps != nullptr) {
     GstCaps* sinkCaps = gst_caps_from_string(recipe->sinkCaps);
     g_object_set(appsink, "caps", sinkCaps, nullptr);
@@ -560,14 +572,29 @@ void TakeCodecData(GstCaps* caps, AvcUnits& avc, GstCaps*& seen) {
   }
 }
 
-// One H.264 unit in Annex B: in place when the unit is ours alone (as it is, straight from the
-// depayloader), else in a copy; a key frame gets the parameter sets in front (one copy per key
-// frame, where a parser element copied every frame). Null when the unit cannot be turned.
-GstBuffer* AnnexBUnit(GstBuffer* unit, const AvcUnits& avc, bool keyFrame) {
-  GstBuffer* turned = gst_buffer_is_writable(unit) ? gst_buffer_ref(unit) : gst_buffer_copy_deep(unit);
+// Writes the parameter sets into the room the unit's memory has in front of it; false, with the
+// unit unchanged, when there is not room enough or the memory is not the unit's alone.
+bool PrefixInPlace(GstBuffer* unit, const std::vector<uint8_t>& prefix) {
+  if (gst_buffer_n_memory(unit) != 1) return false;
+  GstMemory* memory = gst_buffer_peek_memory(unit, 0);
+  gsize room = 0;
+  gst_memory_get_sizes(memory, &room, nullptr);
+  if (room < prefix.size() || !gst_memory_is_writable(memory)) return false;
+  const auto length = static_cast<gssize>(prefix.size());
+  gst_buffer_resize(unit, -length, static_cast<gssize>(gst_buffer_get_size(unit)) + length);
+  gst_buffer_fill(unit, 0, prefix.data(), prefix.size());
+  return true;
+}
+
+// One H.264 unit (taken over) in Annex B: in place when the unit is ours alone (as it is, straight
+// from the depayloader), else in a copy; a key frame gets the parameter sets in front, in the room
+// the depayloader left there, else in a copy of the frame. Null when the unit cannot be turned.
+GstBuffer* AnnexBUnit(GstBuffer* unit, const AvcUnits& avc) {
+  const bool keyFrame = !GST_BUFFER_FLAG_IS_SET(unit, GST_BUFFER_FLAG_DELTA_UNIT);
+  GstBuffer* turned = gst_buffer_make_writable(unit);
   GstMapInfo map;
-  if (turned == nullptr || !gst_buffer_map(turned, &map, GST_MAP_READWRITE)) {
-    if (turned != nullptr) gst_buffer_unref(turned);
+  if (!gst_buffer_map(turned, &map, GST_MAP_READWRITE)) {
+    gst_buffer_unref(turned);
     return nullptr;
   }
   const bool ok = avc.ToAnnexB(map.data, map.size);
@@ -576,7 +603,7 @@ GstBuffer* AnnexBUnit(GstBuffer* unit, const AvcUnits& avc, bool keyFrame) {
     gst_buffer_unref(turned);
     return nullptr;
   }
-  if (!keyFrame || avc.Prefix().empty()) return turned;
+  if (!keyFrame || avc.Prefix().empty() || PrefixInPlace(turned, avc.Prefix())) return turned;
   GstBuffer* sets = gst_buffer_new_allocate(nullptr, avc.Prefix().size(), nullptr);
   gst_buffer_fill(sets, 0, avc.Prefix().data(), avc.Prefix().size());
   gst_buffer_copy_into(sets, turned,
@@ -587,42 +614,67 @@ GstBuffer* AnnexBUnit(GstBuffer* unit, const AvcUnits& avc, bool keyFrame) {
 
 }  // namespace
 
+// The H.264 branch's units on their way into the appsink, and the depayloader's allocation query
+// (asked once it knows its caps), answered with room for the parameter sets in front of each unit.
+GstPadProbeReturn RtspSession::OnAccessUnit(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+  if ((GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM) != 0) {
+    GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
+    if (GST_QUERY_TYPE(query) != GST_QUERY_ALLOCATION) return GST_PAD_PROBE_OK;
+    GstAllocationParams params;
+    gst_allocation_params_init(&params);
+    params.prefix = kParameterSetRoom;
+    gst_query_add_allocation_param(query, nullptr, &params);
+    return GST_PAD_PROBE_HANDLED;
+  }
+  auto* branch = static_cast<Branch*>(data);
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  branch->session->DeliverAccessUnit(*branch, GST_PAD_PROBE_INFO_BUFFER(info), caps);
+  GST_PAD_PROBE_INFO_DATA(info) = nullptr;
+  if (caps != nullptr) gst_caps_unref(caps);
+  return GST_PAD_PROBE_HANDLED;
+}
+
+void RtspSession::DeliverAccessUnit(Branch& branch, GstBuffer* unit, GstCaps* caps) {
+  TakeCodecData(caps, branch.avc, branch.avcCaps);
+  GstBuffer* turned = AnnexBUnit(unit, branch.avc);
+  if (turned == nullptr) return;
+  Deliver(branch, turned, AnnexBCaps());
+  gst_buffer_unref(turned);
+}
+
 GstFlowReturn RtspSession::OnVideoSample(GstAppSink* appsink, gpointer data) {
   auto* branch = static_cast<Branch*>(data);
   GstSample* sample = gst_app_sink_pull_sample(appsink);
   if (sample == nullptr) return GST_FLOW_OK;
   GstBuffer* buffer = gst_sample_get_buffer(sample);
   GstCaps* caps = gst_sample_get_caps(sample);
-  GstBuffer* turned = nullptr;  // the H.264 unit in Annex B
-  if (branch->recipe->avcUnits && buffer != nullptr) {
-    TakeCodecData(caps, branch->avc, branch->avcCaps);
-    // The sample lets go of the unit, so that it is ours alone and turns in place.
-    gst_buffer_ref(buffer);
-    if (gst_mini_object_is_writable(GST_MINI_OBJECT_CAST(sample))) gst_sample_set_buffer(sample, nullptr);
-    turned = AnnexBUnit(buffer, branch->avc, !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT));
-    gst_buffer_unref(buffer);
-    buffer = turned;
-    caps = AnnexBCaps();
+  // H.264 units come here only past the probe (in a list, say): the sample shares them, so they
+  // turn in a copy.
+  if (buffer != nullptr && branch->recipe->avcUnits) {
+    branch->session->DeliverAccessUnit(*branch, gst_buffer_ref(buffer), caps);
+  } else if (buffer != nullptr) {
+    branch->session->Deliver(*branch, buffer, caps);
   }
-  GstMapInfo map;
-  if (buffer != nullptr && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-    const GstStructure* structure = caps != nullptr ? gst_caps_get_structure(caps, 0) : nullptr;
-    VideoUnit unit{};
-    unit.codec = branch->recipe->codec;
-    unit.keyFrame = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
-    unit.width = branch->recipe->avcUnits ? branch->avc.Width() : IntField(structure, "width");
-    unit.height = branch->recipe->avcUnits ? branch->avc.Height() : IntField(structure, "height");
-    unit.data = map.data;
-    unit.length = map.size;
-    unit.timestampUs = TimestampUs(buffer);
-    branch->session->MarkFlowing();
-    branch->session->sink_.OnVideoUnit(unit);
-    gst_buffer_unmap(buffer, &map);
-    branch->session->FeedDecoder(buffer, caps, unit.codec);
-  }
-  if (turned != nullptr) gst_buffer_unref(turned);
   gst_sample_unref(sample);
   return GST_FLOW_OK;
+}
+
+void RtspSession::Deliver(Branch& branch, GstBuffer* buffer, GstCaps* caps) {
+  GstMapInfo map;
+  if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return;
+  const GstStructure* structure = caps != nullptr ? gst_caps_get_structure(caps, 0) : nullptr;
+  VideoUnit unit{};
+  unit.codec = branch.recipe->codec;
+  unit.keyFrame = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
+  unit.width = branch.recipe->avcUnits ? branch.avc.Width() : IntField(structure, "width");
+  unit.height = branch.recipe->avcUnits ? branch.avc.Height() : IntField(structure, "height");
+  unit.data = map.data;
+  unit.length = map.size;
+  unit.timestampUs = TimestampUs(buffer);
+  MarkFlowing();
+  sink_.OnVideoUnit(unit);
+  gst_buffer_unmap(buffer, &map);
+  FeedDecoder(buffer, caps, unit.codec);
 }
 
 GstFlowReturn RtspSession::OnAudioSample(GstAppSink* appsink, gpointer data) {

@@ -65,6 +65,8 @@ class RtspSession {
   static GstFlowReturn OnMetadataSample(GstAppSink* appsink, gpointer branch);
   // each packet a stream hands a branch: dropped by the gate, or stamped by the branch's timeline
   static GstPadProbeReturn OnPackets(GstPad* pad, GstPadProbeInfo* info, gpointer branch);
+  // the H.264 units before the appsink, delivered from here; answers the allocation query
+  static GstPadProbeReturn OnAccessUnit(GstPad* pad, GstPadProbeInfo* info, gpointer branch);
   // false for the packets of an audio or metadata stream that the sink does not want now
   static bool Passes(GstPadProbeInfo* info, Branch& branch);
   // over TCP: rtpbin receives the packets without jitter buffers (see OnRequestJitterBuffer)
@@ -78,6 +80,10 @@ class RtspSession {
   void AddBranch(GstPad* pad);
   void AddDiscard(GstPad* pad);
   void MarkFlowing();
+  // hands one video unit (Annex B for H.264) to the sink and to a decoder the host asked for
+  void Deliver(Branch& branch, GstBuffer* buffer, GstCaps* caps);
+  // turns an H.264 unit (taken over) into Annex B and delivers it
+  void DeliverAccessUnit(Branch& branch, GstBuffer* unit, GstCaps* caps);
   void MarkFailed(const std::string& reason);
   // a flowing session ended by itself: the end handler runs once
   void MarkEnded(const std::string& reason);
