@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/host/EventRecords.h"
+#include "rtspclient/AvcBuffers.h"
 #include "rtspclient/AvcUnits.h"
 #include "rtspclient/MetadataAssembler.h"
 #include "rtspclient/RtpPassThrough.h"
@@ -60,9 +61,6 @@ constexpr std::array kRecipes = {
 constexpr guint kLatencyMs = 0;
 // Parameter sets before every key frame, so that a decoder can start at any GOP.
 constexpr gint kParameterSetsEveryKeyFrame = -1;
-// Room the depayloader leaves in front of each H.264 access unit, so that a key frame takes its
-// parameter sets there instead of in a copy (a camera's SPS and PPS take 20 to 100 bytes).
-constexpr gsize kParameterSetRoom = 256;
 constexpr int64_t kNanosecondsPerMicrosecond = 1000;
 constexpr int64_t kMicrosecondsPerMillisecond = 1000;
 
@@ -572,46 +570,6 @@ void TakeCodecData(GstCaps* caps, AvcUnits& avc, GstCaps*& seen) {
   }
 }
 
-// Writes the parameter sets into the room the unit's memory has in front of it; false, with the
-// unit unchanged, when there is not room enough or the memory is not the unit's alone.
-bool PrefixInPlace(GstBuffer* unit, const std::vector<uint8_t>& prefix) {
-  if (gst_buffer_n_memory(unit) != 1) return false;
-  GstMemory* memory = gst_buffer_peek_memory(unit, 0);
-  gsize room = 0;
-  gst_memory_get_sizes(memory, &room, nullptr);
-  if (room < prefix.size() || !gst_memory_is_writable(memory)) return false;
-  const auto length = static_cast<gssize>(prefix.size());
-  gst_buffer_resize(unit, -length, static_cast<gssize>(gst_buffer_get_size(unit)) + length);
-  gst_buffer_fill(unit, 0, prefix.data(), prefix.size());
-  return true;
-}
-
-// One H.264 unit (taken over) in Annex B: in place when the unit is ours alone (as it is, straight
-// from the depayloader), else in a copy; a key frame gets the parameter sets in front, in the room
-// the depayloader left there, else in a copy of the frame. Null when the unit cannot be turned.
-GstBuffer* AnnexBUnit(GstBuffer* unit, const AvcUnits& avc) {
-  const bool keyFrame = !GST_BUFFER_FLAG_IS_SET(unit, GST_BUFFER_FLAG_DELTA_UNIT);
-  GstBuffer* turned = gst_buffer_make_writable(unit);
-  GstMapInfo map;
-  if (!gst_buffer_map(turned, &map, GST_MAP_READWRITE)) {
-    gst_buffer_unref(turned);
-    return nullptr;
-  }
-  const bool ok = avc.ToAnnexB(map.data, map.size);
-  gst_buffer_unmap(turned, &map);
-  if (!ok) {
-    gst_buffer_unref(turned);
-    return nullptr;
-  }
-  if (!keyFrame || avc.Prefix().empty() || PrefixInPlace(turned, avc.Prefix())) return turned;
-  GstBuffer* sets = gst_buffer_new_allocate(nullptr, avc.Prefix().size(), nullptr);
-  gst_buffer_fill(sets, 0, avc.Prefix().data(), avc.Prefix().size());
-  gst_buffer_copy_into(sets, turned,
-                       static_cast<GstBufferCopyFlags>(GST_BUFFER_COPY_FLAGS | GST_BUFFER_COPY_TIMESTAMPS), 0,
-                       static_cast<gsize>(-1));
-  return gst_buffer_append(sets, turned);
-}
-
 }  // namespace
 
 // The H.264 branch's units on their way into the appsink, and the depayloader's allocation query
@@ -620,10 +578,7 @@ GstPadProbeReturn RtspSession::OnAccessUnit(GstPad* pad, GstPadProbeInfo* info, 
   if ((GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM) != 0) {
     GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
     if (GST_QUERY_TYPE(query) != GST_QUERY_ALLOCATION) return GST_PAD_PROBE_OK;
-    GstAllocationParams params;
-    gst_allocation_params_init(&params);
-    params.prefix = kParameterSetRoom;
-    gst_query_add_allocation_param(query, nullptr, &params);
+    AddParameterSetRoom(query);
     return GST_PAD_PROBE_HANDLED;
   }
   auto* branch = static_cast<Branch*>(data);

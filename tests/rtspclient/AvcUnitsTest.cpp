@@ -1,15 +1,20 @@
 // H.264 units from the depayloader turned into Annex B: the picture size from the sequence
-// parameter set, the parameter sets from the codec data, the lengths turned into start codes.
+// parameter set, the parameter sets from the codec data, the lengths turned into start codes, and
+// the GStreamer buffers that carry them (in place where the buffer allows, never into what others
+// hold).
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "rtspclient/AvcBuffers.h"
 #include "rtspclient/AvcUnits.h"
 
 namespace {
 
+using rtspclient::AnnexBUnit;
 using rtspclient::AvcUnits;
 using rtspclient::ParseH264SpsSize;
 using Bytes = std::vector<uint8_t>;
@@ -179,6 +184,78 @@ TEST(AvcUnitsTest, OtherLengthSizesAndMissingCodecDataAreNotTurned) {
   ASSERT_TRUE(twoBytes.SetCodecData(record.data(), record.size()));
   EXPECT_FALSE(twoBytes.ToAnnexB(unit.data(), unit.size()));
   EXPECT_EQ(unit, (Bytes{0, 0, 0, 1, 0x65}));
+}
+
+struct BufferCase {
+  const char* name;
+  bool keyFrame;
+  gsize room;    // bytes free in front of the unit's data
+  bool shared;   // someone else holds the unit too
+  bool inPlace;  // the unit's own memory comes back
+};
+
+const BufferCase kBufferCases[] = {
+    {"KeyFrameTakesTheSetsIntoTheRoomInFront", true, rtspclient::kParameterSetRoom, false, true},
+    {"KeyFrameWithoutRoomIsCopied", true, 0, false, false},
+    {"KeyFrameWithTooLittleRoomIsCopied", true, 8, false, false},
+    {"DeltaFrameTurnsInPlaceWithoutSets", false, 0, false, true},
+    {"SharedKeyFrameIsTurnedInACopy", true, rtspclient::kParameterSetRoom, true, false},
+    {"SharedDeltaFrameIsTurnedInACopy", false, rtspclient::kParameterSetRoom, true, false},
+};
+
+class AvcBufferTest : public testing::TestWithParam<BufferCase> {
+ protected:
+  static void SetUpTestSuite() { gst_init(nullptr, nullptr); }
+
+  static GstBuffer* Unit(const Bytes& bytes, gsize room, bool keyFrame) {
+    GstAllocationParams params;
+    gst_allocation_params_init(&params);
+    params.prefix = room;
+    GstBuffer* unit = gst_buffer_new_allocate(nullptr, bytes.size(), &params);
+    gst_buffer_fill(unit, 0, bytes.data(), bytes.size());
+    if (!keyFrame) GST_BUFFER_FLAG_SET(unit, GST_BUFFER_FLAG_DELTA_UNIT);
+    return unit;
+  }
+
+  static Bytes Contents(GstBuffer* buffer) {
+    Bytes out(gst_buffer_get_size(buffer));
+    gst_buffer_extract(buffer, 0, out.data(), out.size());
+    return out;
+  }
+};
+
+TEST_P(AvcBufferTest, GivesTheHostsUnitAndLeavesWhatOthersHold) {
+  const BufferCase& c = GetParam();
+  AvcUnits avc;
+  const Bytes record = CodecData({&Sps()}, {&kPps});
+  ASSERT_TRUE(avc.SetCodecData(record.data(), record.size()));
+  const Bytes slice = {0x65, 0x88, 0x84, 0x21};
+  const Bytes avcUnit = {0, 0, 0, 4, 0x65, 0x88, 0x84, 0x21};
+  GstBuffer* unit = Unit(avcUnit, c.room, c.keyFrame);
+  GstMemory* memory = gst_buffer_peek_memory(unit, 0);
+  GstBuffer* other = c.shared ? gst_buffer_ref(unit) : nullptr;
+
+  GstBuffer* turned = AnnexBUnit(unit, avc);
+  ASSERT_NE(turned, nullptr);
+  const Bytes expected = c.keyFrame ? AnnexB({&Sps(), &kPps, &slice}) : AnnexB({&slice});
+  EXPECT_EQ(Contents(turned), expected);
+  EXPECT_EQ(gst_buffer_n_memory(turned) == 1 && gst_buffer_peek_memory(turned, 0) == memory, c.inPlace);
+  EXPECT_EQ(GST_BUFFER_FLAG_IS_SET(turned, GST_BUFFER_FLAG_DELTA_UNIT), !c.keyFrame);
+  if (other != nullptr) {
+    EXPECT_EQ(Contents(other), avcUnit) << "the other holder's unit changed";
+    gst_buffer_unref(other);
+  }
+  gst_buffer_unref(turned);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffers, AvcBufferTest, testing::ValuesIn(kBufferCases),
+                         [](const testing::TestParamInfo<BufferCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AvcBufferTest, UnitWhoseLengthsDoNotAddUpIsDropped) {
+  AvcUnits avc;
+  const Bytes record = CodecData({&Sps()}, {&kPps});
+  ASSERT_TRUE(avc.SetCodecData(record.data(), record.size()));
+  EXPECT_EQ(AnnexBUnit(Unit({0, 0, 0, 9, 0x65, 0x88}, rtspclient::kParameterSetRoom, true), avc), nullptr);
 }
 
 }  // namespace
