@@ -1,9 +1,9 @@
 #include "audio/AlsaCaptureSource.h"
 
-#include <alsa/asoundlib.h>
-
 #include <cerrno>
 #include <cstring>
+
+#include "audio/AudioLibraries.h"
 
 namespace {
 
@@ -26,20 +26,25 @@ AlsaCaptureSource::~AlsaCaptureSource() { Close(); }
 CaptureOpenResult AlsaCaptureSource::Open(const CaptureFormat& format, int* errorCode) {
   Close();
   format_ = format;
+  alsa_ = Alsa();
+  if (alsa_ == nullptr) {
+    if (errorCode != nullptr) *errorCode = -ENOSYS;
+    return CaptureOpenResult::kNoDevice;
+  }
   snd_pcm_format_t sampleFormat = SND_PCM_FORMAT_UNKNOWN;
   if (format.bitsPerSample == 16) sampleFormat = SND_PCM_FORMAT_S16_LE;
   if (format.bitsPerSample == 8) sampleFormat = SND_PCM_FORMAT_U8;
-  int result = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
+  int result = alsa_->open(&pcm_, device_.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
   if (result < 0) {
     pcm_ = nullptr;
     if (errorCode != nullptr) *errorCode = result;
     return CaptureOpenResult::kNoDevice;
   }
-  result = sampleFormat == SND_PCM_FORMAT_UNKNOWN || format.channels < 1 || format.sampleRate < 1
-               ? -EINVAL
-               : snd_pcm_set_params(pcm_, sampleFormat, SND_PCM_ACCESS_RW_INTERLEAVED,
-                                    static_cast<unsigned>(format.channels), static_cast<unsigned>(format.sampleRate),
-                                    kAllowResampling, kDeviceLatencyUs);
+  result =
+      sampleFormat == SND_PCM_FORMAT_UNKNOWN || format.channels < 1 || format.sampleRate < 1
+          ? -EINVAL
+          : alsa_->setParams(pcm_, sampleFormat, SND_PCM_ACCESS_RW_INTERLEAVED, static_cast<unsigned>(format.channels),
+                             static_cast<unsigned>(format.sampleRate), kAllowResampling, kDeviceLatencyUs);
   if (result < 0) {
     if (errorCode != nullptr) *errorCode = result;
     Close();
@@ -51,19 +56,19 @@ CaptureOpenResult AlsaCaptureSource::Open(const CaptureFormat& format, int* erro
 
 bool AlsaCaptureSource::Start() {
   if (pcm_ == nullptr) return false;
-  if (snd_pcm_state(pcm_) != SND_PCM_STATE_PREPARED && snd_pcm_prepare(pcm_) < 0) return false;
-  if (snd_pcm_start(pcm_) < 0) return false;
+  if (alsa_->state(pcm_) != SND_PCM_STATE_PREPARED && alsa_->prepare(pcm_) < 0) return false;
+  if (alsa_->start(pcm_) < 0) return false;
   pacer_->Restart();
   return true;
 }
 
 void AlsaCaptureSource::Stop() {
-  if (pcm_ != nullptr) snd_pcm_drop(pcm_);
+  if (pcm_ != nullptr) alsa_->drop(pcm_);
 }
 
 bool AlsaCaptureSource::Recover(int error) {
-  if (snd_pcm_recover(pcm_, error, 1) < 0) return false;
-  if (snd_pcm_start(pcm_) < 0) return false;
+  if (alsa_->recover(pcm_, error, 1) < 0) return false;
+  if (alsa_->start(pcm_) < 0) return false;
   pacer_->Restart();
   return true;
 }
@@ -77,7 +82,7 @@ int AlsaCaptureSource::Read(uint8_t* data, int bytes, std::chrono::milliseconds 
   while (got < wanted) {
     const int left = Milliseconds(deadline - std::chrono::steady_clock::now());
     if (left <= 0) break;
-    const int ready = snd_pcm_wait(pcm_, left);
+    const int ready = alsa_->wait(pcm_, left);
     if (ready == 0) break;
     if (ready < 0) {
       if (!Recover(ready)) return -1;
@@ -87,7 +92,7 @@ int AlsaCaptureSource::Read(uint8_t* data, int bytes, std::chrono::milliseconds 
     // buffer held before.
     uint8_t* at = data + got * static_cast<snd_pcm_uframes_t>(frameBytes);
     std::memset(at, 0, (wanted - got) * static_cast<snd_pcm_uframes_t>(frameBytes));
-    const snd_pcm_sframes_t n = snd_pcm_readi(pcm_, at, wanted - got);
+    const snd_pcm_sframes_t n = alsa_->readi(pcm_, at, wanted - got);
     if (n == -EAGAIN) continue;
     if (n < 0) {
       if (!Recover(static_cast<int>(n))) return -1;
@@ -100,7 +105,7 @@ int AlsaCaptureSource::Read(uint8_t* data, int bytes, std::chrono::milliseconds 
 }
 
 void AlsaCaptureSource::Close() {
-  if (pcm_ != nullptr) snd_pcm_close(pcm_);
+  if (pcm_ != nullptr) alsa_->close(pcm_);
   pcm_ = nullptr;
   pacer_.reset();
 }

@@ -9,6 +9,7 @@
 #include "audio/ICaptureSource.h"
 
 typedef struct _snd_pcm snd_pcm_t;
+struct AlsaFunctions;
 
 class AlsaCaptureSource final : public ICaptureSource {
  public:
@@ -29,6 +30,7 @@ class AlsaCaptureSource final : public ICaptureSource {
   bool Recover(int error);
 
   std::string device_;
+  const AlsaFunctions* alsa_ = nullptr;  // set by the first Open
   snd_pcm_t* pcm_ = nullptr;
   CaptureFormat format_;
   std::unique_ptr<CapturePacer> pacer_;

@@ -11,6 +11,8 @@
 #include <spandsp/g711.h>
 #include <spandsp/g726.h>
 
+#include "audio/AudioLibraries.h"
+
 namespace {
 
 // The codings by type: codes are packed group by group, least significant bits first.
@@ -40,7 +42,7 @@ void G72XEncoder::Free() {
   work_.clear();
   work_.shrink_to_fit();
   held_ = 0;
-  if (g726_ != nullptr) g726_free(g726_);
+  if (g726_ != nullptr) g726Functions_->free(g726_);
   g726_ = nullptr;
 }
 
@@ -54,7 +56,7 @@ uint8_t G72XEncoder::EncodeMuLaw(G72XEncoder&, int16_t sample) { return MuLaw(sa
 uint8_t G72XEncoder::EncodeG726(G72XEncoder& encoder, int16_t sample) {
   // Unpacked output: one code per byte. The coder takes the sample down to 14 bits itself.
   uint8_t code = 0;
-  g726_encode(encoder.g726_, &code, &sample, 1);
+  encoder.g726Functions_->encode(encoder.g726_, &code, &sample, 1);
   return code;
 }
 
@@ -64,7 +66,9 @@ bool G72XEncoder::Init(int type) {
     if (c.type == type) coding = &c;
   }
   const int bitRate = coding != nullptr && coding->g726BitRate != 0 ? coding->g726BitRate : kIdleG726BitRate;
-  g726_state_t* state = g726_init(g726_, bitRate, G726_ENCODING_LINEAR, G726_PACKING_NONE);
+  g726Functions_ = G726();
+  if (g726Functions_ == nullptr) return false;
+  g726_state_t* state = g726Functions_->init(g726_, bitRate, G726_ENCODING_LINEAR, G726_PACKING_NONE);
   if (state == nullptr) return false;
   g726_ = state;
   if (coding == nullptr) return false;

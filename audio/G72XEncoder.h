@@ -7,6 +7,7 @@
 #include <vector>
 
 typedef struct g726_state_s g726_state_t;
+struct G726Functions;
 
 class G72XEncoder {
  public:
@@ -38,7 +39,8 @@ class G72XEncoder {
   static uint8_t EncodeMuLaw(G72XEncoder& encoder, int16_t sample);
   static uint8_t EncodeG726(G72XEncoder& encoder, int16_t sample);
 
-  g726_state_t* g726_ = nullptr;  // the Recommendation's coder state, carried from call to call
+  g726_state_t* g726_ = nullptr;                  // the Recommendation's coder state, carried from call to call
+  const G726Functions* g726Functions_ = nullptr;  // spandsp, opened by the first Init
   int bitsPerCode_ = 0;
   std::vector<int16_t> work_;  // samples kept from earlier calls, then this call's; only grows
   int held_ = 0;               // samples of work_ not coded yet
