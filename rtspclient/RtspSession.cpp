@@ -523,7 +523,7 @@ void RtspSession::AddBranch(GstPad* pad) {
     g_object_set(appsink, "caps", sinkCaps, nullptr);
     gst_caps_unref(sinkCaps);
   }
-  // No last sample kept: it would hold a frame per stream, and keep the unit from being ours alone.
+  // No last sample kept: it would hold a frame per stream.
   g_object_set(appsink, "sync", FALSE, "async", FALSE, "enable-last-sample", FALSE, nullptr);
   // Direct callbacks rather than GObject signals: this runs once per frame.
   GstAppSinkCallbacks callbacks{};
