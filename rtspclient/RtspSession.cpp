@@ -5,14 +5,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "core/host/EventRecords.h"
 #include "rtspclient/AvcBuffers.h"
 #include "rtspclient/AvcUnits.h"
+#include "rtspclient/InterleavedSource.h"
 #include "rtspclient/MetadataAssembler.h"
 #include "rtspclient/RtpPassThrough.h"
 #include "rtspclient/RtpTimeline.h"
@@ -219,6 +222,8 @@ RtspSession::RtspSession(SessionOptions options, IStreamSink& sink, EndHandler o
 // Loads, once per process, the plugins of the elements a stream's branches are made of. The first
 // session calls it while rtspsrc talks to the camera, so the loading is off the way to the first frame
 // (made in pad-added, the branches would load them only after the camera's PLAY reply).
+std::atomic<bool> branchElementsLoaded{false};
+
 void PreloadBranchElements() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -233,6 +238,7 @@ void PreloadBranchElements() {
     // stream that takes it (loading it for every camera would hold its memory in every host).
     for (const auto& recipe : kRecipes) load(recipe.depayloader);
     for (const char* name : {"capsfilter", "appsink", "fakesink"}) load(name);
+    branchElementsLoaded.store(true);
   });
 }
 
@@ -249,33 +255,30 @@ void ConfigureRtspSource(GstElement* source, const SessionOptions& options) {
 RtspSession::~RtspSession() { Close(); }
 
 bool RtspSession::Open() {
+  const auto deadline = std::chrono::steady_clock::now() + options_.timeout;
   pipeline_ = gst_pipeline_new(nullptr);
-  source_ = gst_element_factory_make("rtspsrc", nullptr);
-  if (pipeline_ == nullptr || source_ == nullptr) {
-    RtspLog("rtspsrc is not available");
-    if (source_ != nullptr) gst_object_unref(source_);
-    source_ = nullptr;
-    Close();
+  if (pipeline_ == nullptr) {
+    RtspLog("no GStreamer pipeline");
     return false;
   }
-  ConfigureRtspSource(source_, options_);
-  if (!options_.udp) g_signal_connect(source_, "new-manager", G_CALLBACK(&RtspSession::OnNewManager), this);
-  g_signal_connect(source_, "pad-added", G_CALLBACK(&RtspSession::OnPadAdded), this);
-  g_signal_connect(source_, "no-more-pads", G_CALLBACK(&RtspSession::OnNoMorePads), this);
-  gst_bin_add(GST_BIN(pipeline_), source_);
-
   GstBus* bus = gst_element_get_bus(pipeline_);
   gst_bus_set_sync_handler(bus, &RtspSession::OnBusMessage, this, nullptr);
   gst_object_unref(bus);
 
-  if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-    MarkFailed("the pipeline does not start");
+  bool started = false;
+  if (!options_.udp && InterleavedSource::Reads(options_.uri)) {
+    const std::optional<bool> own = StartInterleaved(deadline);
+    if (own)
+      started = *own;
+    else
+      started = StartRtspSource();  // a redirect, which rtspsrc follows
+  } else {
+    started = StartRtspSource();
   }
-  PreloadBranchElements();
   bool flowing = false;
-  {
+  if (started) {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, options_.timeout, [&] { return phase_ != Phase::kConnecting; });
+    changed_.wait_until(lock, deadline, [&] { return phase_ != Phase::kConnecting; });
     flowing = phase_ == Phase::kFlowing;
     if (phase_ == Phase::kConnecting) lastError_ = "no stream within the time-out";
   }
@@ -286,12 +289,69 @@ bool RtspSession::Open() {
   return flowing;
 }
 
+bool RtspSession::StartRtspSource() {
+  source_ = gst_element_factory_make("rtspsrc", nullptr);
+  if (source_ == nullptr) {
+    MarkFailed("rtspsrc is not available");
+    return false;
+  }
+  ConfigureRtspSource(source_, options_);
+  if (!options_.udp) g_signal_connect(source_, "new-manager", G_CALLBACK(&RtspSession::OnNewManager), this);
+  g_signal_connect(source_, "pad-added", G_CALLBACK(&RtspSession::OnPadAdded), this);
+  g_signal_connect(source_, "no-more-pads", G_CALLBACK(&RtspSession::OnNoMorePads), this);
+  gst_bin_add(GST_BIN(pipeline_), source_);
+  if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    MarkFailed("the pipeline does not start");
+    return false;
+  }
+  PreloadBranchElements();
+  return true;
+}
+
+std::optional<bool> RtspSession::StartInterleaved(std::chrono::steady_clock::time_point deadline) {
+  interleaved_ = std::make_unique<InterleavedSource>(options_.uri, options_.user, options_.password,
+                                                     [this](const std::string& reason) { MarkEnded(reason); });
+  // The plugins load while the camera answers the set-up.
+  std::thread preload;
+  if (!branchElementsLoaded.load()) preload = std::thread(&PreloadBranchElements);
+  bool video = false;
+  const auto outcome = interleaved_->Prepare(deadline, [&video](const GstStructure* caps) {
+    const BranchRecipe* recipe = FindRecipe(caps);
+    if (recipe == nullptr || (recipe->kind == StreamKind::kVideo && video)) return false;
+    video = video || recipe->kind == StreamKind::kVideo;
+    return true;
+  });
+  if (preload.joinable()) preload.join();
+  if (outcome == InterleavedSource::Outcome::kElsewhere) {
+    interleaved_.reset();
+    return std::nullopt;
+  }
+  if (outcome == InterleavedSource::Outcome::kFailed) {
+    MarkFailed(interleaved_->Error().empty() ? "the camera offers no stream this client receives"
+                                             : interleaved_->Error());
+    return false;
+  }
+  if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    MarkFailed("the pipeline does not start");
+    return false;
+  }
+  for (GstPad* pad : interleaved_->Pads()) AddBranch(pad);
+  if (!interleaved_->Play(deadline)) {
+    MarkFailed(interleaved_->Error());
+    return false;
+  }
+  // Without a video stream the session counts as up once its streams play.
+  if (!video) MarkFlowing();
+  return true;
+}
+
 void RtspSession::Close() {
   {
     // What the teardown itself makes the pipeline post is no end of the stream.
     std::lock_guard lock(mutex_);
     ended_ = true;
   }
+  if (interleaved_ != nullptr) interleaved_->Stop();
   if (pipeline_ != nullptr) {
     StopSinks();
     gst_element_set_state(pipeline_, GST_STATE_NULL);
@@ -302,6 +362,7 @@ void RtspSession::Close() {
     pipeline_ = nullptr;
     source_ = nullptr;
   }
+  interleaved_.reset();
   {
     std::lock_guard lock(decoderMutex_);
     decoder_.reset();

@@ -1,5 +1,6 @@
-// One receiving RTSP session on GStreamer: rtspsrc, one branch per stream the camera offers
-// (video access units, audio frames, metadata documents), each ending in an appsink whose
+// One receiving RTSP session on GStreamer: our own reading of the media interleaved in the RTSP
+// connection (rtspsrc over UDP, and for what ours does not speak), one branch per stream the camera
+// offers (video access units, audio frames, metadata documents), each ending in an appsink whose
 // samples go to the stream sink without a copy.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@
 #include "rtspclient/IStreamSink.h"
 
 namespace rtspclient {
+
+class InterleavedSource;
 
 struct SessionOptions {
   std::string uri;                           // without user information
@@ -77,6 +81,11 @@ class RtspSession {
   // sink that pauses would hold that thread in its preroll while rtspsrc's own pause waits for
   // it. The sinks stop first, so that the thread returns to rtspsrc.
   void StopSinks();
+  // rtspsrc sets the session up and receives it; false when it cannot start
+  bool StartRtspSource();
+  // our own set-up and reading of the media interleaved in the RTSP connection; none when the
+  // camera sends the client elsewhere (rtspsrc then follows)
+  std::optional<bool> StartInterleaved(std::chrono::steady_clock::time_point deadline);
   void AddBranch(GstPad* pad);
   void AddDiscard(GstPad* pad);
   void MarkFlowing();
@@ -93,7 +102,8 @@ class RtspSession {
   IStreamSink& sink_;
   EndHandler onEnded_;
   GstElement* pipeline_ = nullptr;
-  GstElement* source_ = nullptr;
+  GstElement* source_ = nullptr;                    // rtspsrc, when it receives
+  std::unique_ptr<InterleavedSource> interleaved_;  // our reading, when it receives
 
   std::mutex mutex_;  // guards everything below
   std::condition_variable changed_;

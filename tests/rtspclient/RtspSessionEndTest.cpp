@@ -135,4 +135,27 @@ TEST(RtspSessionEndByClient, AStopOfOursIsNoEndOfTheStream) {
   EXPECT_EQ(0, SessionEnded(client));
 }
 
+// A camera ends a session that nothing refreshed within its time-out: the client's keep-alives
+// and receiver reports hold it open over many time-outs.
+TEST(RtspSessionKeepAlive, AStreamOutlivesTheCamerasSessionTimeOut) {
+  fakecam::RtspServerConfig config;
+  config.sessionTimeout = 2s;
+  fakecam::RtspServer server(config);
+  ASSERT_TRUE(server.Start());
+  const std::string uri = server.Uri(fakecam::RtspServer::kH264Path);
+  rtspclient::RtspClient client;
+  TestCallback callback;
+  ASSERT_TRUE(client.RTSP_Start(uri.c_str(), config.user.c_str(), config.password.c_str(), 1, 0, false, &callback,
+                                kTimeoutSeconds));
+  const auto outlived = 3 * config.sessionTimeout + 2s;  // the sweep ends a session a second late at most
+  std::this_thread::sleep_for(outlived);
+  int frames = 0;
+  callback.WaitFor(0ms, [&](const auto& seen) { return (frames = seen.videoFrames) >= 0; });
+  // still flowing: a second more brings frames at the served rate
+  EXPECT_TRUE(callback.WaitFor(kFrameWait, [&](const auto& seen) { return seen.videoFrames >= frames + 10; }))
+      << "the stream stopped after " << frames << " frames";
+  EXPECT_EQ(0, SessionEnded(client));
+  ASSERT_TRUE(client.RTSP_Stop());
+}
+
 }  // namespace

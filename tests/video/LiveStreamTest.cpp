@@ -177,7 +177,7 @@ TEST_P(StreamingServiceGone, TheEndIsLoggedAndARestartStreamsAgainOnceTheService
   EXPECT_GT(result["frames_before_restart"].asInt(), 0);
   // The server's socket goes with a FIN, or with a reset when data it had not read was still waiting.
   const bool closed = run.stderrText.find("ended: The server closed the connection.") != std::string::npos;
-  const bool reset = run.stderrText.find("ended: Could not receive message. (System error)") != std::string::npos;
+  const bool reset = run.stderrText.find("ended: Could not receive message. (") != std::string::npos;
   EXPECT_TRUE(closed || reset) << run.stderrText;
   ASSERT_EQ(1u, run.Of("result", "GetStream(restart)").size());
   EXPECT_EQ(1, run.Of("result", "GetStream(restart)")[0]["result"].asInt());

@@ -19,12 +19,14 @@ extern "C" {
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <set>
 
 namespace fakecam {
 
 namespace {
 
-constexpr const char* kRole = "user";  // the one role of the simulator's user
+constexpr const char* kRole = "user";       // the one role of the simulator's user
+constexpr guint kSweepIntervalSeconds = 1;  // how often sessions past their time-out are ended
 // RTP payload type of the metadata stream (dynamic range) and its clock.
 constexpr int kMetadataPayloadType = 107;
 constexpr guint32 kMetadataClockRate = 90000;
@@ -250,8 +252,39 @@ void OnSetupRequest(GstRTSPClient*, GstRTSPContext* context, gpointer self) {
   if (transport != nullptr) static_cast<RtspServer*>(self)->StreamSetUp(LowerTransportName(transport->lower_transport));
 }
 
+void OnNewSession(GstRTSPClient*, GstRTSPSession* session, gpointer self) {
+  auto* server = static_cast<RtspServer*>(self);
+  gst_rtsp_session_set_timeout(session, static_cast<guint>(server->Config().sessionTimeout.count()));
+  server->SessionRefreshed(gst_rtsp_session_get_sessionid(session));
+}
+
+// Any request that names a session refreshes it (the SETUP that made it, PLAY, keep-alives).
+void OnSessionRequest(GstRTSPClient*, GstRTSPContext* context, gpointer self) {
+  if (context != nullptr && context->session != nullptr) {
+    static_cast<RtspServer*>(self)->SessionRefreshed(gst_rtsp_session_get_sessionid(context->session));
+  }
+}
+
 void OnClientConnected(GstRTSPServer*, GstRTSPClient* client, gpointer self) {
   g_signal_connect(client, "setup-request", G_CALLBACK(OnSetupRequest), self);
+  g_signal_connect(client, "new-session", G_CALLBACK(OnNewSession), self);
+  for (const char* request : {"options-request", "get-parameter-request", "set-parameter-request", "play-request",
+                              "pause-request", "setup-request", "describe-request"}) {
+    g_signal_connect(client, request, G_CALLBACK(OnSessionRequest), self);
+  }
+}
+
+struct Sweep {
+  RtspServer* server;
+  std::set<std::string> live;
+};
+
+GstRTSPFilterResult EndExpired(GstRTSPSessionPool*, GstRTSPSession* session, gpointer data) {
+  auto* sweep = static_cast<Sweep*>(data);
+  const std::string id = gst_rtsp_session_get_sessionid(session);
+  if (sweep->server->SessionExpired(id)) return GST_RTSP_FILTER_REMOVE;
+  sweep->live.insert(id);
+  return GST_RTSP_FILTER_KEEP;
 }
 
 GstRTSPFilterResult RemoveEveryClient(GstRTSPServer*, GstRTSPClient*, gpointer) { return GST_RTSP_FILTER_REMOVE; }
@@ -357,6 +390,16 @@ bool RtspServer::Start() {
   }
 
   g_signal_connect(server_, "client-connected", G_CALLBACK(OnClientConnected), this);
+  GSource* sweep = g_timeout_source_new_seconds(kSweepIntervalSeconds);
+  g_source_set_callback(
+      sweep,
+      [](gpointer self) {
+        static_cast<RtspServer*>(self)->SweepSessions();
+        return gboolean{G_SOURCE_CONTINUE};
+      },
+      this, nullptr);
+  sweepId_ = g_source_attach(sweep, context_);
+  g_source_unref(sweep);
 
   GError* error = nullptr;
   GSource* source = gst_rtsp_server_create_source(server_, nullptr, &error);
@@ -386,9 +429,10 @@ void RtspServer::Stop() {
         loop_);
     thread_.join();
   }
-  if (sourceId_ != 0) {
-    if (GSource* source = g_main_context_find_source_by_id(context_, sourceId_)) g_source_destroy(source);
-    sourceId_ = 0;
+  for (guint* id : {&sourceId_, &sweepId_}) {
+    if (*id == 0) continue;
+    if (GSource* source = g_main_context_find_source_by_id(context_, *id)) g_source_destroy(source);
+    *id = 0;
   }
   g_object_unref(server_);
   server_ = nullptr;
@@ -436,6 +480,31 @@ void RtspServer::StreamSetUp(const std::string& transport) {
     transports_.push_back(transport);
   }
   if (config_.onStreamSetUp) config_.onStreamSetUp(transport);
+}
+
+void RtspServer::SessionRefreshed(const std::string& sessionId) {
+  std::lock_guard lock(mutex_);
+  refreshed_[sessionId] = std::chrono::steady_clock::now();
+}
+
+void RtspServer::SweepSessions() {
+  GstRTSPSessionPool* pool = gst_rtsp_server_get_session_pool(server_);
+  Sweep sweep{this, {}};
+  g_list_free_full(gst_rtsp_session_pool_filter(pool, &EndExpired, &sweep), g_object_unref);
+  g_object_unref(pool);
+  // the records of sessions that ended otherwise (TEARDOWN, a closed connection)
+  std::lock_guard lock(mutex_);
+  std::erase_if(refreshed_, [&](const auto& record) { return sweep.live.count(record.first) == 0; });
+}
+
+bool RtspServer::SessionExpired(const std::string& sessionId) {
+  std::lock_guard lock(mutex_);
+  const auto found = refreshed_.find(sessionId);
+  if (found == refreshed_.end() || std::chrono::steady_clock::now() - found->second < config_.sessionTimeout) {
+    return false;
+  }
+  refreshed_.erase(found);
+  return true;
 }
 
 std::vector<std::string> RtspServer::StreamTransports() {

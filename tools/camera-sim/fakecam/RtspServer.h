@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -35,6 +36,10 @@ struct RtspServerConfig {
   // frame, a key frame every two seconds with its parameter sets once; off: the light stream of
   // the tests (few bytes, several slices per frame, a key frame every second).
   bool cameraLike = false;
+  // A session that no request of its client refreshed for this long ends, as a camera's does (its
+  // Session header tells the client), whatever the transport and however much it streams; RTCP
+  // reports do not count, as with cameras that watch requests only. Swept once a second.
+  std::chrono::seconds sessionTimeout{60};
   std::string backChannelFile;  // when set, every byte received on back channels is appended here too
   // told the lower transport of every stream a client sets up (on the server's thread); may be empty
   std::function<void(const std::string& transport)> onStreamSetUp;
@@ -80,6 +85,12 @@ class RtspServer {
   void BackChannelClosed();
   void SessionServed();
   void StreamSetUp(const std::string& transport);
+  // a request carried the session: it lives on for another time-out
+  void SessionRefreshed(const std::string& sessionId);
+  // true when the session went a whole time-out without a request (its record is dropped then)
+  bool SessionExpired(const std::string& sessionId);
+  // ends the sessions past their time-out (on the server's thread, once a second)
+  void SweepSessions();
 
  private:
   // the live test picture as the start of a launch line, up to and including its last "!"
@@ -92,6 +103,7 @@ class RtspServer {
   GMainLoop* loop_ = nullptr;
   GstRTSPServer* server_ = nullptr;
   unsigned sourceId_ = 0;
+  unsigned sweepId_ = 0;  // the timer that ends the sessions past their time-out
   std::thread thread_;
 
   std::mutex mutex_;
@@ -101,6 +113,7 @@ class RtspServer {
   int openBackChannels_ = 0;
   int sessions_ = 0;
   std::vector<std::string> transports_;
+  std::map<std::string, std::chrono::steady_clock::time_point> refreshed_;  // by session identifier
 };
 
 }  // namespace fakecam
