@@ -230,13 +230,12 @@ bool InterleavedSource::Play(Clock::time_point deadline) {
 void InterleavedSource::Stop() {
   if (stopping_.exchange(true)) return;
   if (reader_.joinable()) {
+    // The reading thread sends TEARDOWN and reads on until its reply (bounded).
     const uint64_t one = 1;
     if (write(stopFd_, &one, sizeof(one)) != sizeof(one)) RtspLog("cannot wake the reading thread");
     reader_.join();
-  }
-  if (!control_.SessionId().empty()) {
-    // Its reply is waited for (bounded): a camera whose reply finds the connection gone already may
-    // take that for a fault of its own.
+  } else if (!control_.SessionId().empty()) {
+    // set up, never played: no stream in the connection yet
     GstRTSPMessage reply = {};
     control_.Request(GST_RTSP_TEARDOWN, playUri_, {}, reply, Clock::now() + kTeardownBound);
     gst_rtsp_message_unset(&reply);
@@ -257,7 +256,14 @@ void InterleavedSource::Read() {
       std::max<Clock::duration>(control_.SessionTimeout() / kKeepAlivesPerTimeout, kMinKeepAliveInterval);
   auto nextReport = start_ + kReportInterval;
   auto nextKeepAlive = start_ + keepAliveInterval;
-  while (!stopping_.load(std::memory_order_relaxed)) {
+  while (true) {
+    if (!teardownBy_ && stopping_.load(std::memory_order_relaxed)) {
+      // Its reply is waited for: a camera whose reply finds the connection gone may take that for
+      // a fault of its own. The reading stays in step with the stream until it comes.
+      const auto now = Clock::now();
+      if (!control_.Send(GST_RTSP_TEARDOWN, playUri_, now + kTeardownBound)) return;
+      teardownBy_ = now + kTeardownBound;
+    }
     const ssize_t got = recv(socket, block_->data.get() + end_, block_->size - end_, 0);
     const auto now = Clock::now();
     if (got > 0) {
@@ -271,19 +277,25 @@ void InterleavedSource::Read() {
       End(std::string(kFailedText) + " (" + std::strerror(errno) + ")");
       return;
     }
-    if (now >= nextReport) {
-      SendReports(now);
-      nextReport = now + kReportInterval;
-    }
-    if (now >= nextKeepAlive) {
-      // The reply comes in the stream, where the reading skips it.
-      if (!control_.Send(GST_RTSP_OPTIONS, playUri_, now + kTeardownBound)) RtspLog("keep-alive not sent");
-      nextKeepAlive = now + keepAliveInterval;
+    if (teardownBy_) {
+      if (now >= *teardownBy_) return;
+    } else {
+      if (now >= nextReport) {
+        SendReports(now);
+        nextReport = now + kReportInterval;
+      }
+      if (now >= nextKeepAlive) {
+        // The reply comes in the stream, where the reading skips it.
+        if (!control_.Send(GST_RTSP_OPTIONS, playUri_, now + kTeardownBound)) RtspLog("keep-alive not sent");
+        nextKeepAlive = now + keepAliveInterval;
+      }
     }
     if (got > 0) continue;  // more may be waiting: read until the socket has nothing
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::min(nextReport, nextKeepAlive) - now);
+    const auto until = teardownBy_ ? *teardownBy_ : std::min(nextReport, nextKeepAlive);
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now);
+    // Once Stop woke it, the thread waits on the socket alone.
     pollfd watched[2] = {{socket, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-    poll(watched, 2, static_cast<int>(std::max<int64_t>(wait.count(), 0)));
+    poll(watched, teardownBy_ ? 1 : 2, static_cast<int>(std::max<int64_t>(wait.count(), 0)));
   }
 }
 
@@ -295,14 +307,15 @@ bool InterleavedSource::TakeUnits() {
       Renew(needed);
       return true;
     }
-    const bool going =
-        unit->kind != InterleavedUnit::Kind::kPacket || Dispatch(unit->channel, begin_ + unit->offset, unit->length);
+    // After TEARDOWN went out, packets are dropped and a reply ends the reading.
+    if (teardownBy_ && unit->kind == InterleavedUnit::Kind::kMessage) return false;
+    const bool going = unit->kind != InterleavedUnit::Kind::kPacket || teardownBy_ ||
+                       Dispatch(unit->channel, begin_ + unit->offset, unit->length);
     begin_ += unit->consumed;
     if (!going) {
       End("the camera ended the stream");
       return false;
     }
-    if (stopping_.load(std::memory_order_relaxed)) return false;
   }
 }
 

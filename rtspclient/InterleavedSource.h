@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,7 +60,7 @@ class InterleavedSource {
   std::vector<GstPad*> Pads() const;
   // PLAY, then the reading thread starts
   bool Play(Clock::time_point deadline);
-  // stops the reading thread (no packet is pushed after it returns), sends TEARDOWN and closes
+  // sends TEARDOWN and stops the reading thread (no packet is pushed after it returns)
   void Stop();
   const std::string& Error() const { return control_.Error(); }
 
@@ -102,6 +103,8 @@ class InterleavedSource {
   int stopFd_ = -1;           // an eventfd that Stop writes, to wake the reading thread
   std::thread reader_;
   std::atomic<bool> stopping_{false};
+  // reading thread only: when Stop woke it, the TEARDOWN it sent and how long its reply may take
+  std::optional<Clock::time_point> teardownBy_;
 };
 
 }  // namespace rtspclient
