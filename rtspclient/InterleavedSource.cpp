@@ -1,5 +1,6 @@
 #include "rtspclient/InterleavedSource.h"
 
+#include <fcntl.h>
 #include <gst/sdp/gstsdpmessage.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -221,6 +222,13 @@ bool InterleavedSource::Play(Clock::time_point deadline) {
     RtspLog("no wake-up descriptor for the reading thread");
     return false;
   }
+  // Reads never block: the thread waits in poll, where Stop can wake it.
+  const int socket = control_.Descriptor();
+  const int flags = fcntl(socket, F_GETFL);
+  if (flags < 0 || fcntl(socket, F_SETFL, flags | O_NONBLOCK) != 0) {
+    RtspLog("the RTSP connection cannot be read without blocking");
+    return false;
+  }
   start_ = Clock::now();
   block_ = new Block(kBlockBytes);
   reader_ = std::thread([this] { Read(); });
@@ -257,25 +265,12 @@ void InterleavedSource::Read() {
   auto nextReport = start_ + kReportInterval;
   auto nextKeepAlive = start_ + keepAliveInterval;
   while (true) {
+    const auto now = Clock::now();
     if (!teardownBy_ && stopping_.load(std::memory_order_relaxed)) {
       // Its reply is waited for: a camera whose reply finds the connection gone may take that for
       // a fault of its own. The reading stays in step with the stream until it comes.
-      const auto now = Clock::now();
       if (!control_.Send(GST_RTSP_TEARDOWN, playUri_, now + kTeardownBound)) return;
       teardownBy_ = now + kTeardownBound;
-    }
-    const ssize_t got = recv(socket, block_->data.get() + end_, block_->size - end_, 0);
-    const auto now = Clock::now();
-    if (got > 0) {
-      end_ += static_cast<size_t>(got);
-      arrival_ = static_cast<GstClockTime>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - start_).count());
-      if (!TakeUnits()) return;
-    } else if (got == 0) {
-      End(kClosedText);
-      return;
-    } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-      End(std::string(kFailedText) + " (" + std::strerror(errno) + ")");
-      return;
     }
     if (teardownBy_) {
       if (now >= *teardownBy_) return;
@@ -290,12 +285,34 @@ void InterleavedSource::Read() {
         nextKeepAlive = now + keepAliveInterval;
       }
     }
-    if (got > 0) continue;  // more may be waiting: read until the socket has nothing
     const auto until = teardownBy_ ? *teardownBy_ : std::min(nextReport, nextKeepAlive);
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now);
     // Once Stop woke it, the thread waits on the socket alone.
     pollfd watched[2] = {{socket, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-    poll(watched, teardownBy_ ? 1 : 2, static_cast<int>(std::max<int64_t>(wait.count(), 0)));
+    if (poll(watched, teardownBy_ ? 1 : 2, static_cast<int>(std::max<int64_t>(wait.count(), 0))) <= 0 ||
+        watched[0].revents == 0) {
+      continue;
+    }
+    // What the socket holds: one read, and more while each fills the room it had.
+    while (true) {
+      const size_t room = block_->size - end_;
+      const ssize_t got = recv(socket, block_->data.get() + end_, room, 0);
+      if (got > 0) {
+        end_ += static_cast<size_t>(got);
+        arrival_ = static_cast<GstClockTime>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_).count());
+        if (!TakeUnits()) return;
+        if (static_cast<size_t>(got) < room) break;
+      } else if (got == 0) {
+        End(kClosedText);
+        return;
+      } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        break;
+      } else if (errno != EINTR) {
+        End(std::string(kFailedText) + " (" + std::strerror(errno) + ")");
+        return;
+      }
+    }
   }
 }
 

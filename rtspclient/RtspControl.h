@@ -46,7 +46,7 @@ class RtspControl {
   bool Send(GstRTSPMethod method, const std::string& uri, Clock::time_point deadline);
   // writes bytes into the connection as they are (an interleaved RTCP packet)
   bool Write(const uint8_t* data, size_t size, Clock::time_point deadline);
-  // the connection's socket descriptor (non-blocking), for reading the stream; -1 before Connect
+  // the connection's socket descriptor, for reading the stream; -1 before Connect
   int Descriptor() const;
   // takes the session identifier and time-out from a SETUP reply's Session header
   void TakeSession(const GstRTSPMessage& reply);
