@@ -126,10 +126,12 @@ class OddCameraTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(GstRuntime::Ensure()); }
 };
+class RtspControlTest : public OddCameraTest {};
+class InterleavedSourceTest : public OddCameraTest {};
 
 // Three requests of a session against cameras that challenge in each way cameras do. The camera
 // checks every answer; a 401 more than expected is a request the client answered wrongly.
-TEST_F(OddCameraTest, ControlAnswersEachKindOfChallenge) {
+TEST_F(RtspControlTest, AnswersEachKindOfChallenge) {
   using Scheme = AuthCamera::Scheme;
   struct Case {
     const char* name;
@@ -198,7 +200,7 @@ TEST_F(OddCameraTest, ControlAnswersEachKindOfChallenge) {
 
 // Cameras that refuse, send elsewhere, stay silent or hang up: the request ends within its bound
 // and says why.
-TEST_F(OddCameraTest, ControlEndsEveryRequestTheCameraDoesNotGrant) {
+TEST_F(RtspControlTest, EndsEveryRequestTheCameraDoesNotGrant) {
   struct Case {
     const char* name;
     ScriptedReply (*answer)(const RtspRequest&);
@@ -241,7 +243,7 @@ TEST_F(OddCameraTest, ControlEndsEveryRequestTheCameraDoesNotGrant) {
   }
 }
 
-TEST_F(OddCameraTest, ControlTakesTheSessionAndItsTimeout) {
+TEST_F(RtspControlTest, TakesTheSessionAndItsTimeout) {
   struct Case {
     const char* header;
     const char* id;
@@ -348,6 +350,9 @@ std::string Bye() {
 // "rtsp://host:port/" of a request's URI.
 std::string Root(const std::string& uri) { return uri.substr(0, uri.find('/', std::string("rtsp://").size()) + 1); }
 
+// The first packet, in the same write as the PLAY reply (as cameras start the stream).
+std::string BehindPlay() { return Rtp(0, "right behind the PLAY reply"); }
+
 struct CameraScript {
   std::string sdp = kSdp;
   int describeStatus = 200;
@@ -367,6 +372,10 @@ test::ScriptedRtspServer::Handler OddCamera(CameraScript script) {
     if (r.method == "SETUP") {
       return ScriptedReply{ScriptedRtspServer::Reply(
           r, 200, "OK", "Transport: RTP/AVP/TCP;unicast;interleaved=6-7\r\nSession: s1;timeout=2\r\n")};
+    }
+    if (r.method == "PLAY") {
+      return ScriptedReply{ScriptedRtspServer::Reply(r, 200, "OK", "Session: s1\r\n"),
+                           ScriptedRtspServer::Frame(kRtpChannel, BehindPlay())};
     }
     return ScriptedReply{ScriptedRtspServer::Reply(r, 200, "OK", "Session: s1\r\n")};
   };
@@ -473,7 +482,7 @@ void ExpectOneTeardownInTheSession(const ScriptedRtspServer& server) {
 // One session from DESCRIBE to TEARDOWN: only the chosen stream is set up, its packets reach its
 // pad as they were sent, whatever else the connection carries, and the camera hears the client
 // keep the session alive and report on what it received.
-TEST_F(OddCameraTest, SourceDeliversTheChosenStreamAndAnswersTheCamera) {
+TEST_F(InterleavedSourceTest, DeliversTheChosenStreamAndAnswersTheCamera) {
   ScriptedRtspServer server(OddCamera({}));
   Ending ending;
   std::optional<RecordingSink> sink;  // outlives the source's reading
@@ -524,7 +533,7 @@ TEST_F(OddCameraTest, SourceDeliversTheChosenStreamAndAnswersTheCamera) {
     ASSERT_TRUE(server.Write(bytes));
     std::this_thread::sleep_for(kSplitPause);
   }
-  const std::vector<std::string> expected = {first, split, "", last};
+  const std::vector<std::string> expected = {BehindPlay(), first, split, "", last};
   EXPECT_EQ(sink->WaitFor(expected.size(), kEventBound), expected);
 
   EXPECT_TRUE(
@@ -561,7 +570,7 @@ TEST_F(OddCameraTest, SourceDeliversTheChosenStreamAndAnswersTheCamera) {
 }
 
 // The camera ends the stream, or the connection: the end handler hears it once, with the reason.
-TEST_F(OddCameraTest, SourceTellsHowTheCameraEndedTheStream) {
+TEST_F(InterleavedSourceTest, TellsHowTheCameraEndedTheStream) {
   struct Case {
     const char* name;
     bool bye;  // else the camera closes the connection
@@ -582,7 +591,7 @@ TEST_F(OddCameraTest, SourceTellsHowTheCameraEndedTheStream) {
     sink.emplace(source.Pads().at(0));
     ASSERT_TRUE(source.Play(Clock::now() + kSetUpBound)) << source.Error();
     ASSERT_TRUE(server.Write(ScriptedRtspServer::Frame(kRtpChannel, Rtp(1, "only packet"))));
-    EXPECT_EQ(sink->WaitFor(1, kEventBound).size(), 1u);
+    EXPECT_EQ(sink->WaitFor(2, kEventBound).size(), 2u);
     if (c.bye) {
       ASSERT_TRUE(server.Write(ScriptedRtspServer::Frame(kRtcpChannel, SenderReport() + Bye())));
     } else {
@@ -595,7 +604,7 @@ TEST_F(OddCameraTest, SourceTellsHowTheCameraEndedTheStream) {
   }
 }
 
-TEST_F(OddCameraTest, SourceLeavesWhatItCannotPlay) {
+TEST_F(InterleavedSourceTest, LeavesWhatItCannotPlay) {
   struct Case {
     const char* name;
     CameraScript script;
