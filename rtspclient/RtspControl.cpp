@@ -19,9 +19,14 @@ constexpr int kMaxChallenges = 8;
 constexpr int kStatusRedirectFirst = 300;
 constexpr int kStatusErrorFirst = 400;
 
+// GStreamer's RTSP connection takes a time-out of 0 for none at all (and waits in whole seconds):
+// a deadline already past still gets the shortest bounded wait, never one without end.
+constexpr gint64 kShortestWaitMicroseconds = 1;
+
 gint64 MicrosecondsLeft(RtspControl::Clock::time_point deadline) {
   const auto left = deadline - RtspControl::Clock::now();
-  return std::max<gint64>(0, std::chrono::duration_cast<std::chrono::microseconds>(left).count());
+  return std::max<gint64>(kShortestWaitMicroseconds,
+                          std::chrono::duration_cast<std::chrono::microseconds>(left).count());
 }
 
 bool StartsWithoutCase(std::string_view text, std::string_view prefix) {

@@ -1,0 +1,628 @@
+// The client's own RTSP requests and interleaved reading against cameras that behave oddly, each a
+// few lines of script: every kind of challenge, refusals, silence, redirects, channels of the
+// camera's choosing, packets split or mixed with replies and noise, RTCP from the camera, and the
+// ways a stream ends.
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "httpauth/DigestAuth.h"
+#include "httpauth/HttpEncoding.h"
+#include "httpauth/MD5.h"
+#include "rtspclient/GstRuntime.h"
+#include "rtspclient/InterleavedSource.h"
+#include "rtspclient/RtspControl.h"
+#include "tests/rtspclient/ScriptedRtspServer.h"
+
+namespace rtspclient {
+namespace {
+
+using namespace std::chrono_literals;
+using test::InterleavedPacket;
+using test::RtspRequest;
+using test::ScriptedReply;
+using test::ScriptedRtspServer;
+using Clock = std::chrono::steady_clock;
+using Requests = std::vector<RtspRequest>;
+using Packets = std::vector<InterleavedPacket>;
+
+constexpr const char* kUser = "operator";
+constexpr const char* kPassword = "Odd-cam-7";
+constexpr const char* kRealm = "IP Camera";
+constexpr auto kSetUpBound = 5s;       // a whole set-up against a local server
+constexpr auto kSilenceSlack = 500ms;  // past a deadline, until a silent camera counts as failed
+// A read's time-out on GStreamer's RTSP connection counts whole seconds.
+constexpr auto kSocketTimeoutStep = 1s;
+constexpr auto kSplitPause = 20ms;  // between the pieces of a split packet, so that they arrive apart
+constexpr auto kEventBound = 2s;    // for what follows at once from a write of the camera
+
+// Parameters of an "Authorization: Digest ..." value, quotes taken off.
+std::map<std::string, std::string> DigestParameters(std::string_view value) {
+  std::map<std::string, std::string> parameters;
+  if (value.substr(0, 7) != "Digest ") return parameters;
+  size_t i = 7;
+  while (i < value.size()) {
+    while (i < value.size() && (value[i] == ' ' || value[i] == ',')) ++i;
+    const size_t equals = value.find('=', i);
+    if (equals == std::string_view::npos) break;
+    const std::string name(value.substr(i, equals - i));
+    i = equals + 1;
+    size_t end = 0;
+    if (i < value.size() && value[i] == '"') {
+      end = value.find('"', ++i);
+      if (end == std::string_view::npos) end = value.size();
+      parameters[name] = std::string(value.substr(i, end - i));
+      i = end + 1;
+    } else {
+      end = std::min(value.find(',', i), value.size());
+      parameters[name] = std::string(value.substr(i, end - i));
+      i = end;
+    }
+  }
+  return parameters;
+}
+
+std::string Hex(const webapi::HexDigest& digest) { return std::string(digest.data(), digest.size() - 1); }
+
+std::string Md5Hex(std::string_view text) { return webapi::BytesToHex(webapi::Md5Of(text)); }
+
+// The camera's side of a challenge: 401 until a request carries the right answer to its nonce.
+struct AuthCamera {
+  enum class Scheme { kDigest, kDigestQop, kBasic };
+  Scheme scheme = Scheme::kDigest;
+  std::string password = kPassword;
+  bool staleOnce = false;  // the first right answer is told that its nonce went stale
+  std::string nonce = "4e6f6e6365";
+
+  std::string Challenge(bool stale) const {
+    if (scheme == Scheme::kBasic) return std::string("WWW-Authenticate: Basic realm=\"") + kRealm + "\"\r\n";
+    return std::string("WWW-Authenticate: Digest realm=\"") + kRealm + "\", nonce=\"" + nonce + "\"" +
+           (scheme == Scheme::kDigestQop ? ", qop=\"auth\"" : "") + (stale ? ", stale=true" : "") + "\r\n";
+  }
+
+  bool Accepts(const RtspRequest& request) const {
+    const std::string authorization = request.Header("Authorization");
+    if (scheme == Scheme::kBasic) {
+      return authorization == "Basic " + webapi::Base64Encode(std::string(kUser) + ":" + password);
+    }
+    auto parameters = DigestParameters(authorization);
+    if (parameters["username"] != kUser || parameters["realm"] != kRealm || parameters["nonce"] != nonce ||
+        parameters["uri"] != request.uri) {
+      return false;
+    }
+    const std::string ha1 = Hex(webapi::DigestHA1(kUser, kRealm, password));
+    const std::string ha2 = Hex(webapi::DigestHA2(request.method, request.uri));
+    if (scheme == Scheme::kDigest) {
+      // RFC 2069: no qop, no nonce count, no client nonce.
+      return parameters.count("qop") == 0 && parameters.count("nc") == 0 &&
+             parameters["response"] == Md5Hex(ha1 + ":" + nonce + ":" + ha2);
+    }
+    return parameters["qop"] == "auth" &&
+           parameters["response"] ==
+               Hex(webapi::DigestResponse(ha1, nonce, parameters["nc"], parameters["cnonce"], ha2));
+  }
+
+  ScriptedReply Answer(const RtspRequest& request) {
+    if (!Accepts(request)) return {ScriptedRtspServer::Reply(request, 401, "Unauthorized", Challenge(false))};
+    if (staleOnce) {
+      staleOnce = false;
+      nonce = "5374616c65";
+      return {ScriptedRtspServer::Reply(request, 401, "Unauthorized", Challenge(true))};
+    }
+    return {ScriptedRtspServer::Reply(request, 200, "OK")};
+  }
+};
+
+class OddCameraTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(GstRuntime::Ensure()); }
+};
+class RtspControlTest : public OddCameraTest {};
+class InterleavedSourceTest : public OddCameraTest {};
+
+// Three requests of a session against cameras that challenge in each way cameras do. The camera
+// checks every answer; a 401 more than expected is a request the client answered wrongly.
+TEST_F(RtspControlTest, AnswersEachKindOfChallenge) {
+  using Scheme = AuthCamera::Scheme;
+  struct Case {
+    const char* name;
+    Scheme scheme;
+    const char* cameraPassword;
+    bool staleOnce;
+    bool accepted;
+    int unauthorized;  // 401 replies over the session
+  };
+  const Case cases[] = {
+      {"DigestWithoutQop", Scheme::kDigest, kPassword, false, true, 1},
+      {"DigestQopCountsEveryRequest", Scheme::kDigestQop, kPassword, false, true, 1},
+      {"StaleNonceRenewedOnce", Scheme::kDigestQop, kPassword, true, true, 2},
+      {"StaleNonceWithoutQop", Scheme::kDigest, kPassword, true, true, 2},
+      {"BasicOnly", Scheme::kBasic, kPassword, false, true, 1},
+      {"DigestWrongPassword", Scheme::kDigest, "other", false, false, 2},
+      {"BasicWrongPassword", Scheme::kBasic, "other", false, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AuthCamera camera{c.scheme, c.cameraPassword, c.staleOnce};
+    ScriptedRtspServer server([&camera](const RtspRequest& request) { return camera.Answer(request); });
+    const std::string uri = server.Uri("cam");
+    RtspControl control(uri, kUser, kPassword);
+    const auto deadline = Clock::now() + kSetUpBound;
+    ASSERT_TRUE(control.Connect(deadline)) << control.Error();
+    const std::pair<GstRTSPMethod, std::string> session[] = {
+        {GST_RTSP_DESCRIBE, uri}, {GST_RTSP_SETUP, uri + "/track1"}, {GST_RTSP_PLAY, uri}};
+    for (const auto& [method, target] : session) {
+      GstRTSPMessage reply = {};
+      const RtspControl::Reply outcome = control.Request(method, target, {}, reply, deadline);
+      gst_rtsp_message_unset(&reply);
+      if (!c.accepted) {
+        EXPECT_EQ(outcome, RtspControl::Reply::kFailed);
+        EXPECT_EQ(control.Error(), "DESCRIBE answered 401 Unauthorized");
+        EXPECT_EQ(control.Error().find(kPassword), std::string::npos);
+        break;
+      }
+      EXPECT_EQ(outcome, RtspControl::Reply::kOk) << control.Error();
+    }
+    const Requests requests = server.Requests();
+    ASSERT_EQ(requests.size(), static_cast<size_t>(c.accepted ? 3 + c.unauthorized : c.unauthorized));
+    EXPECT_EQ(requests.front().Header("Authorization"), "");
+    // Every request after the first challenge answers it; with qop the count goes up by one per
+    // request under the same nonce.
+    std::map<std::string, int> lastCount;
+    for (size_t i = 1; i < requests.size(); ++i) {
+      const std::string authorization = requests[i].Header("Authorization");
+      if (c.scheme == Scheme::kBasic) {
+        EXPECT_EQ(authorization.substr(0, 6), "Basic ") << i;
+        continue;
+      }
+      auto parameters = DigestParameters(authorization);
+      EXPECT_EQ(parameters["username"], kUser) << i;
+      EXPECT_EQ(parameters["realm"], kRealm) << i;
+      EXPECT_EQ(parameters["uri"], requests[i].uri) << i;
+      EXPECT_FALSE(parameters["response"].empty()) << i;
+      if (c.scheme == Scheme::kDigestQop) {
+        const int count = std::stoi(parameters["nc"], nullptr, 16);
+        EXPECT_EQ(count, lastCount[parameters["nonce"]] + 1) << i;
+        lastCount[parameters["nonce"]] = count;
+      }
+    }
+  }
+}
+
+// Cameras that refuse, send elsewhere, stay silent or hang up: the request ends within its bound
+// and says why.
+TEST_F(RtspControlTest, EndsEveryRequestTheCameraDoesNotGrant) {
+  struct Case {
+    const char* name;
+    ScriptedReply (*answer)(const RtspRequest&);
+    std::chrono::milliseconds left;  // of the request's deadline
+    RtspControl::Reply expected;
+    const char* error;  // what Error() starts with
+  };
+  const Case cases[] = {
+      {"Redirect",
+       [](const RtspRequest& r) {
+         return ScriptedReply{ScriptedRtspServer::Reply(r, 302, "Moved Temporarily", "Location: rtsp://10.0.0.9/\r\n")};
+       },
+       2s, RtspControl::Reply::kRedirect, ""},
+      {"NotFound", [](const RtspRequest& r) { return ScriptedReply{ScriptedRtspServer::Reply(r, 404, "Not Found")}; },
+       2s, RtspControl::Reply::kFailed, "DESCRIBE answered 404 Not Found"},
+      {"Silent", [](const RtspRequest&) { return ScriptedReply{}; }, 1s, RtspControl::Reply::kFailed,
+       "no RTSP reply within the time-out"},
+      // A deadline already past must not turn into a wait without end.
+      {"SilentPastDeadline", [](const RtspRequest&) { return ScriptedReply{}; }, 0ms, RtspControl::Reply::kFailed,
+       "no RTSP reply within the time-out"},
+      {"HangsUp",
+       [](const RtspRequest&) {
+         return ScriptedReply{"", "", true};
+       },
+       2s, RtspControl::Reply::kFailed, "no RTSP reply"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedRtspServer server(c.answer);
+    RtspControl control(server.Uri("cam"), kUser, kPassword);
+    ASSERT_TRUE(control.Connect(Clock::now() + kSetUpBound)) << control.Error();
+    GstRTSPMessage reply = {};
+    const auto start = Clock::now();
+    const RtspControl::Reply outcome = control.Request(GST_RTSP_DESCRIBE, control.Uri(), {}, reply, start + c.left);
+    const auto took = Clock::now() - start;
+    gst_rtsp_message_unset(&reply);
+    EXPECT_EQ(outcome, c.expected);
+    EXPECT_EQ(control.Error().substr(0, std::string_view(c.error).size()), c.error) << control.Error();
+    EXPECT_LE(took, std::max<Clock::duration>(c.left, kSocketTimeoutStep) + kSilenceSlack);
+  }
+}
+
+TEST_F(RtspControlTest, TakesTheSessionAndItsTimeout) {
+  struct Case {
+    const char* header;
+    const char* id;
+    std::chrono::seconds timeout;
+  };
+  const Case cases[] = {
+      {"abc;timeout=7", "abc", 7s},
+      {"abc", "abc", RtspControl::kDefaultSessionTimeout},
+      {"abc;timeout=0", "abc", RtspControl::kDefaultSessionTimeout},
+      {"abc;timeout=x", "abc", RtspControl::kDefaultSessionTimeout},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    GstRTSPMessage reply = {};
+    gst_rtsp_message_init_response(&reply, GST_RTSP_STS_OK, nullptr, nullptr);
+    gst_rtsp_message_add_header(&reply, GST_RTSP_HDR_SESSION, c.header);
+    RtspControl control("rtsp://127.0.0.1/cam", "", "");
+    control.TakeSession(reply);
+    gst_rtsp_message_unset(&reply);
+    EXPECT_EQ(control.SessionId(), c.id);
+    EXPECT_EQ(control.SessionTimeout(), c.timeout);
+  }
+}
+
+// ---- The interleaved source ----
+
+constexpr uint32_t kCameraSsrc = 0x1a2b3c4d;
+constexpr uint32_t kNtpSeconds = 0x11223344;
+constexpr uint32_t kNtpFraction = 0x55667788;
+constexpr uint32_t kNtpMiddle = 0x33445566;  // what a receiver report quotes of that time
+constexpr uint8_t kRtpChannel = 6;           // the camera's choice, not the client's
+constexpr uint8_t kRtcpChannel = 7;
+constexpr const char* kMetadataName = "VND.ONVIF.METADATA";
+// The session's time-out the camera names: keep-alives every second.
+constexpr auto kKeepAliveBound = 1500ms;
+// The first receiver report goes five seconds after PLAY.
+constexpr auto kReportBound = InterleavedSource::kReportInterval + 1500ms;
+
+// An unknown stream first, then the metadata stream the client takes.
+constexpr const char* kSdp =
+    "v=0\r\n"
+    "o=- 1 1 IN IP4 127.0.0.1\r\n"
+    "s=Odd camera\r\n"
+    "t=0 0\r\n"
+    "a=control:*\r\n"
+    "m=application 0 RTP/AVP 108\r\n"
+    "a=rtpmap:108 x-odd-telemetry/1000\r\n"
+    "a=control:track2\r\n"
+    "m=application 0 RTP/AVP 107\r\n"
+    "a=rtpmap:107 vnd.onvif.metadata/90000\r\n"
+    "a=control:track1\r\n";
+
+constexpr const char* kUnknownOnlySdp =
+    "v=0\r\n"
+    "o=- 1 1 IN IP4 127.0.0.1\r\n"
+    "s=Odd camera\r\n"
+    "t=0 0\r\n"
+    "m=application 0 RTP/AVP 108\r\n"
+    "a=rtpmap:108 x-odd-telemetry/1000\r\n"
+    "a=control:track2\r\n";
+
+void PutU16(std::string& out, uint16_t value) {
+  out += static_cast<char>(value >> 8);
+  out += static_cast<char>(value & 0xff);
+}
+void PutU32(std::string& out, uint32_t value) {
+  PutU16(out, static_cast<uint16_t>(value >> 16));
+  PutU16(out, static_cast<uint16_t>(value & 0xffff));
+}
+uint32_t GetU32(const std::string& in, size_t at) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<uint8_t>(in[at + i]);
+  return value;
+}
+
+std::string Rtp(uint16_t sequence, std::string_view payload) {
+  std::string packet = {'\x80', 107};
+  PutU16(packet, sequence);
+  PutU32(packet, sequence * 3000u);
+  PutU32(packet, kCameraSsrc);
+  packet += payload;
+  return packet;
+}
+
+std::string SenderReport() {
+  std::string packet = {'\x80', static_cast<char>(200)};
+  PutU16(packet, 6);  // 28 bytes
+  PutU32(packet, kCameraSsrc);
+  PutU32(packet, kNtpSeconds);
+  PutU32(packet, kNtpFraction);
+  PutU32(packet, 9000);  // RTP time
+  PutU32(packet, 3);     // packets sent
+  PutU32(packet, 120);   // octets sent
+  return packet;
+}
+
+std::string Bye() {
+  std::string packet = {'\x81', static_cast<char>(203)};
+  PutU16(packet, 1);
+  PutU32(packet, kCameraSsrc);
+  return packet;
+}
+
+// "rtsp://host:port/" of a request's URI.
+std::string Root(const std::string& uri) { return uri.substr(0, uri.find('/', std::string("rtsp://").size()) + 1); }
+
+// The first packet, in the same write as the PLAY reply (as cameras start the stream).
+std::string BehindPlay() { return Rtp(0, "right behind the PLAY reply"); }
+
+struct CameraScript {
+  std::string sdp = kSdp;
+  int describeStatus = 200;
+};
+
+// A camera that names its own interleaved channels and a short session time-out.
+test::ScriptedRtspServer::Handler OddCamera(CameraScript script) {
+  return [script](const RtspRequest& r) {
+    if (r.method == "DESCRIBE" && script.describeStatus == 302) {
+      return ScriptedReply{
+          ScriptedRtspServer::Reply(r, 302, "Moved Temporarily", "Location: " + Root(r.uri) + "elsewhere\r\n")};
+    }
+    if (r.method == "DESCRIBE") {
+      return ScriptedReply{ScriptedRtspServer::Reply(
+          r, 200, "OK", "Content-Base: " + Root(r.uri) + "base/\r\nContent-Type: application/sdp\r\n", script.sdp)};
+    }
+    if (r.method == "SETUP") {
+      return ScriptedReply{ScriptedRtspServer::Reply(
+          r, 200, "OK", "Transport: RTP/AVP/TCP;unicast;interleaved=6-7\r\nSession: s1;timeout=2\r\n")};
+    }
+    if (r.method == "PLAY") {
+      return ScriptedReply{ScriptedRtspServer::Reply(r, 200, "OK", "Session: s1\r\n"),
+                           ScriptedRtspServer::Frame(kRtpChannel, BehindPlay())};
+    }
+    return ScriptedReply{ScriptedRtspServer::Reply(r, 200, "OK", "Session: s1\r\n")};
+  };
+}
+
+// A sink pad of the test's own behind a source pad: what reaches it, byte for byte.
+class RecordingSink {
+ public:
+  // holds the source pad too, so that the two are unlinked whichever goes first
+  explicit RecordingSink(GstPad* source) : source_(GST_PAD(gst_object_ref(source))) {
+    pad_ = gst_pad_new("recorder", GST_PAD_SINK);
+    gst_object_ref_sink(pad_);
+    g_object_set_data(G_OBJECT(pad_), "recording-sink", this);
+    gst_pad_set_chain_function(pad_, &RecordingSink::Chain);
+    gst_pad_set_event_function(pad_, &RecordingSink::Event);
+    gst_pad_set_active(pad_, TRUE);
+    linked_ = gst_pad_link(source_, pad_) == GST_PAD_LINK_OK;
+  }
+  ~RecordingSink() {
+    gst_pad_unlink(source_, pad_);
+    gst_pad_set_active(pad_, FALSE);
+    gst_object_unref(pad_);
+    gst_object_unref(source_);
+  }
+  RecordingSink(const RecordingSink&) = delete;
+  RecordingSink& operator=(const RecordingSink&) = delete;
+
+  bool Linked() const { return linked_; }
+  // waits until `count` buffers came, at most `bound`; then what came
+  std::vector<std::string> WaitFor(size_t count, std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, bound, [&] { return buffers_.size() >= count; });
+    return buffers_;
+  }
+
+ private:
+  static GstFlowReturn Chain(GstPad* pad, GstObject*, GstBuffer* buffer) {
+    auto* self = static_cast<RecordingSink*>(g_object_get_data(G_OBJECT(pad), "recording-sink"));
+    std::string bytes(gst_buffer_get_size(buffer), '\0');
+    gst_buffer_extract(buffer, 0, bytes.data(), bytes.size());
+    gst_buffer_unref(buffer);
+    {
+      std::lock_guard lock(self->mutex_);
+      self->buffers_.push_back(std::move(bytes));
+    }
+    self->changed_.notify_all();
+    return GST_FLOW_OK;
+  }
+  static gboolean Event(GstPad*, GstObject*, GstEvent* event) {
+    gst_event_unref(event);
+    return TRUE;
+  }
+
+  GstPad* source_;
+  GstPad* pad_;
+  bool linked_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> buffers_;
+};
+
+// How the reading ended, as the end handler was told.
+struct Ending {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> reasons;
+
+  InterleavedSource::EndHandler Handler() {
+    return [this](const std::string& reason) {
+      {
+        std::lock_guard lock(mutex);
+        reasons.push_back(reason);
+      }
+      changed.notify_all();
+    };
+  }
+  std::vector<std::string> WaitFor(std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, bound, [&] { return !reasons.empty(); });
+    return reasons;
+  }
+};
+
+bool TakeMetadata(const GstStructure* caps) {
+  const char* name = gst_structure_get_string(caps, "encoding-name");
+  return name != nullptr && std::string_view(name) == kMetadataName;
+}
+
+std::vector<RtspRequest> OfMethod(const Requests& requests, std::string_view method) {
+  std::vector<RtspRequest> found;
+  for (const RtspRequest& request : requests) {
+    if (request.method == method) found.push_back(request);
+  }
+  return found;
+}
+
+// Stop's TEARDOWN reached the camera, once, in the session.
+void ExpectOneTeardownInTheSession(const ScriptedRtspServer& server) {
+  const auto teardowns = OfMethod(server.Requests(), "TEARDOWN");
+  ASSERT_EQ(teardowns.size(), 1u);
+  EXPECT_EQ(teardowns[0].Header("Session"), "s1");
+}
+
+// One session from DESCRIBE to TEARDOWN: only the chosen stream is set up, its packets reach its
+// pad as they were sent, whatever else the connection carries, and the camera hears the client
+// keep the session alive and report on what it received.
+TEST_F(InterleavedSourceTest, DeliversTheChosenStreamAndAnswersTheCamera) {
+  ScriptedRtspServer server(OddCamera({}));
+  Ending ending;
+  std::optional<RecordingSink> sink;  // outlives the source's reading
+  InterleavedSource source(server.Uri("cam"), "", "", ending.Handler());
+  std::vector<std::string> offered;
+  const auto outcome = source.Prepare(Clock::now() + kSetUpBound, [&offered](const GstStructure* caps) {
+    const char* name = gst_structure_get_string(caps, "encoding-name");
+    offered.push_back(name != nullptr ? name : "");
+    return TakeMetadata(caps);
+  });
+  ASSERT_EQ(outcome, InterleavedSource::Outcome::kReady) << source.Error();
+  EXPECT_EQ(offered, (std::vector<std::string>{"X-ODD-TELEMETRY", kMetadataName}));
+  const auto setups = OfMethod(server.Requests(), "SETUP");
+  ASSERT_EQ(setups.size(), 1u);
+  EXPECT_EQ(setups[0].uri, server.Uri("base/track1"));
+  EXPECT_NE(setups[0].Header("Transport").find("RTP/AVP/TCP;unicast;interleaved=0-1"), std::string::npos);
+
+  const auto pads = source.Pads();
+  ASSERT_EQ(pads.size(), 1u);
+  sink.emplace(pads[0]);
+  ASSERT_TRUE(sink->Linked());
+  const auto playStart = Clock::now();
+  ASSERT_TRUE(source.Play(playStart + kSetUpBound)) << source.Error();
+  const auto plays = OfMethod(server.Requests(), "PLAY");
+  ASSERT_EQ(plays.size(), 1u);
+  EXPECT_EQ(plays[0].uri, server.Uri("base/"));
+  EXPECT_EQ(plays[0].Header("Session"), "s1");
+  EXPECT_EQ(plays[0].Header("Range").substr(0, 4), "npt=");
+
+  // What the camera writes, piece by piece; packets of the stream reach its pad as they were sent.
+  const std::string first = Rtp(1, "first packet");
+  const std::string split = Rtp(2, std::string(3000, 'x') + "split");
+  const std::string last = Rtp(3, "last packet");
+  const std::string splitFrame = ScriptedRtspServer::Frame(kRtpChannel, split);
+  const std::string writes[] = {
+      ScriptedRtspServer::Frame(kRtpChannel, first),
+      splitFrame.substr(0, 2),  // inside the packet's header
+      splitFrame.substr(2, 9),
+      splitFrame.substr(11),
+      ScriptedRtspServer::Frame(kRtpChannel, ""),
+      "RTSP/1.0 200 OK\r\nCSeq: 77\r\nSession: s1\r\nContent-Length: 4\r\n\r\nbody",
+      std::string("\r\n\0\xff\x01\r\n", 7),  // noise
+      ScriptedRtspServer::Frame(0, Rtp(9, "not ours")),
+      ScriptedRtspServer::Frame(kRtpChannel, last),
+      ScriptedRtspServer::Frame(kRtcpChannel, SenderReport()),
+  };
+  for (const std::string& bytes : writes) {
+    ASSERT_TRUE(server.Write(bytes));
+    std::this_thread::sleep_for(kSplitPause);
+  }
+  const std::vector<std::string> expected = {BehindPlay(), first, split, "", last};
+  EXPECT_EQ(sink->WaitFor(expected.size(), kEventBound), expected);
+
+  EXPECT_TRUE(
+      server.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(playStart + kKeepAliveBound - Clock::now()),
+                     [](const Requests& requests, const Packets&) {
+                       for (const RtspRequest& r : OfMethod(requests, "OPTIONS")) {
+                         if (r.Header("Session") == "s1") return true;
+                       }
+                       return false;
+                     }))
+      << "no keep-alive within the session's time-out";
+
+  // The receiver report answers on the camera's RTCP channel, about the camera's stream.
+  InterleavedPacket report;
+  EXPECT_TRUE(
+      server.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(playStart + kReportBound - Clock::now()),
+                     [&report](const Requests&, const Packets& packets) {
+                       for (const InterleavedPacket& packet : packets) {
+                         if (packet.channel == kRtcpChannel) report = packet;
+                       }
+                       return !report.bytes.empty();
+                     }))
+      << "no receiver report";
+  ASSERT_GE(report.bytes.size(), 32u);
+  EXPECT_EQ(static_cast<uint8_t>(report.bytes[0]), 0x81);  // version 2, one report block
+  EXPECT_EQ(static_cast<uint8_t>(report.bytes[1]), 201);
+  EXPECT_EQ(GetU32(report.bytes, 8), kCameraSsrc);
+  EXPECT_EQ(GetU32(report.bytes, 24), kNtpMiddle);
+  for (const InterleavedPacket& packet : server.Packets()) EXPECT_EQ(packet.channel, kRtcpChannel);
+
+  source.Stop();
+  ExpectOneTeardownInTheSession(server);
+  EXPECT_TRUE(ending.WaitFor(0ms).empty()) << "a stop is no end of the stream";
+}
+
+// The camera ends the stream, or the connection: the end handler hears it once, with the reason.
+TEST_F(InterleavedSourceTest, TellsHowTheCameraEndedTheStream) {
+  struct Case {
+    const char* name;
+    bool bye;  // else the camera closes the connection
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"Bye", true, "the camera ended the stream"},
+      {"ConnectionClosed", false, "The server closed the connection."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedRtspServer server(OddCamera({}));
+    Ending ending;
+    std::optional<RecordingSink> sink;  // outlives the source's reading
+    InterleavedSource source(server.Uri("cam"), "", "", ending.Handler());
+    ASSERT_EQ(source.Prepare(Clock::now() + kSetUpBound, &TakeMetadata), InterleavedSource::Outcome::kReady)
+        << source.Error();
+    sink.emplace(source.Pads().at(0));
+    ASSERT_TRUE(source.Play(Clock::now() + kSetUpBound)) << source.Error();
+    ASSERT_TRUE(server.Write(ScriptedRtspServer::Frame(kRtpChannel, Rtp(1, "only packet"))));
+    EXPECT_EQ(sink->WaitFor(2, kEventBound).size(), 2u);
+    if (c.bye) {
+      ASSERT_TRUE(server.Write(ScriptedRtspServer::Frame(kRtcpChannel, SenderReport() + Bye())));
+    } else {
+      server.Close();
+    }
+    EXPECT_EQ(ending.WaitFor(kEventBound), std::vector<std::string>{c.reason});
+    source.Stop();
+    EXPECT_EQ(ending.WaitFor(0ms).size(), 1u);
+    if (c.bye) ExpectOneTeardownInTheSession(server);
+  }
+}
+
+TEST_F(InterleavedSourceTest, LeavesWhatItCannotPlay) {
+  struct Case {
+    const char* name;
+    CameraScript script;
+    InterleavedSource::Outcome expected;
+  };
+  const Case cases[] = {
+      {"OnlyUnknownStreams", {kUnknownOnlySdp, 200}, InterleavedSource::Outcome::kFailed},
+      {"RedirectOnDescribe", {kSdp, 302}, InterleavedSource::Outcome::kElsewhere},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedRtspServer server(OddCamera(c.script));
+    InterleavedSource source(server.Uri("cam"), "", "", nullptr);
+    EXPECT_EQ(source.Prepare(Clock::now() + kSetUpBound, &TakeMetadata), c.expected);
+    EXPECT_TRUE(source.Pads().empty());
+    EXPECT_TRUE(OfMethod(server.Requests(), "SETUP").empty());
+  }
+}
+
+}  // namespace
+}  // namespace rtspclient
