@@ -33,6 +33,7 @@ constexpr size_t kMinReadBytes = 4096;
 // Keep-alives at this part of the session's time-out, so that one late reply loses nothing.
 constexpr int kKeepAlivesPerTimeout = 2;
 constexpr std::chrono::seconds kMinKeepAliveInterval{1};
+constexpr size_t kRtpHeaderBytes = 12;
 constexpr int kMaxStreams = 128;  // two interleaved channels each
 constexpr int16_t kNoStream = -1;
 // A receiver report's delay since the last sender report counts 1/65536 s.
@@ -255,6 +256,8 @@ void InterleavedSource::Stop() {
 }
 
 void InterleavedSource::End(const std::string& reason) {
+  if (ended_) return;
+  ended_ = true;
   if (!stopping_.load() && onEnded_) onEnded_(reason);
 }
 
@@ -329,10 +332,9 @@ bool InterleavedSource::TakeUnits() {
     const bool going = unit->kind != InterleavedUnit::Kind::kPacket || teardownBy_ ||
                        Dispatch(unit->channel, begin_ + unit->offset, unit->length);
     begin_ += unit->consumed;
-    if (!going) {
-      End("the camera ended the stream");
-      return false;
-    }
+    // After its goodbye the session still stands on the camera: the reading goes on until Stop
+    // tears it down.
+    if (!going) End("the camera ended the stream");
   }
 }
 
@@ -370,6 +372,8 @@ bool InterleavedSource::Dispatch(uint8_t channel, size_t offset, size_t length) 
     }
     return !news.bye;
   }
+  // Too short for the fixed RTP header: nothing a depayloader could take (each would warn).
+  if (length < kRtpHeaderBytes) return true;
   stream.reception.Saw(data, length);
   block_->holders.fetch_add(1, std::memory_order_relaxed);
   GstBuffer* packet = gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, block_->data.get(), block_->size, offset,

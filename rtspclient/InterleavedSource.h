@@ -28,8 +28,8 @@ class InterleavedSource {
   using Clock = RtspControl::Clock;
   // true: the stream with these RTP caps is set up
   using Chooser = std::function<bool(const GstStructure* caps)>;
-  // Called once, on the reading thread, when the camera ends the stream or the connection; it
-  // must not stop the source (Stop waits for that very thread).
+  // Called once, on the reading thread, when the camera ends the stream (RTCP BYE) or the
+  // connection; it must not stop the source (Stop waits for that very thread).
   using EndHandler = std::function<void(const std::string& reason)>;
 
   enum class Outcome {
@@ -77,7 +77,7 @@ class InterleavedSource {
 
   bool SetUp(const std::string& control, GstCaps* caps, Clock::time_point deadline);
   void Read();
-  // takes what the buffered bytes hold; false when the reading ends
+  // takes what the buffered bytes hold; false once the TEARDOWN's reply came
   bool TakeUnits();
   // pushes a packet into its stream's pad, or reads its RTCP; false for the sender's goodbye
   bool Dispatch(uint8_t channel, size_t offset, size_t length);
@@ -105,6 +105,7 @@ class InterleavedSource {
   std::atomic<bool> stopping_{false};
   // reading thread only: when Stop woke it, the TEARDOWN it sent and how long its reply may take
   std::optional<Clock::time_point> teardownBy_;
+  bool ended_ = false;  // reading thread only: the end handler ran
 };
 
 }  // namespace rtspclient

@@ -512,7 +512,8 @@ TEST_F(InterleavedSourceTest, DeliversTheChosenStreamAndAnswersTheCamera) {
   EXPECT_EQ(plays[0].Header("Session"), "s1");
   EXPECT_EQ(plays[0].Header("Range").substr(0, 4), "npt=");
 
-  // What the camera writes, piece by piece; packets of the stream reach its pad as they were sent.
+  // What the camera writes, piece by piece; packets of the stream reach its pad as they were sent,
+  // and only those that hold an RTP header.
   const std::string first = Rtp(1, "first packet");
   const std::string split = Rtp(2, std::string(3000, 'x') + "split");
   const std::string last = Rtp(3, "last packet");
@@ -522,7 +523,8 @@ TEST_F(InterleavedSourceTest, DeliversTheChosenStreamAndAnswersTheCamera) {
       splitFrame.substr(0, 2),  // inside the packet's header
       splitFrame.substr(2, 9),
       splitFrame.substr(11),
-      ScriptedRtspServer::Frame(kRtpChannel, ""),
+      ScriptedRtspServer::Frame(kRtpChannel, ""),           // no RTP header: dropped
+      ScriptedRtspServer::Frame(kRtpChannel, "\x80short"),  // shorter than one: dropped
       "RTSP/1.0 200 OK\r\nCSeq: 77\r\nSession: s1\r\nContent-Length: 4\r\n\r\nbody",
       std::string("\r\n\0\xff\x01\r\n", 7),  // noise
       ScriptedRtspServer::Frame(0, Rtp(9, "not ours")),
@@ -533,7 +535,7 @@ TEST_F(InterleavedSourceTest, DeliversTheChosenStreamAndAnswersTheCamera) {
     ASSERT_TRUE(server.Write(bytes));
     std::this_thread::sleep_for(kSplitPause);
   }
-  const std::vector<std::string> expected = {BehindPlay(), first, split, "", last};
+  const std::vector<std::string> expected = {BehindPlay(), first, split, last};
   EXPECT_EQ(sink->WaitFor(expected.size(), kEventBound), expected);
 
   EXPECT_TRUE(
