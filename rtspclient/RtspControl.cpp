@@ -14,6 +14,7 @@ namespace {
 constexpr std::string_view kAuthorizationPrefix = "Authorization: ";
 constexpr std::string_view kBasicScheme = "Basic";
 constexpr std::string_view kTimeoutParameter = "timeout=";
+constexpr const char* kCloseToken = "close";  // "Connection: close": the camera closes after its reply
 // Challenges one reply may carry (Digest with SHA-256 and MD5, Basic, and some to spare).
 constexpr int kMaxChallenges = 8;
 constexpr int kStatusRedirectFirst = 300;
@@ -74,6 +75,19 @@ bool RtspControl::Connect(Clock::time_point deadline) {
     return false;
   }
   return true;
+}
+
+bool RtspControl::Reconnect(Clock::time_point deadline) {
+  gst_rtsp_connection_close(connection_);
+  gst_rtsp_connection_free(connection_);
+  connection_ = nullptr;
+  return Connect(deadline);
+}
+
+bool RtspControl::ClosesAfter(const GstRTSPMessage& reply) {
+  gchar* value = nullptr;
+  return gst_rtsp_message_get_header(&reply, GST_RTSP_HDR_CONNECTION, &value, 0) == GST_RTSP_OK && value != nullptr &&
+         g_ascii_strcasecmp(value, kCloseToken) == 0;
 }
 
 int RtspControl::Descriptor() const {
@@ -172,6 +186,8 @@ RtspControl::Reply RtspControl::Request(GstRTSPMethod method, const std::string&
       if (TakeChallenge(reply) && (!answered || (!basic_ && offer_.stale && !renewed))) {
         renewed = answered;
         answered = true;
+        // Some cameras close the connection with their challenge: the answer goes on a new one.
+        if (ClosesAfter(reply) && !Reconnect(deadline)) return Reply::kFailed;
         continue;
       }
     }

@@ -1,8 +1,8 @@
 // The RTSP requests of a session whose media come interleaved in its own connection, on GStreamer's
 // RTSP connection: one request and its reply at a time while the session is set up, then requests
 // sent without waiting (keep-alives, whose replies the reader takes out of the stream, and TEARDOWN).
-// A Digest or Basic challenge is answered with the client's credentials, and every later request
-// carries the answer.
+// A Digest or Basic challenge is answered with the client's credentials (on a new connection when
+// the camera closes the one that brought the challenge), and every later request carries the answer.
 #pragma once
 
 #include <gst/rtsp/gstrtspconnection.h>
@@ -64,6 +64,10 @@ class RtspControl {
   // takes the challenge of a 401 reply; false when it offers nothing the client can answer
   bool TakeChallenge(const GstRTSPMessage& reply);
   void Fail(std::string what, GstRTSPResult result);
+  // a fresh connection in place of the one the camera closed
+  bool Reconnect(Clock::time_point deadline);
+  // true when the reply says the camera closes the connection after it
+  static bool ClosesAfter(const GstRTSPMessage& reply);
 
   std::string uri_;
   std::string user_;

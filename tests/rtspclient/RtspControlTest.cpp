@@ -81,6 +81,7 @@ struct AuthCamera {
   Scheme scheme = Scheme::kDigest;
   std::string password = kPassword;
   bool staleOnce = false;  // the first right answer is told that its nonce went stale
+  bool closes = false;     // a challenge closes the connection (and says so)
   std::string nonce = "4e6f6e6365";
 
   std::string Challenge(bool stale) const {
@@ -112,7 +113,10 @@ struct AuthCamera {
   }
 
   ScriptedReply Answer(const RtspRequest& request) {
-    if (!Accepts(request)) return {ScriptedRtspServer::Reply(request, 401, "Unauthorized", Challenge(false))};
+    if (!Accepts(request)) {
+      const std::string headers = Challenge(false) + (closes ? "Connection: close\r\n" : "");
+      return {ScriptedRtspServer::Reply(request, 401, "Unauthorized", headers), "", closes};
+    }
     if (staleOnce) {
       staleOnce = false;
       nonce = "5374616c65";
@@ -140,19 +144,21 @@ TEST_F(RtspControlTest, AnswersEachKindOfChallenge) {
     bool staleOnce;
     bool accepted;
     int unauthorized;  // 401 replies over the session
+    bool closes;       // the camera closes the connection with its challenge
   };
   const Case cases[] = {
-      {"DigestWithoutQop", Scheme::kDigest, kPassword, false, true, 1},
-      {"DigestQopCountsEveryRequest", Scheme::kDigestQop, kPassword, false, true, 1},
-      {"StaleNonceRenewedOnce", Scheme::kDigestQop, kPassword, true, true, 2},
-      {"StaleNonceWithoutQop", Scheme::kDigest, kPassword, true, true, 2},
-      {"BasicOnly", Scheme::kBasic, kPassword, false, true, 1},
-      {"DigestWrongPassword", Scheme::kDigest, "other", false, false, 2},
-      {"BasicWrongPassword", Scheme::kBasic, "other", false, false, 2},
+      {"DigestWithoutQop", Scheme::kDigest, kPassword, false, true, 1, false},
+      {"DigestQopCountsEveryRequest", Scheme::kDigestQop, kPassword, false, true, 1, false},
+      {"StaleNonceRenewedOnce", Scheme::kDigestQop, kPassword, true, true, 2, false},
+      {"StaleNonceWithoutQop", Scheme::kDigest, kPassword, true, true, 2, false},
+      {"BasicOnly", Scheme::kBasic, kPassword, false, true, 1, false},
+      {"DigestWrongPassword", Scheme::kDigest, "other", false, false, 2, false},
+      {"BasicWrongPassword", Scheme::kBasic, "other", false, false, 2, false},
+      {"ChallengeClosesTheConnection", Scheme::kDigest, kPassword, false, true, 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    AuthCamera camera{c.scheme, c.cameraPassword, c.staleOnce};
+    AuthCamera camera{c.scheme, c.cameraPassword, c.staleOnce, c.closes};
     ScriptedRtspServer server([&camera](const RtspRequest& request) { return camera.Answer(request); });
     const std::string uri = server.Uri("cam");
     RtspControl control(uri, kUser, kPassword);
@@ -175,6 +181,7 @@ TEST_F(RtspControlTest, AnswersEachKindOfChallenge) {
     const Requests requests = server.Requests();
     ASSERT_EQ(requests.size(), static_cast<size_t>(c.accepted ? 3 + c.unauthorized : c.unauthorized));
     EXPECT_EQ(requests.front().Header("Authorization"), "");
+    EXPECT_EQ(server.Connections(), c.closes ? 2 : 1) << "the answer goes on a new connection";
     // Every request after the first challenge answers it; with qop the count goes up by one per
     // request under the same nonce.
     std::map<std::string, int> lastCount;

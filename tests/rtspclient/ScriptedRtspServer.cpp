@@ -104,36 +104,53 @@ std::string ScriptedRtspServer::Uri(std::string_view path) const {
 }
 
 void ScriptedRtspServer::Serve() {
-  pollfd accepting[2] = {{listener_, POLLIN, 0}, {wake_, POLLIN, 0}};
+  // One connection after the other, as a camera takes a client back after closing on it.
   while (true) {
-    if (poll(accepting, 2, kPollMs) < 0 && errno != EINTR) return;
-    if ((accepting[1].revents & POLLIN) != 0) return;
-    if ((accepting[0].revents & POLLIN) != 0) break;
+    pollfd accepting[2] = {{listener_, POLLIN, 0}, {wake_, POLLIN, 0}};
+    while (true) {
+      if (poll(accepting, 2, kPollMs) < 0 && errno != EINTR) return;
+      if ((accepting[1].revents & POLLIN) != 0) return;
+      if ((accepting[0].revents & POLLIN) != 0) break;
+    }
+    const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) return;
+    {
+      std::lock_guard lock(mutex_);
+      client_ = client;
+      closed_ = false;
+      ++connections_;
+    }
+    changed_.notify_all();
+    const bool woken = ServeConnection(client);
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+      client_ = -1;
+      close(client);
+    }
+    changed_.notify_all();
+    if (woken) return;
   }
-  const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (client < 0) return;
-  {
-    std::lock_guard lock(mutex_);
-    client_ = client;
-  }
-  changed_.notify_all();
+}
+
+bool ScriptedRtspServer::ServeConnection(int client) {
   std::string pending;
   std::string chunk(kReadBytes, '\0');
   pollfd reading[2] = {{client, POLLIN, 0}, {wake_, POLLIN, 0}};
   while (true) {
-    if (poll(reading, 2, kPollMs) < 0 && errno != EINTR) break;
-    if ((reading[1].revents & POLLIN) != 0) break;
+    if (poll(reading, 2, kPollMs) < 0 && errno != EINTR) return false;
+    if ((reading[1].revents & POLLIN) != 0) return true;
     if ((reading[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
     const ssize_t got = recv(client, chunk.data(), chunk.size(), 0);
-    if (got <= 0) break;
+    if (got <= 0) return false;
     pending.append(chunk.data(), static_cast<size_t>(got));
-    if (!Take(pending)) break;
+    if (!Take(pending)) return false;
   }
+}
+
+int ScriptedRtspServer::Connections() const {
   std::lock_guard lock(mutex_);
-  closed_ = true;
-  client_ = -1;
-  close(client);
-  changed_.notify_all();
+  return connections_;
 }
 
 bool ScriptedRtspServer::Take(std::string& pending) {

@@ -1,4 +1,5 @@
-// A camera's RTSP server in a few lines of script: it listens on 127.0.0.1, takes one connection,
+// A camera's RTSP server in a few lines of script: it listens on 127.0.0.1, takes a connection (and
+// the next once that one closed),
 // answers each request with what the test's handler says (and raw bytes after it when asked),
 // records every request and every interleaved packet the client sends, and lets the test write
 // raw bytes into the connection or close it. Odd cameras are scripted here; the simulator's
@@ -61,6 +62,8 @@ class ScriptedRtspServer {
   bool Write(std::string_view bytes);
   // closes the connection (the client reads its end)
   void Close();
+  // connections accepted so far
+  int Connections() const;
   std::vector<RtspRequest> Requests() const;
   std::vector<InterleavedPacket> Packets() const;
   // waits until the condition holds over what was recorded, at most `bound`
@@ -76,6 +79,8 @@ class ScriptedRtspServer {
 
  private:
   void Serve();
+  // serves one connection until it ends; true when the destructor woke the thread
+  bool ServeConnection(int client);
   // reads requests and packets out of the bytes read; false when the connection is to close
   bool Take(std::string& pending);
   bool WriteLocked(std::string_view bytes);
@@ -88,6 +93,7 @@ class ScriptedRtspServer {
   mutable std::condition_variable changed_;
   int client_ = -1;
   bool closed_ = false;
+  int connections_ = 0;
   std::vector<RtspRequest> requests_;
   std::vector<InterleavedPacket> packets_;
   std::thread thread_;
