@@ -130,7 +130,7 @@ InterleavedSource::Outcome InterleavedSource::Prepare(Clock::time_point deadline
   gst_rtsp_message_unset(&reply);
   if (!parsed) {
     gst_sdp_message_free(sdp);
-    RtspLog("the camera's stream description is unreadable");
+    error_ = "the camera's stream description is unreadable";
     return Outcome::kFailed;
   }
   playUri_ = Resolve(base, gst_sdp_message_get_attribute_val(sdp, "control"));
@@ -147,7 +147,7 @@ InterleavedSource::Outcome InterleavedSource::Prepare(Clock::time_point deadline
   gst_sdp_message_free(sdp);
   if (!setUp) return Outcome::kFailed;
   if (streams_.empty()) {
-    RtspLog("the camera offers no stream this client receives");
+    error_ = "the camera offers no stream this client receives";
     return Outcome::kFailed;
   }
   return Outcome::kReady;
@@ -172,7 +172,7 @@ bool InterleavedSource::SetUp(const std::string& control, GstCaps* caps, Clock::
   gst_rtsp_transport_init(&answered);
   const std::string chosen = Header(reply, GST_RTSP_HDR_TRANSPORT);
   if (gst_rtsp_transport_parse(chosen.c_str(), &answered) == GST_RTSP_OK && answered.interleaved.min >= 0 &&
-      answered.interleaved.min <= UINT8_MAX) {
+      answered.interleaved.min < UINT8_MAX) {
     stream->rtpChannel = static_cast<uint8_t>(answered.interleaved.min);
     stream->rtcpChannel = static_cast<uint8_t>(answered.interleaved.max > answered.interleaved.min &&
                                                        answered.interleaved.max <= UINT8_MAX

@@ -62,7 +62,8 @@ class InterleavedSource {
   bool Play(Clock::time_point deadline);
   // sends TEARDOWN and stops the reading thread (no packet is pushed after it returns)
   void Stop();
-  const std::string& Error() const { return control_.Error(); }
+  // what went wrong ("" when nothing did); never holds the credentials
+  const std::string& Error() const { return error_.empty() ? control_.Error() : error_; }
 
  private:
   struct Stream {
@@ -87,6 +88,7 @@ class InterleavedSource {
   void End(const std::string& reason);
 
   RtspControl control_;
+  std::string error_;  // a fault of the description rather than of a request
   EndHandler onEnded_;
   std::string playUri_;
   std::vector<std::unique_ptr<Stream>> streams_;

@@ -327,8 +327,7 @@ std::optional<bool> RtspSession::StartInterleaved(std::chrono::steady_clock::tim
     return std::nullopt;
   }
   if (outcome == InterleavedSource::Outcome::kFailed) {
-    MarkFailed(interleaved_->Error().empty() ? "the camera offers no stream this client receives"
-                                             : interleaved_->Error());
+    MarkFailed(interleaved_->Error());
     return false;
   }
   if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {

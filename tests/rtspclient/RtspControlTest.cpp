@@ -628,6 +628,9 @@ TEST_F(InterleavedSourceTest, LeavesWhatItCannotPlay) {
     ScriptedRtspServer server(OddCamera(c.script));
     InterleavedSource source(server.Uri("cam"), "", "", nullptr);
     EXPECT_EQ(source.Prepare(Clock::now() + kSetUpBound, &TakeMetadata), c.expected);
+    if (c.expected == InterleavedSource::Outcome::kFailed) {
+      EXPECT_EQ(source.Error(), "the camera offers no stream this client receives");
+    }
     EXPECT_TRUE(source.Pads().empty());
     EXPECT_TRUE(OfMethod(server.Requests(), "SETUP").empty());
   }
