@@ -34,6 +34,7 @@ constexpr size_t kMinReadBytes = 4096;
 constexpr int kKeepAlivesPerTimeout = 2;
 constexpr std::chrono::seconds kMinKeepAliveInterval{1};
 constexpr size_t kRtpHeaderBytes = 12;
+constexpr int kStatusRefusedFirst = 400;
 constexpr int kMaxStreams = 128;  // two interleaved channels each
 constexpr int16_t kNoStream = -1;
 // A receiver report's delay since the last sender report counts 1/65536 s.
@@ -134,8 +135,9 @@ InterleavedSource::Outcome InterleavedSource::Prepare(Clock::time_point deadline
     return Outcome::kFailed;
   }
   playUri_ = Resolve(base, gst_sdp_message_get_attribute_val(sdp, "control"));
-  bool setUp = true;
-  for (guint i = 0; i < gst_sdp_message_medias_len(sdp) && setUp && streams_.size() < kMaxStreams; ++i) {
+  SetUpResult setUp = SetUpResult::kSetUp;
+  for (guint i = 0;
+       i < gst_sdp_message_medias_len(sdp) && setUp != SetUpResult::kFailed && streams_.size() < kMaxStreams; ++i) {
     const GstSDPMedia* media = gst_sdp_message_get_media(sdp, i);
     GstCaps* caps = StreamCaps(sdp, media);
     if (caps == nullptr) continue;
@@ -145,7 +147,7 @@ InterleavedSource::Outcome InterleavedSource::Prepare(Clock::time_point deadline
     gst_caps_unref(caps);
   }
   gst_sdp_message_free(sdp);
-  if (!setUp) return Outcome::kFailed;
+  if (setUp == SetUpResult::kFailed) return Outcome::kFailed;
   if (streams_.empty()) {
     error_ = "the camera offers no stream this client receives";
     return Outcome::kFailed;
@@ -153,7 +155,8 @@ InterleavedSource::Outcome InterleavedSource::Prepare(Clock::time_point deadline
   return Outcome::kReady;
 }
 
-bool InterleavedSource::SetUp(const std::string& control, GstCaps* caps, Clock::time_point deadline) {
+InterleavedSource::SetUpResult InterleavedSource::SetUp(const std::string& control, GstCaps* caps,
+                                                        Clock::time_point deadline) {
   const auto index = static_cast<int>(streams_.size());
   auto stream = std::make_unique<Stream>();
   stream->rtpChannel = static_cast<uint8_t>(index * 2);
@@ -164,15 +167,29 @@ bool InterleavedSource::SetUp(const std::string& control, GstCaps* caps, Clock::
   if (control_.Request(GST_RTSP_SETUP, control, {{GST_RTSP_HDR_TRANSPORT, transport}}, reply, deadline) !=
       RtspControl::Reply::kOk) {
     gst_rtsp_message_unset(&reply);
-    return false;
+    // A stream the camera will not send (audio switched off, say) leaves the others; no reply, a
+    // refused login or a lost session ends the set-up.
+    const int status = control_.LastStatus();
+    if (status >= kStatusRefusedFirst && status != GST_RTSP_STS_UNAUTHORIZED &&
+        status != GST_RTSP_STS_SESSION_NOT_FOUND) {
+      RtspLog("the camera refuses a stream: " + control_.Error());
+      return SetUpResult::kRefused;
+    }
+    return SetUpResult::kFailed;
   }
   control_.TakeSession(reply);
   // The camera may choose other channels than those asked for.
   GstRTSPTransport answered = {};
   gst_rtsp_transport_init(&answered);
   const std::string chosen = Header(reply, GST_RTSP_HDR_TRANSPORT);
-  if (gst_rtsp_transport_parse(chosen.c_str(), &answered) == GST_RTSP_OK && answered.interleaved.min >= 0 &&
-      answered.interleaved.min < UINT8_MAX) {
+  const bool parsed = gst_rtsp_transport_parse(chosen.c_str(), &answered) == GST_RTSP_OK;
+  if (parsed && answered.lower_transport != GST_RTSP_LOWER_TRANS_TCP) {
+    gst_rtsp_transport_init(&answered);
+    gst_rtsp_message_unset(&reply);
+    error_ = "the camera does not stream over TCP";
+    return SetUpResult::kFailed;
+  }
+  if (parsed && answered.interleaved.min >= 0 && answered.interleaved.min < UINT8_MAX) {
     stream->rtpChannel = static_cast<uint8_t>(answered.interleaved.min);
     stream->rtcpChannel = static_cast<uint8_t>(answered.interleaved.max > answered.interleaved.min &&
                                                        answered.interleaved.max <= UINT8_MAX
@@ -203,7 +220,7 @@ bool InterleavedSource::SetUp(const std::string& control, GstCaps* caps, Clock::
   byChannel_[stream->rtpChannel] = static_cast<int16_t>(index * 2);
   byChannel_[stream->rtcpChannel] = static_cast<int16_t>(index * 2 + 1);
   streams_.push_back(std::move(stream));
-  return true;
+  return SetUpResult::kSetUp;
 }
 
 std::vector<GstPad*> InterleavedSource::Pads() const {
@@ -220,14 +237,14 @@ bool InterleavedSource::Play(Clock::time_point deadline) {
   if (!playing) return false;
   stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (stopFd_ < 0) {
-    RtspLog("no wake-up descriptor for the reading thread");
+    error_ = "no wake-up descriptor for the reading thread";
     return false;
   }
   // Reads never block: the thread waits in poll, where Stop can wake it.
   const int socket = control_.Descriptor();
   const int flags = fcntl(socket, F_GETFL);
   if (flags < 0 || fcntl(socket, F_SETFL, flags | O_NONBLOCK) != 0) {
-    RtspLog("the RTSP connection cannot be read without blocking");
+    error_ = "the RTSP connection cannot be read without blocking";
     return false;
   }
   start_ = Clock::now();
@@ -246,7 +263,7 @@ void InterleavedSource::Stop() {
   } else if (!control_.SessionId().empty()) {
     // set up, never played: no stream in the connection yet
     GstRTSPMessage reply = {};
-    control_.Request(GST_RTSP_TEARDOWN, playUri_, {}, reply, Clock::now() + kTeardownBound);
+    control_.Request(GST_RTSP_TEARDOWN, playUri_, {}, reply, Clock::now() + kRequestBound);
     gst_rtsp_message_unset(&reply);
   }
   if (stopFd_ >= 0) close(stopFd_);
@@ -266,14 +283,14 @@ void InterleavedSource::Read() {
   const auto keepAliveInterval =
       std::max<Clock::duration>(control_.SessionTimeout() / kKeepAlivesPerTimeout, kMinKeepAliveInterval);
   auto nextReport = start_ + kReportInterval;
-  auto nextKeepAlive = start_ + keepAliveInterval;
+  nextKeepAlive_ = start_ + keepAliveInterval;
   while (true) {
     const auto now = Clock::now();
     if (!teardownBy_ && stopping_.load(std::memory_order_relaxed)) {
       // Its reply is waited for: a camera whose reply finds the connection gone may take that for
       // a fault of its own. The reading stays in step with the stream until it comes.
-      if (!control_.Send(GST_RTSP_TEARDOWN, playUri_, now + kTeardownBound)) return;
-      teardownBy_ = now + kTeardownBound;
+      if (!control_.Send(GST_RTSP_TEARDOWN, playUri_, now + kRequestBound)) return;
+      teardownBy_ = now + kRequestBound;
     }
     if (teardownBy_) {
       if (now >= *teardownBy_) return;
@@ -282,13 +299,13 @@ void InterleavedSource::Read() {
         SendReports(now);
         nextReport = now + kReportInterval;
       }
-      if (now >= nextKeepAlive) {
-        // The reply comes in the stream, where the reading skips it.
-        if (!control_.Send(GST_RTSP_OPTIONS, playUri_, now + kTeardownBound)) RtspLog("keep-alive not sent");
-        nextKeepAlive = now + keepAliveInterval;
+      if (now >= nextKeepAlive_) {
+        // The reply comes in the stream, where TakeReply reads it.
+        if (!control_.Send(keepAlive_, playUri_, now + kRequestBound)) RtspLog("keep-alive not sent");
+        nextKeepAlive_ = now + keepAliveInterval;
       }
     }
-    const auto until = teardownBy_ ? *teardownBy_ : std::min(nextReport, nextKeepAlive);
+    const auto until = teardownBy_ ? *teardownBy_ : std::min(nextReport, nextKeepAlive_);
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now);
     // Once Stop woke it, the thread waits on the socket alone.
     pollfd watched[2] = {{socket, POLLIN, 0}, {stopFd_, POLLIN, 0}};
@@ -327,14 +344,28 @@ bool InterleavedSource::TakeUnits() {
       Renew(needed);
       return true;
     }
-    // After TEARDOWN went out, packets are dropped and a reply ends the reading.
-    if (teardownBy_ && unit->kind == InterleavedUnit::Kind::kMessage) return false;
+    if (unit->kind == InterleavedUnit::Kind::kMessage && unit->status != 0) {
+      // After TEARDOWN went out, packets are dropped and a reply ends the reading.
+      if (teardownBy_) return false;
+      TakeReply(unit->status, Clock::now());
+    }
     const bool going = unit->kind != InterleavedUnit::Kind::kPacket || teardownBy_ ||
                        Dispatch(unit->channel, begin_ + unit->offset, unit->length);
     begin_ += unit->consumed;
     // After its goodbye the session still stands on the camera: the reading goes on until Stop
     // tears it down.
     if (!going) End("the camera ended the stream");
+  }
+}
+
+void InterleavedSource::TakeReply(int status, Clock::time_point now) {
+  if (status == GST_RTSP_STS_SESSION_NOT_FOUND) {
+    End("the camera ended the session");
+  } else if ((status == GST_RTSP_STS_METHOD_NOT_ALLOWED || status == GST_RTSP_STS_NOT_IMPLEMENTED) &&
+             keepAlive_ != GST_RTSP_OPTIONS) {
+    // a camera without GET_PARAMETER: OPTIONS keeps it, and goes out at once
+    keepAlive_ = GST_RTSP_OPTIONS;
+    nextKeepAlive_ = now;
   }
 }
 
@@ -376,7 +407,7 @@ bool InterleavedSource::Dispatch(uint8_t channel, size_t offset, size_t length) 
   if (length < kRtpHeaderBytes) return true;
   stream.reception.Saw(data, length);
   block_->holders.fetch_add(1, std::memory_order_relaxed);
-  GstBuffer* packet = gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, block_->data.get(), block_->size, offset,
+  GstBuffer* packet = gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, block_->data.get() + offset, length, 0,
                                                   length, block_, &Block::Release);
   GST_BUFFER_DTS(packet) = arrival_;
   gst_pad_push(stream.pad, packet);
@@ -398,7 +429,7 @@ void InterleavedSource::SendReports(Clock::time_point now) {
     std::vector<uint8_t> frame = {'$', stream->rtcpChannel, static_cast<uint8_t>(report.size() >> 8),
                                   static_cast<uint8_t>(report.size() & 0xff)};
     frame.insert(frame.end(), report.begin(), report.end());
-    if (!control_.Write(frame.data(), frame.size(), now + kTeardownBound)) return;
+    if (!control_.Write(frame.data(), frame.size(), now + kRequestBound)) return;
   }
 }
 

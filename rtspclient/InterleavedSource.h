@@ -43,8 +43,10 @@ class InterleavedSource {
   static constexpr size_t kBlockBytes = 32 * 1024;
   // Receiver reports, which cameras that watch RTCP take as a sign of life (RFC 3550's interval).
   static constexpr std::chrono::seconds kReportInterval{5};
-  // Bound of the TEARDOWN that Stop sends and its reply, and of a keep-alive or report sent.
-  static constexpr std::chrono::milliseconds kTeardownBound{500};
+  // Bound of a request or report the reading thread sends (keep-alive, receiver report, TEARDOWN)
+  // and of the TEARDOWN's reply. GStreamer's connection counts its time-outs in whole seconds, so a
+  // write that blocks may take up to a second.
+  static constexpr std::chrono::milliseconds kRequestBound{500};
 
   // true for the URIs this source speaks (plain rtsp://; TLS and tunnelled schemes are rtspsrc's)
   static bool Reads(const std::string& uri);
@@ -76,9 +78,14 @@ class InterleavedSource {
   };
   struct Block;
 
-  bool SetUp(const std::string& control, GstCaps* caps, Clock::time_point deadline);
+  enum class SetUpResult { kSetUp, kRefused, kFailed };
+  // SETUP of one stream; a stream the camera refuses (and only that) is left out
+  SetUpResult SetUp(const std::string& control, GstCaps* caps, Clock::time_point deadline);
+  // a reply that came in the stream: tells how the keep-alives fare
+  void TakeReply(int status, Clock::time_point now);
   void Read();
-  // takes what the buffered bytes hold; false once the TEARDOWN's reply came
+  // takes what the buffered bytes hold; false once a reply came after the TEARDOWN (its own, as a
+  // rule)
   bool TakeUnits();
   // pushes a packet into its stream's pad, or reads its RTCP; false for the sender's goodbye
   bool Dispatch(uint8_t channel, size_t offset, size_t length);
@@ -108,6 +115,9 @@ class InterleavedSource {
   // reading thread only: when Stop woke it, the TEARDOWN it sent and how long its reply may take
   std::optional<Clock::time_point> teardownBy_;
   bool ended_ = false;  // reading thread only: the end handler ran
+  // reading thread only: GET_PARAMETER, the keep-alive RTSP names, until a camera refuses it
+  GstRTSPMethod keepAlive_ = GST_RTSP_GET_PARAMETER;
+  Clock::time_point nextKeepAlive_{};
 };
 
 }  // namespace rtspclient

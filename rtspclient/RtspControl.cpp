@@ -14,6 +14,8 @@ namespace {
 constexpr std::string_view kAuthorizationPrefix = "Authorization: ";
 constexpr std::string_view kBasicScheme = "Basic";
 constexpr std::string_view kTimeoutParameter = "timeout=";
+// Named on every request: a few cameras refuse requests without one.
+constexpr const char* kUserAgent = "TnvRTSP_Client";
 constexpr const char* kCloseToken = "close";  // "Connection: close": the camera closes after its reply
 // Challenges one reply may carry (Digest with SHA-256 and MD5, Basic, and some to spare).
 constexpr int kMaxChallenges = 8;
@@ -99,6 +101,7 @@ GstRTSPMessage RtspControl::NewRequest(GstRTSPMethod method, const std::string& 
   GstRTSPMessage request = {};
   gst_rtsp_message_init_request(&request, method, uri.c_str());
   for (const auto& [field, value] : headers) gst_rtsp_message_add_header(&request, field, value.c_str());
+  gst_rtsp_message_add_header(&request, GST_RTSP_HDR_USER_AGENT, kUserAgent);
   if (!sessionId_.empty()) gst_rtsp_message_add_header(&request, GST_RTSP_HDR_SESSION, sessionId_.c_str());
   if (answering_) {
     const std::string answer =
@@ -140,6 +143,11 @@ bool RtspControl::ReceiveReply(GstRTSPMessage& reply, Clock::time_point deadline
     }
     if (gst_rtsp_message_get_type(&reply) == GST_RTSP_MESSAGE_RESPONSE) return true;
     gst_rtsp_message_unset(&reply);
+    // A camera that streams (or asks) without ever replying holds no request past its deadline.
+    if (Clock::now() >= deadline) {
+      Fail("no RTSP reply within the time-out", GST_RTSP_OK);
+      return false;
+    }
   }
 }
 
@@ -170,11 +178,12 @@ bool RtspControl::TakeChallenge(const GstRTSPMessage& reply) {
 RtspControl::Reply RtspControl::Request(GstRTSPMethod method, const std::string& uri, const Headers& headers,
                                         GstRTSPMessage& reply, Clock::time_point deadline) {
   gst_rtsp_message_init(&reply);
+  lastStatus_ = 0;
   if (connection_ == nullptr) return Reply::kFailed;
-  // The first answer, and one more when the camera says the nonce went stale while the
-  // credentials were right.
-  bool answered = answering_;
-  bool renewed = false;
+  // Answers sent for this request: one to a challenge it met first (a camera may give a new nonce
+  // for every request), and one more when the camera says that nonce went stale while the
+  // credentials were right. The same challenge again is a refusal.
+  int answers = 0;
   while (true) {
     gst_rtsp_message_unset(&reply);
     GstRTSPMessage request = NewRequest(method, uri, headers);
@@ -182,13 +191,20 @@ RtspControl::Reply RtspControl::Request(GstRTSPMethod method, const std::string&
     GstRTSPStatusCode code = GST_RTSP_STS_INVALID;
     const gchar* reason = nullptr;
     gst_rtsp_message_parse_response(&reply, &code, &reason, nullptr);
+    lastStatus_ = code;
     if (code == GST_RTSP_STS_UNAUTHORIZED && !user_.empty()) {
-      if (TakeChallenge(reply) && (!answered || (!basic_ && offer_.stale && !renewed))) {
-        renewed = answered;
-        answered = true;
-        // Some cameras close the connection with their challenge: the answer goes on a new one.
-        if (ClosesAfter(reply) && !Reconnect(deadline)) return Reply::kFailed;
-        continue;
+      const bool wasAnswering = answering_;
+      const bool wasBasic = basic_;
+      const std::string usedNonce = offer_.nonce;
+      if (TakeChallenge(reply)) {
+        const bool renewal = !basic_ && offer_.stale;
+        const bool fresh = !wasAnswering || (!basic_ && (wasBasic || offer_.nonce != usedNonce));
+        if ((answers == 0 && (fresh || renewal)) || (answers == 1 && renewal)) {
+          ++answers;
+          // Some cameras close the connection with their challenge: the answer goes on a new one.
+          if (ClosesAfter(reply) && !Reconnect(deadline)) return Reply::kFailed;
+          continue;
+        }
       }
     }
     if (code < kStatusRedirectFirst) return Reply::kOk;

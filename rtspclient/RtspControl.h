@@ -38,8 +38,8 @@ class RtspControl {
 
   // opens the TCP connection toward the URI's host and port
   bool Connect(Clock::time_point deadline);
-  // sends a request and takes its reply into `reply` (initialised here, the caller unsets it);
-  // one challenge is answered by sending the request again with credentials
+  // sends a request and takes its reply into `reply` (initialised here, the caller unsets it); a
+  // challenge is answered by sending the request again with credentials (once more for a stale nonce)
   Reply Request(GstRTSPMethod method, const std::string& uri, const Headers& headers, GstRTSPMessage& reply,
                 Clock::time_point deadline);
   // sends a request, with the session and the credentials, without waiting for its reply
@@ -53,6 +53,8 @@ class RtspControl {
   const std::string& SessionId() const { return sessionId_; }
   std::chrono::seconds SessionTimeout() const { return sessionTimeout_; }
   const std::string& Uri() const { return uri_; }
+  // the status code of the last request's reply (0 when none came)
+  int LastStatus() const { return lastStatus_; }
   // what went wrong last ("" when nothing did); never holds the credentials
   const std::string& Error() const { return error_; }
 
@@ -80,6 +82,7 @@ class RtspControl {
   bool basic_ = false;
   webapi::DigestOffer offer_;
   uint32_t nonceCount_ = 0;
+  int lastStatus_ = 0;
   std::string error_;
 };
 

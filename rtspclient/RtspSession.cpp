@@ -219,11 +219,13 @@ GstPadProbeReturn RtspSession::OnPackets(GstPad* pad, GstPadProbeInfo* info, gpo
 RtspSession::RtspSession(SessionOptions options, IStreamSink& sink, EndHandler onEnded)
     : options_(std::move(options)), sink_(sink), onEnded_(std::move(onEnded)) {}
 
-// Loads, once per process, the plugins of the elements a stream's branches are made of. The first
-// session calls it while rtspsrc talks to the camera, so the loading is off the way to the first frame
-// (made in pad-added, the branches would load them only after the camera's PLAY reply).
-std::atomic<bool> branchElementsLoaded{false};
+namespace {
 
+std::atomic<bool> branchElementsLoaded{false};  // PreloadBranchElements has run
+
+// Loads, once per process, the plugins of the elements a stream's branches are made of. The first
+// session loads them while the camera answers its set-up, so the loading is off the way to the first
+// frame (made with the branches, they would load only once the streams are known).
 void PreloadBranchElements() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -241,6 +243,8 @@ void PreloadBranchElements() {
     branchElementsLoaded.store(true);
   });
 }
+
+}  // namespace
 
 void ConfigureRtspSource(GstElement* source, const SessionOptions& options) {
   const auto timeoutUs = static_cast<guint64>(options.timeout.count() * kMicrosecondsPerMillisecond);
@@ -309,8 +313,12 @@ bool RtspSession::StartRtspSource() {
 }
 
 std::optional<bool> RtspSession::StartInterleaved(std::chrono::steady_clock::time_point deadline) {
+  // An end before the first frame fails the start at once; after it, it ends the flowing session.
   interleaved_ = std::make_unique<InterleavedSource>(options_.uri, options_.user, options_.password,
-                                                     [this](const std::string& reason) { MarkEnded(reason); });
+                                                     [this](const std::string& reason) {
+                                                       MarkFailed(reason);
+                                                       MarkEnded(reason);
+                                                     });
   // The plugins load while the camera answers the set-up.
   std::thread preload;
   if (!branchElementsLoaded.load()) preload = std::thread(&PreloadBranchElements);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include "rtspclient/GstRuntime.h"
 #include "rtspclient/InterleavedSource.h"
 #include "rtspclient/RtspControl.h"
+#include "rtspclient/RtspSession.h"
 #include "tests/rtspclient/ScriptedRtspServer.h"
 
 namespace rtspclient {
@@ -80,9 +82,11 @@ struct AuthCamera {
   enum class Scheme { kDigest, kDigestQop, kBasic };
   Scheme scheme = Scheme::kDigest;
   std::string password = kPassword;
-  bool staleOnce = false;  // the first right answer is told that its nonce went stale
-  bool closes = false;     // a challenge closes the connection (and says so)
+  bool staleOnce = false;          // the first right answer is told that its nonce went stale
+  bool closes = false;             // a challenge closes the connection (and says so)
+  bool newNonceEachGrant = false;  // every granted request is followed by a fresh nonce, not stale
   std::string nonce = "4e6f6e6365";
+  int grants = 0;
 
   std::string Challenge(bool stale) const {
     if (scheme == Scheme::kBasic) return std::string("WWW-Authenticate: Basic realm=\"") + kRealm + "\"\r\n";
@@ -122,6 +126,7 @@ struct AuthCamera {
       nonce = "5374616c65";
       return {ScriptedRtspServer::Reply(request, 401, "Unauthorized", Challenge(true))};
     }
+    if (newNonceEachGrant) nonce = "6e6f6e6365" + std::to_string(++grants);
     return {ScriptedRtspServer::Reply(request, 200, "OK")};
   }
 };
@@ -145,20 +150,23 @@ TEST_F(RtspControlTest, AnswersEachKindOfChallenge) {
     bool accepted;
     int unauthorized;  // 401 replies over the session
     bool closes;       // the camera closes the connection with its challenge
+    bool newNonces;    // a fresh nonce after every granted request
   };
   const Case cases[] = {
-      {"DigestWithoutQop", Scheme::kDigest, kPassword, false, true, 1, false},
-      {"DigestQopCountsEveryRequest", Scheme::kDigestQop, kPassword, false, true, 1, false},
-      {"StaleNonceRenewedOnce", Scheme::kDigestQop, kPassword, true, true, 2, false},
-      {"StaleNonceWithoutQop", Scheme::kDigest, kPassword, true, true, 2, false},
-      {"BasicOnly", Scheme::kBasic, kPassword, false, true, 1, false},
-      {"DigestWrongPassword", Scheme::kDigest, "other", false, false, 2, false},
-      {"BasicWrongPassword", Scheme::kBasic, "other", false, false, 2, false},
-      {"ChallengeClosesTheConnection", Scheme::kDigest, kPassword, false, true, 1, true},
+      {"DigestWithoutQop", Scheme::kDigest, kPassword, false, true, 1, false, false},
+      {"DigestQopCountsEveryRequest", Scheme::kDigestQop, kPassword, false, true, 1, false, false},
+      {"StaleNonceRenewedOnce", Scheme::kDigestQop, kPassword, true, true, 2, false, false},
+      {"StaleNonceWithoutQop", Scheme::kDigest, kPassword, true, true, 2, false, false},
+      {"BasicOnly", Scheme::kBasic, kPassword, false, true, 1, false, false},
+      {"DigestWrongPassword", Scheme::kDigest, "other", false, false, 2, false, false},
+      {"BasicWrongPassword", Scheme::kBasic, "other", false, false, 2, false, false},
+      {"ChallengeClosesTheConnection", Scheme::kDigest, kPassword, false, true, 1, true, false},
+      // each request of the session meets a challenge of its own
+      {"NewNonceForEveryRequest", Scheme::kDigestQop, kPassword, false, true, 3, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    AuthCamera camera{c.scheme, c.cameraPassword, c.staleOnce, c.closes};
+    AuthCamera camera{c.scheme, c.cameraPassword, c.staleOnce, c.closes, c.newNonces};
     ScriptedRtspServer server([&camera](const RtspRequest& request) { return camera.Answer(request); });
     const std::string uri = server.Uri("cam");
     RtspControl control(uri, kUser, kPassword);
@@ -250,6 +258,29 @@ TEST_F(RtspControlTest, EndsEveryRequestTheCameraDoesNotGrant) {
   }
 }
 
+// A camera that streams in place of its reply: the request still ends at its deadline.
+TEST_F(RtspControlTest, AReplyThatNeverComesEndsTheRequestWhileTheCameraStreams) {
+  ScriptedRtspServer server([](const RtspRequest&) { return ScriptedReply{}; });
+  RtspControl control(server.Uri("cam"), kUser, kPassword);
+  ASSERT_TRUE(control.Connect(Clock::now() + kSetUpBound)) << control.Error();
+  std::atomic<bool> requestEnded{false};
+  const auto left = 1s;
+  std::thread streaming([&, streamUntil = Clock::now() + left + kSetUpBound] {
+    const std::string packet = ScriptedRtspServer::Frame(0, std::string(12, '\x80'));
+    while (!requestEnded && Clock::now() < streamUntil && server.Write(packet))
+      std::this_thread::sleep_for(kSplitPause);
+  });
+  GstRTSPMessage reply = {};
+  const auto start = Clock::now();
+  EXPECT_EQ(control.Request(GST_RTSP_PLAY, control.Uri(), {}, reply, start + left), RtspControl::Reply::kFailed);
+  const auto took = Clock::now() - start;
+  requestEnded = true;
+  streaming.join();
+  gst_rtsp_message_unset(&reply);
+  EXPECT_EQ(control.Error(), "no RTSP reply within the time-out");
+  EXPECT_LE(took, left + kSocketTimeoutStep + kSilenceSlack);
+}
+
 TEST_F(RtspControlTest, TakesTheSessionAndItsTimeout) {
   struct Case {
     const char* header;
@@ -312,6 +343,19 @@ constexpr const char* kUnknownOnlySdp =
     "a=rtpmap:108 x-odd-telemetry/1000\r\n"
     "a=control:track2\r\n";
 
+// Two metadata streams (a camera's two analytics channels).
+constexpr const char* kTwoMetadataSdp =
+    "v=0\r\n"
+    "o=- 1 1 IN IP4 127.0.0.1\r\n"
+    "s=Odd camera\r\n"
+    "t=0 0\r\n"
+    "m=application 0 RTP/AVP 107\r\n"
+    "a=rtpmap:107 vnd.onvif.metadata/90000\r\n"
+    "a=control:track1\r\n"
+    "m=application 0 RTP/AVP 107\r\n"
+    "a=rtpmap:107 vnd.onvif.metadata/90000\r\n"
+    "a=control:track2\r\n";
+
 void PutU16(std::string& out, uint16_t value) {
   out += static_cast<char>(value >> 8);
   out += static_cast<char>(value & 0xff);
@@ -363,6 +407,9 @@ std::string BehindPlay() { return Rtp(0, "right behind the PLAY reply"); }
 struct CameraScript {
   std::string sdp = kSdp;
   int describeStatus = 200;
+  std::string transport = "RTP/AVP/TCP;unicast;interleaved=6-7";  // of every SETUP reply
+  std::string refusedTrack;                                       // its SETUP answered 461
+  int keepAliveStatus = 200;                                      // the answer to GET_PARAMETER
 };
 
 // A camera that names its own interleaved channels and a short session time-out.
@@ -376,9 +423,15 @@ test::ScriptedRtspServer::Handler OddCamera(CameraScript script) {
       return ScriptedReply{ScriptedRtspServer::Reply(
           r, 200, "OK", "Content-Base: " + Root(r.uri) + "base/\r\nContent-Type: application/sdp\r\n", script.sdp)};
     }
+    if (r.method == "SETUP" && !script.refusedTrack.empty() && r.uri.ends_with(script.refusedTrack)) {
+      return ScriptedReply{ScriptedRtspServer::Reply(r, 461, "Unsupported Transport")};
+    }
     if (r.method == "SETUP") {
-      return ScriptedReply{ScriptedRtspServer::Reply(
-          r, 200, "OK", "Transport: RTP/AVP/TCP;unicast;interleaved=6-7\r\nSession: s1;timeout=2\r\n")};
+      return ScriptedReply{
+          ScriptedRtspServer::Reply(r, 200, "OK", "Transport: " + script.transport + "\r\nSession: s1;timeout=2\r\n")};
+    }
+    if (r.method == "GET_PARAMETER" && script.keepAliveStatus != 200) {
+      return ScriptedReply{ScriptedRtspServer::Reply(r, script.keepAliveStatus, "Refused")};
     }
     if (r.method == "PLAY") {
       return ScriptedReply{ScriptedRtspServer::Reply(r, 200, "OK", "Session: s1\r\n"),
@@ -479,6 +532,17 @@ std::vector<RtspRequest> OfMethod(const Requests& requests, std::string_view met
   return found;
 }
 
+// A keep-alive of that method, in the session, reached the camera by then.
+bool KeepAliveSeen(const ScriptedRtspServer& server, std::string_view method, Clock::time_point by) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(by - Clock::now());
+  return server.WaitFor(std::max(left, 0ms), [method](const Requests& requests, const Packets&) {
+    for (const RtspRequest& r : OfMethod(requests, method)) {
+      if (r.Header("Session") == "s1") return true;
+    }
+    return false;
+  });
+}
+
 // Stop's TEARDOWN reached the camera, once, in the session.
 void ExpectOneTeardownInTheSession(const ScriptedRtspServer& server) {
   const auto teardowns = OfMethod(server.Requests(), "TEARDOWN");
@@ -545,14 +609,7 @@ TEST_F(InterleavedSourceTest, DeliversTheChosenStreamAndAnswersTheCamera) {
   const std::vector<std::string> expected = {BehindPlay(), first, split, last};
   EXPECT_EQ(sink->WaitFor(expected.size(), kEventBound), expected);
 
-  EXPECT_TRUE(
-      server.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(playStart + kKeepAliveBound - Clock::now()),
-                     [](const Requests& requests, const Packets&) {
-                       for (const RtspRequest& r : OfMethod(requests, "OPTIONS")) {
-                         if (r.Header("Session") == "s1") return true;
-                       }
-                       return false;
-                     }))
+  EXPECT_TRUE(KeepAliveSeen(server, "GET_PARAMETER", playStart + kKeepAliveBound))
       << "no keep-alive within the session's time-out";
 
   // The receiver report answers on the camera's RTCP channel, about the camera's stream.
@@ -578,20 +635,25 @@ TEST_F(InterleavedSourceTest, DeliversTheChosenStreamAndAnswersTheCamera) {
   EXPECT_TRUE(ending.WaitFor(0ms).empty()) << "a stop is no end of the stream";
 }
 
-// The camera ends the stream, or the connection: the end handler hears it once, with the reason.
+// The camera ends the stream, the session or the connection: the end handler hears it once, with
+// the reason.
 TEST_F(InterleavedSourceTest, TellsHowTheCameraEndedTheStream) {
+  enum class How { kBye, kSessionGone, kClosed };
   struct Case {
     const char* name;
-    bool bye;  // else the camera closes the connection
+    How how;
     const char* reason;
   };
   const Case cases[] = {
-      {"Bye", true, "the camera ended the stream"},
-      {"ConnectionClosed", false, "The server closed the connection."},
+      {"Bye", How::kBye, "the camera ended the stream"},
+      {"SessionGone", How::kSessionGone, "the camera ended the session"},  // 454 to a keep-alive
+      {"ConnectionClosed", How::kClosed, "The server closed the connection."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedRtspServer server(OddCamera({}));
+    CameraScript script;
+    if (c.how == How::kSessionGone) script.keepAliveStatus = 454;
+    ScriptedRtspServer server(OddCamera(script));
     Ending ending;
     std::optional<RecordingSink> sink;  // outlives the source's reading
     InterleavedSource source(server.Uri("cam"), "", "", ending.Handler());
@@ -601,27 +663,63 @@ TEST_F(InterleavedSourceTest, TellsHowTheCameraEndedTheStream) {
     ASSERT_TRUE(source.Play(Clock::now() + kSetUpBound)) << source.Error();
     ASSERT_TRUE(server.Write(ScriptedRtspServer::Frame(kRtpChannel, Rtp(1, "only packet"))));
     EXPECT_EQ(sink->WaitFor(2, kEventBound).size(), 2u);
-    if (c.bye) {
+    if (c.how == How::kBye) {
       ASSERT_TRUE(server.Write(ScriptedRtspServer::Frame(kRtcpChannel, SenderReport() + Bye())));
-    } else {
+    } else if (c.how == How::kClosed) {
       server.Close();
     }
-    EXPECT_EQ(ending.WaitFor(kEventBound), std::vector<std::string>{c.reason});
+    EXPECT_EQ(ending.WaitFor(kKeepAliveBound + kEventBound), std::vector<std::string>{c.reason});
     source.Stop();
     EXPECT_EQ(ending.WaitFor(0ms).size(), 1u);
-    if (c.bye) ExpectOneTeardownInTheSession(server);
+    if (c.how != How::kClosed) ExpectOneTeardownInTheSession(server);
   }
 }
 
+// A camera without GET_PARAMETER: the keep-alives go on as OPTIONS.
+TEST_F(InterleavedSourceTest, KeepsASessionAliveWithOptionsWhenTheCameraRefusesGetParameter) {
+  CameraScript script;
+  script.keepAliveStatus = 501;
+  ScriptedRtspServer server(OddCamera(script));
+  Ending ending;
+  InterleavedSource source(server.Uri("cam"), "", "", ending.Handler());
+  ASSERT_EQ(source.Prepare(Clock::now() + kSetUpBound, &TakeMetadata), InterleavedSource::Outcome::kReady)
+      << source.Error();
+  RecordingSink sink(source.Pads().at(0));
+  const auto playStart = Clock::now();
+  ASSERT_TRUE(source.Play(playStart + kSetUpBound)) << source.Error();
+  EXPECT_TRUE(KeepAliveSeen(server, "GET_PARAMETER", playStart + kKeepAliveBound));
+  EXPECT_TRUE(KeepAliveSeen(server, "OPTIONS", playStart + kKeepAliveBound + kEventBound))
+      << "no OPTIONS after the camera refused GET_PARAMETER";
+  source.Stop();
+  EXPECT_TRUE(ending.WaitFor(0ms).empty());
+}
+
+// Streams the camera will not send over TCP: a stream it refuses is left out, a set-up that cannot
+// stream fails, a redirect is left to rtspsrc.
 TEST_F(InterleavedSourceTest, LeavesWhatItCannotPlay) {
   struct Case {
     const char* name;
     CameraScript script;
     InterleavedSource::Outcome expected;
+    const char* error;
+    size_t setUps;  // SETUP requests sent
+    size_t pads;
   };
+  CameraScript unknownOnly;
+  unknownOnly.sdp = kUnknownOnlySdp;
+  CameraScript redirect;
+  redirect.describeStatus = 302;
+  CameraScript udpOnly;
+  udpOnly.transport = "RTP/AVP;unicast;client_port=5000-5001;server_port=6000-6001";
+  CameraScript oneRefused;
+  oneRefused.sdp = kTwoMetadataSdp;
+  oneRefused.refusedTrack = "track1";
   const Case cases[] = {
-      {"OnlyUnknownStreams", {kUnknownOnlySdp, 200}, InterleavedSource::Outcome::kFailed},
-      {"RedirectOnDescribe", {kSdp, 302}, InterleavedSource::Outcome::kElsewhere},
+      {"OnlyUnknownStreams", unknownOnly, InterleavedSource::Outcome::kFailed,
+       "the camera offers no stream this client receives", 0, 0},
+      {"RedirectOnDescribe", redirect, InterleavedSource::Outcome::kElsewhere, "", 0, 0},
+      {"AnswersWithUdp", udpOnly, InterleavedSource::Outcome::kFailed, "the camera does not stream over TCP", 1, 0},
+      {"RefusesOneOfTwoStreams", oneRefused, InterleavedSource::Outcome::kReady, "", 2, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -629,11 +727,52 @@ TEST_F(InterleavedSourceTest, LeavesWhatItCannotPlay) {
     InterleavedSource source(server.Uri("cam"), "", "", nullptr);
     EXPECT_EQ(source.Prepare(Clock::now() + kSetUpBound, &TakeMetadata), c.expected);
     if (c.expected == InterleavedSource::Outcome::kFailed) {
-      EXPECT_EQ(source.Error(), "the camera offers no stream this client receives");
+      EXPECT_EQ(source.Error(), c.error);
     }
-    EXPECT_TRUE(source.Pads().empty());
-    EXPECT_TRUE(OfMethod(server.Requests(), "SETUP").empty());
+    EXPECT_EQ(source.Pads().size(), c.pads);
+    EXPECT_EQ(OfMethod(server.Requests(), "SETUP").size(), c.setUps);
   }
+}
+
+// ---- The session on the interleaved source ----
+
+class SilentSink final : public IStreamSink {
+ public:
+  void OnVideoUnit(const VideoUnit&) override {}
+  void OnAudioUnit(const AudioUnit&) override {}
+  void OnMetadataDocument(std::string_view) override {}
+  bool WantsAudio() const override { return false; }
+  bool WantsMetadata() const override { return false; }
+};
+
+constexpr const char* kVideoSdp =
+    "v=0\r\n"
+    "o=- 1 1 IN IP4 127.0.0.1\r\n"
+    "s=Odd camera\r\n"
+    "t=0 0\r\n"
+    "m=video 0 RTP/AVP 96\r\n"
+    "a=rtpmap:96 H264/90000\r\n"
+    "a=control:track1\r\n";
+
+// A camera that plays and hangs up before its first frame: the start fails at once, saying why,
+// not at the end of its time-out.
+TEST_F(OddCameraTest, ACameraThatHangsUpAfterPlayFailsTheStartAtOnce) {
+  CameraScript script;
+  script.sdp = kVideoSdp;
+  ScriptedRtspServer server([camera = OddCamera(script)](const RtspRequest& r) {
+    ScriptedReply reply = camera(r);
+    if (r.method == "PLAY") reply = {reply.text, "", true};
+    return reply;
+  });
+  SilentSink sink;
+  SessionOptions options;
+  options.uri = server.Uri("cam");
+  options.timeout = kSetUpBound;
+  RtspSession session(options, sink);
+  const auto start = Clock::now();
+  EXPECT_FALSE(session.Open());
+  EXPECT_LT(Clock::now() - start, kSetUpBound / 2);
+  EXPECT_EQ(session.LastError(), "The server closed the connection.");
 }
 
 }  // namespace
