@@ -258,11 +258,23 @@ void OnNewSession(GstRTSPClient*, GstRTSPSession* session, gpointer self) {
   server->SessionRefreshed(gst_rtsp_session_get_sessionid(session));
 }
 
-// Any request that names a session refreshes it (the SETUP that made it, PLAY, keep-alives).
+// Any request that names a session refreshes it (the SETUP that made it, PLAY, keep-alives). The
+// name is read from the request itself: the server leaves the context's session unset for some
+// methods (a GET_PARAMETER without body).
 void OnSessionRequest(GstRTSPClient*, GstRTSPContext* context, gpointer self) {
-  if (context != nullptr && context->session != nullptr) {
+  if (context == nullptr) return;
+  if (context->session != nullptr) {
     static_cast<RtspServer*>(self)->SessionRefreshed(gst_rtsp_session_get_sessionid(context->session));
+    return;
   }
+  gchar* value = nullptr;
+  if (context->request == nullptr ||
+      gst_rtsp_message_get_header(context->request, GST_RTSP_HDR_SESSION, &value, 0) != GST_RTSP_OK ||
+      value == nullptr) {
+    return;
+  }
+  const std::string_view header(value);
+  static_cast<RtspServer*>(self)->SessionRefreshed(std::string(header.substr(0, header.find(';'))));
 }
 
 void OnClientConnected(GstRTSPServer*, GstRTSPClient* client, gpointer self) {
