@@ -190,7 +190,16 @@ std::string BuildDigestAuthorization(std::string_view headerBlock, std::string_v
 }
 
 std::string BuildBasicAuthorization(std::string_view user, std::string_view password) {
-  return "Authorization: Basic " + Base64Encode(Join({user, password}));
+  return "Authorization: " + BasicAnswer(user, password);
+}
+
+std::string BasicAnswer(std::string_view user, std::string_view password) {
+  return "Basic " + Base64Encode(Join({user, password}));
+}
+
+bool OffersBasic(std::string_view headerValue) {
+  constexpr std::string_view kScheme = "Basic";
+  return headerValue.size() >= kScheme.size() && EqualsNoCase(headerValue.substr(0, kScheme.size()), kScheme);
 }
 
 bool ParseDigestOffer(std::string_view headerValue, DigestOffer& offer) {

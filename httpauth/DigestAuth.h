@@ -44,6 +44,10 @@ std::string BuildDigestAuthorization(std::string_view headerBlock, std::string_v
                                      DigestForm form = DigestForm::Adapter);
 // "Authorization: Basic <base64 of user:password>" (no line end).
 std::string BuildBasicAuthorization(std::string_view user, std::string_view password);
+// The Authorization header value of Basic (without "Authorization: "): "Basic <base64 of user:password>".
+std::string BasicAnswer(std::string_view user, std::string_view password);
+// true for a WWW-Authenticate value of the Basic scheme ("Basic realm=...", the name in any case)
+bool OffersBasic(std::string_view headerValue);
 
 // Hash function named by a challenge's algorithm parameter.
 enum class DigestAlgorithm {

@@ -9,8 +9,7 @@ SentAuthorization HttpAuthenticator::Next(OnvifDeviceContext& ctx, HttpAuth form
   SentAuthorization sent;
   if (form == HttpAuth::Basic) {
     sent.form = form;
-    std::string line = webapi::BuildBasicAuthorization(user, password);
-    sent.value = line.substr(line.find("Basic"));
+    sent.value = webapi::BasicAnswer(user, password);
     return sent;
   }
   if (form != HttpAuth::Digest) return sent;

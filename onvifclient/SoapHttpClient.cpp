@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include "httpauth/DigestAuth.h"
 #include "onvifclient/ClientSettings.h"
 #include "onvifclient/ConnectionPool.h"
 #include "onvifclient/OnvifRecords.h"
@@ -53,7 +54,7 @@ size_t OnHeader(char* line, size_t size, size_t count, void* user) {
   } else if (StartsWithNoCase(line, length, "WWW-Authenticate:")) {
     const std::string value = HeaderValue(line, length, sizeof "WWW-Authenticate:" - 1);
     if (StartsWithNoCase(value.c_str(), value.size(), "Digest")) result->digestChallenges.push_back(value);
-    if (StartsWithNoCase(value.c_str(), value.size(), "Basic")) result->challengeBasic = true;
+    if (webapi::OffersBasic(value)) result->challengeBasic = true;
   } else if (StartsWithNoCase(line, length, "Location:")) {
     result->location = HeaderValue(line, length, sizeof "Location:" - 1);
   }

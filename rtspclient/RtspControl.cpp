@@ -10,9 +10,6 @@ namespace rtspclient {
 
 namespace {
 
-// What "Authorization: Basic ..." starts with; the header value is what follows.
-constexpr std::string_view kAuthorizationPrefix = "Authorization: ";
-constexpr std::string_view kBasicScheme = "Basic";
 constexpr std::string_view kTimeoutParameter = "timeout=";
 // Named on every request: a few cameras refuse requests without one.
 constexpr const char* kUserAgent = "TnvRTSP_Client";
@@ -30,10 +27,6 @@ gint64 MicrosecondsLeft(RtspControl::Clock::time_point deadline) {
   const auto left = deadline - RtspControl::Clock::now();
   return std::max<gint64>(kShortestWaitMicroseconds,
                           std::chrono::duration_cast<std::chrono::microseconds>(left).count());
-}
-
-bool StartsWithoutCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && g_ascii_strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
 }  // namespace
@@ -105,7 +98,7 @@ GstRTSPMessage RtspControl::NewRequest(GstRTSPMethod method, const std::string& 
   if (!sessionId_.empty()) gst_rtsp_message_add_header(&request, GST_RTSP_HDR_SESSION, sessionId_.c_str());
   if (answering_) {
     const std::string answer =
-        basic_ ? webapi::BuildBasicAuthorization(user_, password_).substr(kAuthorizationPrefix.size())
+        basic_ ? webapi::BasicAnswer(user_, password_)
                : webapi::DigestAnswer(offer_, gst_rtsp_method_as_text(method), uri, user_, password_, ++nonceCount_);
     gst_rtsp_message_add_header(&request, GST_RTSP_HDR_AUTHORIZATION, answer.c_str());
   }
@@ -159,7 +152,7 @@ bool RtspControl::TakeChallenge(const GstRTSPMessage& reply) {
     gchar* value = nullptr;
     if (gst_rtsp_message_get_header(&reply, GST_RTSP_HDR_WWW_AUTHENTICATE, &value, index) != GST_RTSP_OK) break;
     values[count++] = value;
-    basic = basic || StartsWithoutCase(value, kBasicScheme);
+    basic = basic || webapi::OffersBasic(value);
   }
   webapi::DigestOffer offer;
   if (webapi::ChooseDigestOffer(values, static_cast<size_t>(count), offer)) {
