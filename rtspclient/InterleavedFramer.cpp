@@ -1,5 +1,7 @@
 #include "rtspclient/InterleavedFramer.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <string_view>
 
@@ -27,14 +29,8 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-bool EqualsIgnoringCase(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    // Only letters differ in case; lower holds letters and '-' only.
-    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-    if (c != lower[i]) return false;
-  }
-  return true;
+bool EqualsIgnoringCase(std::string_view text, std::string_view name) {
+  return text.size() == name.size() && strncasecmp(text.data(), name.data(), name.size()) == 0;
 }
 
 // The first byte from `from` on that starts a unit of its own ('$', or a letter too when

@@ -33,7 +33,6 @@ constexpr size_t kMinReadBytes = 4096;
 // Keep-alives at this part of the session's time-out, so that one late reply loses nothing.
 constexpr int kKeepAlivesPerTimeout = 2;
 constexpr std::chrono::seconds kMinKeepAliveInterval{1};
-constexpr size_t kRtpHeaderBytes = 12;
 constexpr int kStatusRefusedFirst = 400;
 constexpr int kMaxStreams = 128;  // two interleaved channels each
 constexpr int16_t kNoStream = -1;

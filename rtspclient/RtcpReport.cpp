@@ -40,8 +40,7 @@ constexpr uint8_t kCnameItem = 1;
 constexpr size_t kItemHeadBytes = 2;
 constexpr size_t kMaxItemBytes = 255;
 constexpr uint8_t kEndItem = 0;
-// The RTP fixed header: sequence number and SSRC.
-constexpr size_t kRtpHeaderBytes = 12;
+// Where the RTP fixed header holds its sequence number and SSRC.
 constexpr size_t kSequenceAt = 2;
 constexpr size_t kRtpSsrcAt = 8;
 // A forward step of the sequence number below half its range is the stream going on (a wrap from

@@ -23,6 +23,9 @@ struct RtcpSenderNews {
 // before the fault stays in news.
 bool ReadRtcp(const uint8_t* data, size_t size, RtcpSenderNews& news);
 
+// The RTP fixed header (RFC 3550 5.1): version to SSRC; a shorter packet carries no RTP.
+constexpr size_t kRtpHeaderBytes = 12;
+
 // What the receiver saw of one RTP stream (packets arrive in order over TCP).
 class RtpReception {
  public:
