@@ -269,18 +269,12 @@ bool RtspSession::Open() {
   gst_bus_set_sync_handler(bus, &RtspSession::OnBusMessage, this, nullptr);
   gst_object_unref(bus);
 
-  bool started = false;
-  if (!options_.udp && InterleavedSource::Reads(options_.uri)) {
-    const std::optional<bool> own = StartInterleaved(deadline);
-    if (own)
-      started = *own;
-    else
-      started = StartRtspSource();  // a redirect, which rtspsrc follows
-  } else {
-    started = StartRtspSource();
-  }
+  std::optional<bool> started;
+  if (!options_.udp && InterleavedSource::Reads(options_.uri)) started = StartInterleaved(deadline);
+  // UDP, TLS and tunnelled URIs, and a redirect, which rtspsrc follows
+  if (!started) started = StartRtspSource();
   bool flowing = false;
-  if (started) {
+  if (*started) {
     std::unique_lock lock(mutex_);
     changed_.wait_until(lock, deadline, [&] { return phase_ != Phase::kConnecting; });
     flowing = phase_ == Phase::kFlowing;

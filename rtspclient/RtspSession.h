@@ -25,8 +25,8 @@ class InterleavedSource;
 
 struct SessionOptions {
   std::string uri;                           // without user information
-  std::string user;                          // handed to rtspsrc as a property
-  std::string password;                      // handed to rtspsrc as a property
+  std::string user;                          // answers the camera's challenge (a property of rtspsrc)
+  std::string password;                      // answers the camera's challenge (a property of rtspsrc)
   bool udp = false;                          // RTP over UDP instead of interleaved in the RTSP connection
   std::chrono::milliseconds timeout{10000};  // bound of connect, authentication and first data
 };
