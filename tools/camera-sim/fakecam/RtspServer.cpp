@@ -504,7 +504,8 @@ void RtspServer::SweepSessions() {
   Sweep sweep{this, {}};
   g_list_free_full(gst_rtsp_session_pool_filter(pool, &EndExpired, &sweep), g_object_unref);
   g_object_unref(pool);
-  // the records of sessions that ended otherwise (TEARDOWN, a closed connection)
+  // the records of the sessions just ended and of those that ended otherwise (TEARDOWN, a closed
+  // connection)
   std::lock_guard lock(mutex_);
   std::erase_if(refreshed_, [&](const auto& record) { return sweep.live.count(record.first) == 0; });
 }
@@ -512,11 +513,7 @@ void RtspServer::SweepSessions() {
 bool RtspServer::SessionExpired(const std::string& sessionId) {
   std::lock_guard lock(mutex_);
   const auto found = refreshed_.find(sessionId);
-  if (found == refreshed_.end() || std::chrono::steady_clock::now() - found->second < config_.sessionTimeout) {
-    return false;
-  }
-  refreshed_.erase(found);
-  return true;
+  return found != refreshed_.end() && std::chrono::steady_clock::now() - found->second >= config_.sessionTimeout;
 }
 
 std::vector<std::string> RtspServer::StreamTransports() {

@@ -87,7 +87,7 @@ class RtspServer {
   void StreamSetUp(const std::string& transport);
   // a request carried the session: it lives on for another time-out
   void SessionRefreshed(const std::string& sessionId);
-  // true when the session went a whole time-out without a request (its record is dropped then)
+  // true when the session went a whole time-out without a request
   bool SessionExpired(const std::string& sessionId);
   // ends the sessions past their time-out (on the server's thread, once a second)
   void SweepSessions();
