@@ -31,8 +31,6 @@ namespace {
 // bounded at 10 s each and a connect makes a handful of them.
 constexpr auto kConnectResultWait = std::chrono::seconds(60);
 
-using Args = HostArgs;
-
 std::string DefaultPluginPath() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -40,7 +38,7 @@ std::string DefaultPluginPath() {
   return (exe.parent_path().parent_path() / "stage" / "plugins" / "ONVIF_64.so").string();
 }
 
-OneOffInfo MakeOneOffInfo(const Args& args) {
+OneOffInfo MakeOneOffInfo(const HostArgs& args) {
   OneOffInfo info{};
   info.cameraNumber = IntArg(args, "camera-number", 1);
   CopyText(info.host, sizeof info.host, Arg(args, "host", "127.0.0.1"));
@@ -77,7 +75,7 @@ void PrintResult(const std::string& call, int64_t result, Json::Value extra = Js
 }
 
 // load: load and unload the plug-in a number of times (start/stop of its process-wide services).
-int CmdLoad(PluginModule& plugin, const std::string& path, const Args& args) {
+int CmdLoad(PluginModule& plugin, const std::string& path, const HostArgs& args) {
   const int times = IntArg(args, "times", 1);
   const int holdMs = IntArg(args, "hold-ms", 0);
   for (int i = 0; i < times; ++i) {
@@ -96,7 +94,7 @@ int CmdLoad(PluginModule& plugin, const std::string& path, const Args& args) {
 }
 
 // exports: the entry points that need no camera.
-int CmdExports(PluginModule& plugin, const std::string&, const Args& args) {
+int CmdExports(PluginModule& plugin, const std::string&, const HostArgs& args) {
   PrintResult("CreateOnvifPtr", plugin.createOnvifPtr());
   int dummy = 0;
   PrintResult("DeleteOnvifPtr", plugin.deleteOnvifPtr(&dummy) ? 1 : 0);
@@ -122,7 +120,7 @@ int CmdExports(PluginModule& plugin, const std::string&, const Args& args) {
 }
 
 // profiledlg: the profile dialog for a camera; prints what the user chose.
-int CmdProfileDlg(PluginModule& plugin, const std::string&, const Args& args) {
+int CmdProfileDlg(PluginModule& plugin, const std::string&, const HostArgs& args) {
   OneOffInfo camera = MakeOneOffInfo(args);
   ProfileEditResult dialog{};
   const int32_t shown = plugin.profileEditDlg(&camera, &dialog);
@@ -136,7 +134,7 @@ int CmdProfileDlg(PluginModule& plugin, const std::string&, const Args& args) {
   return 0;
 }
 
-int CmdOnvifSetInfo(PluginModule& plugin, const std::string&, const Args& args) {
+int CmdOnvifSetInfo(PluginModule& plugin, const std::string&, const HostArgs& args) {
   OneOffInfo info = MakeOneOffInfo(args);
   const int command = IntArg(args, "command", 1);
   const int a = IntArg(args, "a", 0);
@@ -168,7 +166,7 @@ int CmdOnvifSetInfo(PluginModule& plugin, const std::string&, const Args& args) 
   return result >= 0 ? 0 : 1;
 }
 
-int CmdSetInfo(PluginModule& plugin, const std::string&, const Args& args) {
+int CmdSetInfo(PluginModule& plugin, const std::string&, const HostArgs& args) {
   OneOffInfo info = MakeOneOffInfo(args);
   const int command = IntArg(args, "command", 366);
   int32_t result = 0;
@@ -202,7 +200,7 @@ int CmdSetInfo(PluginModule& plugin, const std::string&, const Args& args) {
 }
 
 // connect: connect a camera, wait for the result, register the callback, hold, disconnect.
-int CmdConnect(PluginModule& plugin, const std::string&, const Args& args) {
+int CmdConnect(PluginModule& plugin, const std::string&, const HostArgs& args) {
   std::string token;
   ConnectInfo info = MakeConnectInfo(args, token);
   HostConnectStatus status;
@@ -249,7 +247,7 @@ struct Connection {
   std::optional<int32_t> result;
 };
 
-void ConnectOne(PluginModule& plugin, const Args& args, Connection& c) {
+void ConnectOne(PluginModule& plugin, const HostArgs& args, Connection& c) {
   c.info = MakeConnectInfo(args, c.token);
   c.index = plugin.connect(&c.info, &c.status, &c.camera);
   if (c.index < 0) return;
@@ -258,7 +256,7 @@ void ConnectOne(PluginModule& plugin, const Args& args, Connection& c) {
 }
 
 // indices: connect A and B, disconnect A (or B with --drop b), connect C; prints the three indices.
-int CmdIndices(PluginModule& plugin, const std::string&, const Args& args) {
+int CmdIndices(PluginModule& plugin, const std::string&, const HostArgs& args) {
   Connection a, b, c;
   ConnectOne(plugin, args, a);
   ConnectOne(plugin, args, b);
@@ -278,7 +276,7 @@ int CmdIndices(PluginModule& plugin, const std::string&, const Args& args) {
 }
 
 // cycle: connect and disconnect a number of times; counts callbacks that arrive after a disconnect.
-int CmdCycle(PluginModule& plugin, const std::string&, const Args& args) {
+int CmdCycle(PluginModule& plugin, const std::string&, const HostArgs& args) {
   const int cycles = IntArg(args, "cycles", 10);
   int succeeded = 0;
   uint64_t late = 0;
@@ -299,7 +297,7 @@ int CmdCycle(PluginModule& plugin, const std::string&, const Args& args) {
 }
 
 // disconnect: VistrelDisconnect of an index (one that was never returned changes nothing).
-int CmdDisconnect(PluginModule& plugin, const std::string&, const Args& args) {
+int CmdDisconnect(PluginModule& plugin, const std::string&, const HostArgs& args) {
   plugin.disconnect(IntArg(args, "index", 1));
   PrintResult("VistrelDisconnect", IntArg(args, "index", 1));
   return 0;
@@ -307,7 +305,7 @@ int CmdDisconnect(PluginModule& plugin, const std::string&, const Args& args) {
 
 // Connects one camera and prints the connect line; when the connect succeeded runs steps on the
 // camera, then disconnects. The steps' result, or 1 when no camera was connected.
-int WithConnectedCamera(PluginModule& plugin, const Args& args, const std::function<int(IVistrelObject&)>& steps) {
+int WithConnectedCamera(PluginModule& plugin, const HostArgs& args, const std::function<int(IVistrelObject&)>& steps) {
   Connection c;
   ConnectOne(plugin, args, c);
   const bool connected = c.result == VISTREL_CONNECT_SUCCESS && c.camera != nullptr;
@@ -318,14 +316,14 @@ int WithConnectedCamera(PluginModule& plugin, const Args& args, const std::funct
 }
 
 // ptz: connect, run the PTZ steps of --steps (see PtzCommand.h), disconnect.
-int CmdPtz(PluginModule& plugin, const std::string&, const Args& args) {
+int CmdPtz(PluginModule& plugin, const std::string&, const HostArgs& args) {
   return WithConnectedCamera(plugin, args,
                              [&](IVistrelObject& camera) { return RunPtzSteps(camera.ptz, Arg(args, "steps")); });
 }
 
 // audio: connect, start the live stream (the back channel rides on its session) unless --stream 0,
 // run the talk-back steps of --steps (see AudioCommand.h), stop and disconnect.
-int CmdAudio(PluginModule& plugin, const std::string&, const Args& args) {
+int CmdAudio(PluginModule& plugin, const std::string&, const HostArgs& args) {
   return WithConnectedCamera(plugin, args, [&](IVistrelObject& camera) {
     const bool stream = Arg(args, "stream", "1") != "0";
     if (stream) PrintResult("GetStream", camera.video->GetStream(true, 0, 0) ? 1 : 0);
@@ -336,7 +334,7 @@ int CmdAudio(PluginModule& plugin, const std::string&, const Args& args) {
 }
 
 // video: connect, run the video-interface steps of --steps (see VideoCommand.h), disconnect.
-int CmdVideo(PluginModule& plugin, const std::string&, const Args& args) {
+int CmdVideo(PluginModule& plugin, const std::string&, const HostArgs& args) {
   const OneOffInfo oneOff = MakeOneOffInfo(args);  // outlives the disconnect, as a host's record does
   return WithConnectedCamera(
       plugin, args, [&](IVistrelObject& camera) { return RunVideoSteps(camera.video, oneOff, Arg(args, "steps")); });
@@ -371,7 +369,7 @@ Json::Value StreamCounters(const HostObjectCallback& cb) {
 
 // stream: connect, start the live stream, receive frames (N frames or S seconds), decode some,
 // stop and disconnect; one summary line per second and a final result line.
-int CmdStream(PluginModule& plugin, const std::string&, const Args& args) {
+int CmdStream(PluginModule& plugin, const std::string&, const HostArgs& args) {
   Connection c;
   c.callback.framesOut = Arg(args, "frames-out");
   ConnectOne(plugin, args, c);
@@ -449,7 +447,7 @@ int CmdStream(PluginModule& plugin, const std::string&, const Args& args) {
   return ok && c.callback.videoFrames.load() >= static_cast<uint64_t>(wantFrames) ? 0 : 1;
 }
 
-using Command = std::function<int(PluginModule&, const std::string&, const Args&)>;
+using Command = std::function<int(PluginModule&, const std::string&, const HostArgs&)>;
 
 const std::map<std::string, Command>& Commands() {
   static const std::map<std::string, Command> commands = {
@@ -502,7 +500,7 @@ int Usage() {
 // The command and its options, which may stand before or after it: "--key value", or "--key" alone
 // (before another option or at the end) for "1". The first word that is no option's value is the
 // command; false when there is none or a second one.
-bool ParseCommandLine(int argc, char** argv, std::string& name, Args& args) {
+bool ParseCommandLine(int argc, char** argv, std::string& name, HostArgs& args) {
   for (int i = 1; i < argc; ++i) {
     std::string word = argv[i];
     if (word.rfind("--", 0) != 0) {
@@ -524,7 +522,7 @@ bool ParseCommandLine(int argc, char** argv, std::string& name, Args& args) {
 
 int main(int argc, char** argv) {
   std::string name;
-  Args args;
+  HostArgs args;
   if (!ParseCommandLine(argc, argv, name, args)) return Usage();
   auto command = Commands().find(name);
   auto eventCommand = EventCommands().find(name);
