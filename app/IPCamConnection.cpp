@@ -262,7 +262,7 @@ bool IPCamConnection::GetOnvifIPAddress(void* argument) {
     info->netmaskWritten = 1;
   }
   std::vector<onvif::NetworkProtocol> protocols;
-  if (!onvif::GetNetworkProtocols(ctx, protocols)) return false;
+  if (!OnvifGetNetworkProtocols(*record_, protocols)) return false;
   info->httpPort = 0;
   for (const auto& protocol : protocols) {
     if (EqualsNoCase(protocol.name, kHttpProtocol) && !protocol.ports.empty()) {
@@ -270,14 +270,14 @@ bool IPCamConnection::GetOnvifIPAddress(void* argument) {
       break;
     }
   }
-  onvif::NetworkGateway gateway;
-  if (onvif::GetNetworkDefaultGateway(ctx, gateway) && !gateway.ipv4.empty())
-    CopyFixedText(info->gateway, kMaxHostAddressChars + 1, gateway.ipv4.front(), kMaxHostAddressChars);
+  std::string gateway;
+  if (OnvifGetNetworkDefaultGateway(*record_, gateway))
+    CopyFixedText(info->gateway, kMaxHostAddressChars + 1, gateway, kMaxHostAddressChars);
   if (OnvifGetHostname(*record_)) {
     CopyFixedText(info->hostName, sizeof info->hostName, record_->hostName, sizeof info->hostName - 1);
   }
   onvif::DnsInformation dns;
-  if (onvif::GetDNS(ctx, dns)) {
+  if (OnvifGetDNS(*record_, dns)) {
     for (const auto& server : dns.servers) {
       if (!IsIPv4Text(server)) continue;
       CopyFixedText(info->dns, sizeof info->dns, server, sizeof info->dns - 1);

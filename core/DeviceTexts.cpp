@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/BrandTags.h"
-#include "rtspclient/RtspUri.h"
+#include "httpauth/RtspUri.h"
 
 bool ParseMacAddress(uint8_t mac[6], std::string_view text) {
   const std::string copy(text);
@@ -86,4 +86,4 @@ std::string FixedFieldText(const char* field, size_t fieldSize) {
   return std::string(field, strnlen(field, fieldSize));
 }
 
-std::string RedactUserInfo(std::string_view uri) { return rtspclient::RtspUri::Redact(uri); }
+std::string RedactUserInfo(std::string_view uri) { return webapi::RtspUri::Redact(uri); }

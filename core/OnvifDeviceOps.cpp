@@ -106,6 +106,21 @@ bool OnvifGetHostname(ONVIF_DEVICE_INDEX& record) {
   return true;
 }
 
+bool OnvifGetNetworkProtocols(ONVIF_DEVICE_INDEX& record, std::vector<onvif::NetworkProtocol>& out) {
+  return onvif::GetNetworkProtocols(record.context, out);
+}
+
+bool OnvifGetNetworkDefaultGateway(ONVIF_DEVICE_INDEX& record, std::string& out) {
+  onvif::NetworkGateway gateway;
+  if (!onvif::GetNetworkDefaultGateway(record.context, gateway) || gateway.ipv4.empty()) return false;
+  out = gateway.ipv4.front().substr(0, kGatewayTextChars);
+  return true;
+}
+
+bool OnvifGetDNS(ONVIF_DEVICE_INDEX& record, onvif::DnsInformation& out) {
+  return onvif::GetDNS(record.context, out);
+}
+
 bool OnvifGetRelayOutputs(ONVIF_DEVICE_INDEX& record) {
   std::vector<onvif::RelayOutput> outputs;
   const bool ok = onvif::GetRelayOutputs(record.context, outputs);

@@ -12,6 +12,9 @@
 
 // True when the last request found no camera: no connection, or no reply within the time limit.
 bool CameraUnreachable(const onvif::OnvifDeviceContext& context);
+// Characters of a gateway address the host's network record takes (an IPv4 text needs at most 15).
+inline constexpr size_t kGatewayTextChars = 32;
+
 // True when the last request was answered with a SOAP fault (code, subcode or reason given).
 bool AnsweredWithFault(const onvif::OnvifDeviceContext& context);
 
@@ -29,6 +32,13 @@ inline int ToOnvifQuality(int quality) { return 11 - 2 * quality; }
 
 bool OnvifGetNetworkInterfaces(ONVIF_DEVICE_INDEX& record);
 bool OnvifGetHostname(ONVIF_DEVICE_INDEX& record);
+// Device GetNetworkProtocols: the camera's protocols (HTTP, HTTPS, RTSP) with their ports.
+bool OnvifGetNetworkProtocols(ONVIF_DEVICE_INDEX& record, std::vector<onvif::NetworkProtocol>& out);
+// Device GetNetworkDefaultGateway: the first IPv4 gateway address (at most kGatewayTextChars
+// characters); false when the request failed or the camera names none.
+bool OnvifGetNetworkDefaultGateway(ONVIF_DEVICE_INDEX& record, std::string& out);
+// Device GetDNS: the camera's name servers and search domains.
+bool OnvifGetDNS(ONVIF_DEVICE_INDEX& record, onvif::DnsInformation& out);
 bool OnvifGetRelayOutputs(ONVIF_DEVICE_INDEX& record);
 bool OnvifSetRelayOutputState(ONVIF_DEVICE_INDEX& record, bool active);
 bool OnvifGetDigitalInputs(ONVIF_DEVICE_INDEX& record);

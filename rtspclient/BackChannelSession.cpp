@@ -4,9 +4,11 @@
 #include <gst/app/gstappsrc.h>
 
 #include "rtspclient/RtspLog.h"
-#include "rtspclient/RtspUri.h"
+#include "httpauth/RtspUri.h"
 
 namespace rtspclient {
+
+using webapi::RtspUri;
 
 namespace {
 

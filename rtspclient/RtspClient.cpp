@@ -7,9 +7,11 @@
 #include "rtspclient/GstRuntime.h"
 #include "rtspclient/LocalAddress.h"
 #include "rtspclient/RtspLog.h"
-#include "rtspclient/RtspUri.h"
+#include "httpauth/RtspUri.h"
 
 namespace rtspclient {
+
+using webapi::RtspUri;
 
 namespace {
 

@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "rtspclient/RtspUri.h"
+#include "httpauth/RtspUri.h"
 
 namespace rtspclient {
+
+using webapi::RtspUri;
 
 namespace {
 

@@ -20,9 +20,11 @@
 #include "rtspclient/RtpPassThrough.h"
 #include "rtspclient/RtpTimeline.h"
 #include "rtspclient/RtspLog.h"
-#include "rtspclient/RtspUri.h"
+#include "httpauth/RtspUri.h"
 
 namespace rtspclient {
+
+using webapi::RtspUri;
 
 namespace {
 

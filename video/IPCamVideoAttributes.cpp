@@ -12,6 +12,7 @@
 #include "platform/DebugOutput.h"
 #include "video/IPCamVideo.h"
 #include "webapi/AbilityCGI.h"
+#include "webapi/AbilitySensor.h"
 #include "webapi/AdapterHttpClient.h"
 #include "webapi/CGIAdapter.h"
 #include "webapi/MilesightCGI.h"
@@ -77,15 +78,6 @@ int AbilitySensorCode(int32_t id) {
     case kAttrGamma: return 4;
     default: return -1;
   }
-}
-
-// The Ability web interface on the connect record's host and web port with its credentials.
-AbilityCGI AbilityAdapterFor(const ConnectInfo& info) {
-  AbilityCGI adapter;
-  adapter.SetConnection(FixedFieldText(info.host, sizeof info.host), info.webPort,
-                        FixedFieldText(info.user, sizeof info.user),
-                        FixedFieldText(info.password, sizeof info.password));
-  return adapter;
 }
 
 void FillNames(CameraAttributeExtra& record, const char* const* names, size_t count) {
@@ -356,7 +348,7 @@ bool IPCamVideo::SetCameraAttributeExtra(CameraAttributeExtra* attribute) {
 bool IPCamVideo::LoadAbilitySensors() {
   for (int32_t id : {kAttrBrightness, kAttrSaturation, kAttrSharpness, kAttrContrast, kAttrGamma}) {
     int value = 0, minimum = 0, maximum = 0;
-    if (!AbilityAdapterFor(record_->connectInfo).GetSensorSetting(AbilitySensorCode(id), &value, &minimum, &maximum)) {
+    if (!AbilityGetSensorSetting(record_->connectInfo, AbilitySensorCode(id), &value, &minimum, &maximum)) {
       platform::DebugPrintf("[ONVIF_64] GetCameraAttributeExtraAbility: sensor %d not read\n", id);
       return false;
     }
@@ -403,7 +395,7 @@ bool IPCamVideo::SetCameraAttributeExtraAbility(CameraAttributeExtra* attribute)
   const int32_t id = attribute->id;
   const int32_t code = AbilitySensorCode(id);
   if (attribute->kind == kAttrKindRange && code >= 0)
-    return AbilityAdapterFor(record_->connectInfo).SetSensorSetting(code, attribute->range.current);
+    return AbilitySetSensorSetting(record_->connectInfo, code, attribute->range.current);
   if (id == kAttrOrientation) return SetOrientationAbility(attribute->listIndex);
   return true;
 }

@@ -1,11 +1,11 @@
-#include "rtspclient/RtspUri.h"
+#include "httpauth/RtspUri.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
 
-namespace rtspclient {
+namespace webapi {
 
 namespace {
 constexpr std::string_view kSchemeEnd = "://";      // separates the scheme from the authority
@@ -209,4 +209,4 @@ int RtspUri::Port(std::string_view uri) {
   return port;
 }
 
-}  // namespace rtspclient
+}  // namespace webapi

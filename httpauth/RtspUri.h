@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace rtspclient {
+namespace webapi {
 
 class RtspUri {
  public:
@@ -34,4 +34,4 @@ class RtspUri {
   static bool FindAuthority(std::string_view uri, Authority& authority);
 };
 
-}  // namespace rtspclient
+}  // namespace webapi

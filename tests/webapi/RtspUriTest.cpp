@@ -1,11 +1,11 @@
 // User information never reaches a logged URI; host and port come out of any URI shape.
 #include <gtest/gtest.h>
 
-#include "rtspclient/RtspUri.h"
+#include "httpauth/RtspUri.h"
 
 namespace {
 
-using rtspclient::RtspUri;
+using webapi::RtspUri;
 
 struct UriCase {
   const char* uri;
