@@ -117,9 +117,7 @@ bool OnvifGetNetworkDefaultGateway(ONVIF_DEVICE_INDEX& record, std::string& out)
   return true;
 }
 
-bool OnvifGetDNS(ONVIF_DEVICE_INDEX& record, onvif::DnsInformation& out) {
-  return onvif::GetDNS(record.context, out);
-}
+bool OnvifGetDNS(ONVIF_DEVICE_INDEX& record, onvif::DnsInformation& out) { return onvif::GetDNS(record.context, out); }
 
 bool OnvifGetRelayOutputs(ONVIF_DEVICE_INDEX& record) {
   std::vector<onvif::RelayOutput> outputs;

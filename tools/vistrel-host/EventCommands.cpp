@@ -14,6 +14,7 @@
 #include "core/host/EventPackets.h"
 #include "core/host/HostInterfaces.h"
 #include "core/host/HostRecords.h"
+#include "core/host/VideoRecords.h"
 #include "tools/vistrel-host/HostSide.h"
 #include "tools/vistrel-host/JsonLines.h"
 #include "tools/vistrel-host/PluginModule.h"
@@ -282,9 +283,9 @@ int CmdMotion(PluginModule& plugin, const std::string&, const HostArgs& args) {
 }
 
 // ---- connection commands ----
-int ConnAction(IVistrelObject& camera, const HostArgs& args) {
-  IVistrelConnection* connection = camera.connection;
-  const int32_t command = static_cast<int32_t>(IntArg(args, "command", 0));
+// One connection command with the record its id takes; value is the generic record's word at 4.
+void ConnStep(IVistrelConnection* connection, const HostArgs& args, int32_t command, uint32_t value) {
+  const auto start = std::chrono::steady_clock::now();
   Json::Value v;
   v["command"] = command;
   bool ok = false;
@@ -387,14 +388,35 @@ int ConnAction(IVistrelObject& camera, const HostArgs& args) {
     case CMD_VS_REBOOT:
     case CMD_VS_REBOOT2:
     case CMD_VS_LOAD_DEFAULT: ok = connection->Extend(command, nullptr, 0); break;
+    case CMD_VS_GET_TIME_SYNC: {
+      TimeSyncInfo info{};
+      ok = connection->Extend(command, Arg(args, "null-record") == "1" ? nullptr : &info, 0);
+      const HostSystemTime& t = info.time;
+      v["time"] = TimeJson(t.year, t.month, t.day, t.hour, t.minute, t.second);
+      break;
+    }
     default: {
       std::vector<uint8_t> record(kGenericRecordBytes, 0);
-      const uint32_t value = static_cast<uint32_t>(IntArg(args, "value", 0));
       std::memcpy(record.data() + 4, &value, sizeof value);
       ok = connection->Extend(command, Arg(args, "null-record") == "1" ? nullptr : record.data(), 0);
     }
   }
+  v["ms"] = static_cast<Json::Int64>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
   PrintResult("Extend", ok, v);
+}
+
+// --command A[,B...] with --value a[,b...]: the commands one after the other on one connection
+// (a missing value is 0), one result line each. --after-ms M waits that long first: the connect
+// worker sends its own commands (the event pull start) after it has reported the connection.
+int ConnAction(IVistrelObject& camera, const HostArgs& args) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(IntArg(args, "after-ms", 0)));
+  const std::vector<long> commands = ListArg(args, "command");
+  const std::vector<long> values = ListArg(args, "value");
+  for (size_t i = 0; i < commands.size(); ++i) {
+    ConnStep(camera.connection, args, static_cast<int32_t>(commands[i]),
+             static_cast<uint32_t>(i < values.size() ? values[i] : 0));
+  }
   return 0;
 }
 

@@ -48,18 +48,73 @@ OneOffInfo MakeOneOffInfo(const HostArgs& args) {
   return info;
 }
 
-Json::Value ProfileImagesToJson(const std::vector<ProfileImageInfo>& entries, int32_t count) {
+Json::Value GroupToJson(const ImagingGroup& g) {
+  Json::Value v;
+  v["present"] = g.present;
+  v["mode"] = g.mode;
+  v["value"] = g.value;
+  v["max"] = g.max;
+  v["min"] = g.min;
+  return v;
+}
+
+// The imaging block of a profile image entry, group by group as the plug-in wrote it.
+Json::Value ImagingToJson(const ImagingBlock& b) {
+  Json::Value v;
+  v["backlight"] = GroupToJson(b.backlight);
+  v["brightness"] = GroupToJson(b.brightness);
+  v["saturation"] = GroupToJson(b.saturation);
+  v["contrast"] = GroupToJson(b.contrast);
+  v["sharpness"] = GroupToJson(b.sharpness);
+  v["wdr"] = GroupToJson(b.wdr);
+  const ImagingExposure& e = b.exposure;
+  Json::Value exposure;
+  exposure["present"] = e.present;
+  exposure["mode"] = e.mode;
+  exposure["priority"] = e.priority;
+  exposure["time"] = e.time;
+  exposure["max_time"] = e.maxTime;
+  exposure["min_time"] = e.minTime;
+  Json::Value window(Json::arrayValue);
+  for (int32_t edge : {e.windowTop, e.windowBottom, e.windowLeft, e.windowRight}) window.append(edge);
+  exposure["window"] = window;
+  exposure["gain"] = e.gain;
+  exposure["max_gain"] = e.maxGain;
+  exposure["min_gain"] = e.minGain;
+  exposure["iris"] = e.iris;
+  exposure["max_iris"] = e.maxIris;
+  exposure["min_iris"] = e.minIris;
+  v["exposure"] = exposure;
+  v["ir_cut"]["present"] = b.irCut.present;
+  v["ir_cut"]["mode"] = b.irCut.mode;
+  const ImagingWhiteBalance& w = b.whiteBalance;
+  Json::Value balance;
+  balance["present"] = w.present;
+  balance["mode"] = w.mode;
+  balance["cr_gain"] = w.crGain;
+  balance["cr_gain_max"] = w.crGainMax;
+  balance["cr_gain_min"] = w.crGainMin;
+  balance["cb_gain"] = w.cbGain;
+  balance["cb_gain_max"] = w.cbGainMax;
+  balance["cb_gain_min"] = w.cbGainMin;
+  v["white_balance"] = balance;
+  return v;
+}
+
+// Every entry slot the host gave the call, written or not: a test sees what the plug-in wrote
+// whatever the answer says.
+Json::Value ProfileImagesToJson(const ProfileImageInfo* entries, size_t slots) {
   Json::Value v(Json::objectValue);
   Json::Value list(Json::arrayValue);
-  for (int i = 0; i < count && i < static_cast<int>(entries.size()); ++i) {
-    const ProfileImageInfo& e = entries[static_cast<size_t>(i)];
+  for (size_t i = 0; i < slots; ++i) {
+    const ProfileImageInfo& e = entries[i];
     Json::Value item;
     item["token"] = std::string(e.token, strnlen(e.token, sizeof e.token));
     item["width"] = e.width;
     item["height"] = e.height;
     item["codec"] = std::string(e.codec, strnlen(e.codec, sizeof e.codec));
     item["maker_model"] = std::string(e.makerModel, strnlen(e.makerModel, sizeof e.makerModel));
-    item["brightness_flag"] = e.imaging.brightness.present;
+    item["imaging"] = ImagingToJson(e.imaging);
     list.append(item);
   }
   v["entries"] = list;
@@ -148,14 +203,14 @@ int CmdOnvifSetInfo(PluginModule& plugin, const std::string&, const HostArgs& ar
   extra["command"] = command;
   if (command == 1) extra["model"] = std::string(output.data(), strnlen(output.data(), 64));
   if (command == 7 && a != 0) {
-    const auto* entries = reinterpret_cast<const ProfileImageInfo*>(output.data());
-    extra = ProfileImagesToJson(std::vector<ProfileImageInfo>(entries, entries + kProfileImageEntries), result);
+    extra = ProfileImagesToJson(reinterpret_cast<const ProfileImageInfo*>(output.data()), kProfileImageEntries);
     extra["command"] = command;
   }
-  if ((command == 4 || command == 8) && b > 0) {
+  if ((command == 4 || command == 8) && a > 0 && b > 0) {
+    // Every one of the a slots of b bytes the call was given, written or not.
     Json::Value names(Json::arrayValue);
-    for (int i = 0; i < result && static_cast<size_t>(i * b) < output.size(); ++i) {
-      const char* slot = output.data() + static_cast<size_t>(i) * b;
+    for (int i = 0; i < a; ++i) {
+      const char* slot = output.data() + static_cast<size_t>(i) * static_cast<size_t>(b);
       names.append(std::string(slot, strnlen(slot, static_cast<size_t>(b))));
     }
     extra["names"] = names;
@@ -184,7 +239,7 @@ int CmdSetInfo(PluginModule& plugin, const std::string&, const HostArgs& args) {
     query.entries = entries.data();
     query.request = IntArg(args, "a", 1);
     result = plugin.setInfo(command, &query);
-    Json::Value extra = ProfileImagesToJson(entries, result);
+    Json::Value extra = ProfileImagesToJson(entries.data(), entries.size());
     extra["command"] = command;
     PrintResult("VistrelSetInfo", result, extra);
     return result >= 0 ? 0 : 1;
@@ -487,6 +542,7 @@ int Usage() {
       "  disconnect --index N\n"
       "  many --count N [--hold S] [--unload 1] --host H --port P --user U --password W\n"
       "  events --host H --port P --user U --password W [--hold-ms MS] [--block-event-ms MS]\n"
+      "  conn --host H --port P --user U --password W --command N[,M...] [--value V[,W...]] [--after-ms MS]\n"
       "  streams --cameras N --frames F [--seconds S] [--gop G] --host H --port P --user U --password W\n"
       "  ptz --host H --port P --user U --password W --steps \"info; action code=13 speed=12; ...\"\n"
       "  audio --host H --port P --user U --password W [--stream 0]\n"
