@@ -49,7 +49,7 @@ class User : public wxModalDialogHook {
  public:
   Script preview, stream, advanced;
   std::vector<std::string> messages;  // texts of the message boxes answered
-  int open = 0, mostOpen = 0;          // dialogs on screen at once (the hook runs on the toolkit's thread)
+  int open = 0, mostOpen = 0;         // dialogs on screen at once (the hook runs on the toolkit's thread)
 
   int Enter(wxDialog* dialog) override {
     if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
@@ -343,15 +343,15 @@ TEST_F(ProfileDialogs, EnterInTheStreamDialogChangesNothing) {
 TEST_F(ProfileDialogs, StreamDialogWithoutTheCamerasOptionsWritesNothingTheUserLeftAlone) {
   fakecam::Scenario scenario;
   std::string error;
-  ASSERT_TRUE(fakecam::LoadScenarioFile(std::string(CAMERA_SIM_SCENARIOS) + "/encoder-options-refused.json", scenario,
-                                        error))
+  ASSERT_TRUE(
+      fakecam::LoadScenarioFile(std::string(CAMERA_SIM_SCENARIOS) + "/encoder-options-refused.json", scenario, error))
       << error;
   RestartCamera(scenario);
   const auto before = Settings(CameraEncoders2(*camera_));
   ASSERT_EQ(before.size(), 2u);
   user_.stream = [](wxDialog& d) {
     auto* quality = dynamic_cast<wxSlider*>(d.FindWindow(StreamDlg::kQuality));
-    EXPECT_FALSE(quality->IsEnabled());  // no range to choose from
+    EXPECT_FALSE(quality->IsEnabled());                        // no range to choose from
     EXPECT_EQ(ControlText(d, StreamDlg::kQualityValue), "4");  // the camera's own quality
     EXPECT_TRUE(Items(d, StreamDlg::kResolution).empty());
     Screenshot(d, "stream-settings-without-options.png");

@@ -15,7 +15,8 @@ namespace {
 // A language file with two ids and, when given, an extra-language list.
 std::string LanguageFile(const std::string& extraLanguages = {}) {
   return "<?xml version=\"1.0\"?><ONVIF>"
-         "<IDS_OK><EN>OK</EN><FRA>D'accord</FRA><TC>tc-ok</TC><VIE>vi-ok</VIE><X2>x2-ok</X2><ENGB>en-gb-ok</ENGB><SC></SC></IDS_OK>"
+         "<IDS_OK><EN>OK</EN><FRA>D'accord</FRA><TC>tc-ok</TC><VIE>vi-ok</VIE><X2>x2-ok</X2><ENGB>en-gb-ok</ENGB>"
+         "<SC></SC></IDS_OK>"
          "<IDS_CANCEL><FRA></FRA></IDS_CANCEL>" +
          extraLanguages + "</ONVIF>";
 }
@@ -67,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SystemLanguage,
     testing::Values(CodeCase{"US English is unlisted", "en_US.UTF-8", "EN", true},
                     CodeCase{"no locale reads as unlisted English", "", "EN", true},
-                    CodeCase{"C locale reads as unlisted English", "C", "EN", true}, CodeCase{"PRC Chinese", "zh_CN.UTF-8", "SC", false},
+                    CodeCase{"C locale reads as unlisted English", "C", "EN", true},
+                    CodeCase{"PRC Chinese", "zh_CN.UTF-8", "SC", false},
                     CodeCase{"Singapore Chinese", "zh_SG", "SC", false},
                     CodeCase{"Taiwan Chinese", "zh_TW", "TC", false},
                     CodeCase{"Hong Kong Chinese", "zh_HK", "TC", false},
