@@ -165,8 +165,7 @@ int32_t OnvifMainImp::ProfileEditDlg(OneOffInfo* camera, ProfileEditResult* resu
       dialogs->showConnectFail();
       return 0;
     }
-    dialogs->runProfileSelection(record, *camera, *result);
-    return 1;
+    return dialogs->runProfileSelection(record, *camera, *result) ? 1 : 0;
   } catch (const std::exception& e) {
     platform::DebugPrintf("[ONVIF_64] ProfileEditDlg exception: %s\n", e.what());
     return 0;

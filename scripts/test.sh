@@ -19,11 +19,11 @@ for preset in default asan; do
     ctest --preset "$preset"
   fi
 done
-# The connect and disconnect roads, the pull loop, the cameras' threads and the audio FIFO, capture and encoder once more
-# under ThreadSanitizer (only what they need is built).
+# The connect and disconnect roads, the pull loop, the cameras' threads, the audio FIFO, capture and encoder and the
+# dialogs' toolkit thread once more under ThreadSanitizer (only what they need is built).
 echo "== tsan: configure and build the threaded roads"
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan --target e2e_tests events_unit_tests core_unit_tests audio_unit_tests \
+cmake --build --preset tsan --target e2e_tests events_unit_tests core_unit_tests audio_unit_tests ui_tests \
   ONVIF_64 vistrel-host camera-sim TnvRTSP_Client
 echo "== tsan: tests"
 ctest --preset tsan

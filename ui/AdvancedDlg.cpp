@@ -138,6 +138,7 @@ void AdvancedDlg::OnInit(wxInitDialogEvent&) {
   }
   if (!ctx.media2VideoEncoderConfigs.empty()) {
     const auto& v = ctx.media2VideoEncoderConfigs.front();
+    shownEncoderToken_ = v.token;
     SetControlText(*this, kVideoCodec, v.encodingText);
     SetControlText(*this, kVideoResolution, Number(v.width) + "x" + Number(v.height));
     SetControlText(*this, kVideoQuality, Number(static_cast<int>(v.quality)));
@@ -230,6 +231,7 @@ void AdvancedDlg::ShowSelectedProfile() {
     if (profile == ctx.profiles.end()) continue;
     if (profile->videoEncoder) {
       const auto& v = *profile->videoEncoder;
+      shownEncoderToken_ = v.token;
       SetControlText(*this, kVideoCodec, VideoCodecName(v.encoding));
       SetControlText(*this, kVideoResolution, Number(v.width) + "x" + Number(v.height));
       SetControlText(*this, kVideoQuality, Number(static_cast<int>(v.quality)));
@@ -252,7 +254,9 @@ void AdvancedDlg::OnEditVideoEncoder(wxCommandEvent&) {
   const long selected = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
   ProfileEditInfo info;
   info.stream = 0;
-  info.configurationToken = ControlText(*this, kVideoEncoders);
+  // The configuration whose settings the dialog shows, the selected profile's own: the combo lists
+  // every profile's configuration and does not follow the selection.
+  info.configurationToken = shownEncoderToken_;
   info.profileToken = selected == -1 ? std::string() : list->GetItemText(selected).utf8_string();
   info.codec = ControlText(*this, kVideoCodec);
   info.resolution = ControlText(*this, kVideoResolution);

@@ -5,6 +5,8 @@
 
 #include <wx/dialog.h>
 
+#include <string>
+
 #include "core/DeviceRecord.h"
 
 class wxListEvent;
@@ -47,6 +49,7 @@ class AdvancedDlg : public wxDialog {
   void FillCombos();
 
   ONVIF_DEVICE_INDEX* record_;
+  std::string shownEncoderToken_;  // the video encoder configuration whose settings are shown
 };
 
 // Codec names of the advanced dialog (media1 encodings and audio encodings).

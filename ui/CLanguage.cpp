@@ -21,6 +21,8 @@ constexpr const char* kLanguageCodes[] = {"EN",  "SC",  "TC",  "FRA", "GEM", "JP
                                           "ARB", "HEB", "HUN", "ITA", "CZH", "DAN", "TAI", "NLD", "SRL", "PRS"};
 
 // System primary languages of the built-in table and their language index (Chinese goes by sub-language).
+// English is none of them: it reads "EN" as every unlisted language does, and the file's extra
+// languages can give it texts of its own (English of the United Kingdom, say).
 struct BuiltInLanguage {
   int primary;
   int index;
@@ -29,7 +31,7 @@ constexpr int kChinese = 0x04;
 constexpr BuiltInLanguage kBuiltInLanguages[] = {
     {0x0C, 3},  {0x07, 4},  {0x11, 5},  {0x15, 6},  {0x16, 7},  {0x19, 8},  {0x0A, 9},
     {0x12, 10}, {0x01, 11}, {0x0D, 12}, {0x0E, 13}, {0x10, 14}, {0x05, 15}, {0x1B, 15},
-    {0x06, 16}, {0x1E, 17}, {0x13, 18}, {0x1A, 19}, {0x29, 20}, {0x09, 0},
+    {0x06, 16}, {0x1E, 17}, {0x13, 18}, {0x1A, 19}, {0x29, 20},
 };
 // Chinese sub-languages: 2 PRC and 4 Singapore are simplified, 1 Taiwan and 3 Hong Kong traditional.
 constexpr int kSimplifiedIndex = 1;

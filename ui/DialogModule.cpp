@@ -28,25 +28,31 @@ bool StartToolkit() noexcept {
 }
 
 void ShowConnectFail() noexcept {
-  try {
-    ShowConnectFailMessage();
-  } catch (const std::exception& e) {
-    platform::DebugPrintf("[ONVIF_64] ProfileEditDlg message: %s\n", e.what());
-  }
+  RunOnDialogThread([] {
+    try {
+      ShowConnectFailMessage();
+    } catch (const std::exception& e) {
+      platform::DebugPrintf("[ONVIF_64] ProfileEditDlg message: %s\n", e.what());
+    }
+  });
 }
 
-void RunProfileSelection(ONVIF_DEVICE_INDEX& record, const OneOffInfo& info, ProfileEditResult& result) noexcept {
+bool RunProfileSelection(ONVIF_DEVICE_INDEX& record, const OneOffInfo& info, ProfileEditResult& result) noexcept {
   ProfileTokens tokens;
-  try {
-    const ProfileSelection selection = RunPreviewDialog(record, info);
-    result.ok = selection.modalResult == 1 ? 1 : 0;
-    result.dual = selection.dual;
-    tokens = TokensOfProfileNames(record, selection.mainProfileName, selection.subProfileName);
-  } catch (const std::exception& e) {
-    platform::DebugPrintf("[ONVIF_64] ProfileEditDlg dialog: %s\n", e.what());
-  }
+  const bool shown = RunOnDialogThread([&] {
+    try {
+      const ProfileSelection selection = RunPreviewDialog(record, info);
+      result.ok = selection.modalResult == 1 ? 1 : 0;
+      result.dual = selection.dual;
+      tokens = TokensOfProfileNames(record, selection.mainProfileName, selection.subProfileName);
+    } catch (const std::exception& e) {
+      platform::DebugPrintf("[ONVIF_64] ProfileEditDlg dialog: %s\n", e.what());
+    }
+  });
+  if (!shown) return false;
   result.mainToken = HostCopy(tokens.main);
   result.subToken = HostCopy(tokens.sub);
+  return true;
 }
 
 constexpr ProfileDialogsApi kApi{kProfileDialogsVersion, StartToolkit, ShowConnectFail, RunProfileSelection};

@@ -118,9 +118,16 @@ void StreamDlg::OnInit(wxInitDialogEvent&) {
     codec->Insert("H265", 0);
     codec->Insert("H264", 0);
   }
+  // Without the camera's quality range (its options refused, or a range of no width) the slider
+  // cannot offer a choice: it stays still and the camera keeps its quality.
   const onvif::IntRange qualityRange = options.empty() ? onvif::IntRange{} : options.front().quality;
-  quality->SetRange(qualityRange.min, qualityRange.max);
-  quality->SetPageSize(1);
+  qualityOffered_ = qualityRange.max > qualityRange.min;
+  if (qualityOffered_) {
+    quality->SetRange(qualityRange.min, qualityRange.max);
+    quality->SetPageSize(1);
+  } else {
+    quality->Disable();
+  }
   if (h264 != nullptr) {
     for (int rate = 1; rate <= h264->frameRate.max; ++rate) AddText(frameRate, std::to_string(rate));
     for (int length = 0; length < h264->govLength.max; ++length) AddText(gov, std::to_string(length));
@@ -133,7 +140,8 @@ void StreamDlg::OnInit(wxInitDialogEvent&) {
     if (list->GetCount() > 0) list->SetSelection(0);
   quality->SetValue(0);
   quality->SetValue(NumberOfText(info_.quality));
-  SetControlText(*this, kQualityValue, std::to_string(quality->GetValue()));
+  SetControlText(*this, kQualityValue,
+                 std::to_string(qualityOffered_ ? quality->GetValue() : NumberOfText(info_.quality)));
   SelectNoCase(resolution, info_.resolution);
   SelectNoCase(codec, info_.codec);
   SelectNoCase(frameRate, info_.frameRate);
@@ -181,7 +189,7 @@ StreamChoice StreamDlg::ReadControls() const {
   choice.frameRate = Selected(ChoiceOf(*this, kFrameRate));
   choice.bitrate = Selected(ChoiceOf(*this, kBitrate));
   choice.govLength = Selected(ChoiceOf(*this, kGovLength));
-  choice.quality = dynamic_cast<wxSlider*>(FindWindow(kQuality))->GetValue();
+  if (qualityOffered_) choice.quality = dynamic_cast<wxSlider*>(FindWindow(kQuality))->GetValue();
   return choice;
 }
 

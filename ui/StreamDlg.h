@@ -27,7 +27,7 @@ class StreamDlg : public wxDialog {
 
   StreamDlg(const ProfileEditInfo* info, ONVIF_DEVICE_INDEX* record, wxWindow* parent);
 
-  // The controls as they stand (absent lists: nothing selected).
+  // The controls as they stand (absent: a list without a selection, a quality without a range).
   StreamChoice ReadControls() const;
   const ProfileEditInfo& Info() const { return info_; }
 
@@ -46,4 +46,5 @@ class StreamDlg : public wxDialog {
 
   ProfileEditInfo info_;
   ONVIF_DEVICE_INDEX* record_;
+  bool qualityOffered_ = false;  // the camera gave a quality range to choose from
 };

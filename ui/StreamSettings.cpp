@@ -16,7 +16,7 @@ void ApplyCommon(onvif::VideoEncoderConfig& config, const StreamChoice& choice) 
   if (choice.resolution) ParseResolutionText(*choice.resolution, config.width, config.height);
   if (choice.bitrate) config.bitrateLimit = NumberOfText(*choice.bitrate);
   if (choice.frameRate) config.frameRateLimit = NumberOfText(*choice.frameRate);
-  config.quality = static_cast<float>(choice.quality);
+  if (choice.quality) config.quality = static_cast<float>(*choice.quality);
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 
 #include "onvifclient/OnvifRecords.h"
 
-// What the dialog's controls hold when OK is pressed. A list without a selection is absent: the
-// camera's value stays.
+// What the dialog's controls hold when OK is pressed. A list without a selection, or a control whose
+// options the camera did not give, is absent: the camera's value stays.
 struct StreamChoice {
   std::optional<std::string> codec, resolution, frameRate, bitrate, govLength;
-  int quality = 0;  // the slider's position
+  std::optional<int> quality;  // the slider's position
 };
 
 // "H264" 2, "H265" 3, "MPEG4" 1 (each found anywhere in the text, in that order), "JPEG" 0, else -1.

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -29,6 +30,7 @@
 #include "tests/platform/TempFolder.h"
 #include "tests/ui/XvfbDisplay.h"
 #include "tools/camera-sim/fakecam/FakeCamera.h"
+#include "tools/camera-sim/fakecam/Scenario.h"
 #include "ui/AdvancedDlg.h"
 #include "ui/DialogTemplate.h"
 #include "ui/PreviewDlg.h"
@@ -47,12 +49,14 @@ class User : public wxModalDialogHook {
  public:
   Script preview, stream, advanced;
   std::vector<std::string> messages;  // texts of the message boxes answered
+  int open = 0, mostOpen = 0;         // dialogs on screen at once (the hook runs on the toolkit's thread)
 
   int Enter(wxDialog* dialog) override {
     if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
       messages.push_back(box->GetMessage().utf8_string());
-      return wxID_OK;
+      return wxID_OK;  // answered unshown: no Exit follows
     }
+    mostOpen = std::max(mostOpen, ++open);
     // The dialogs run in their module, so they are told apart by their window names.
     const wxString name = dialog->GetName();
     Script* script = name == "PreviewDlg"    ? &preview
@@ -69,7 +73,7 @@ class User : public wxModalDialogHook {
     });
     return wxID_NONE;
   }
-  void Exit(wxDialog*) override {}
+  void Exit(wxDialog*) override { --open; }
 
   static void WaitShown(wxDialog& dialog) {
     const auto deadline = std::chrono::steady_clock::now() + kShownBound;
@@ -129,6 +133,28 @@ std::vector<onvif::VideoEncoderConfig> CameraEncoders(const fakecam::FakeCamera&
   return ctx.videoEncoderConfigs;
 }
 
+// The same through media2, the list the dialogs write on a camera that has it.
+std::vector<onvif::VideoEncoderConfig> CameraEncoders2(const fakecam::FakeCamera& camera) {
+  onvif::OnvifDeviceContext ctx;
+  onvif::SetDeviceServiceAddress(ctx, "127.0.0.1", camera.OnvifPort(), "admin", kPassword);
+  onvif::GetCapabilities(ctx);
+  onvif::GetServices(ctx);
+  onvif::tr2_GetVideoEncoderConfigurations(ctx);
+  return ctx.media2VideoEncoderConfigs;
+}
+
+// The settings a user sees of one configuration, compared as a whole.
+std::string Settings(const onvif::VideoEncoderConfig& c) {
+  return c.token + " " + c.encodingText + " " + std::to_string(c.width) + "x" + std::to_string(c.height) + " q" +
+         std::to_string(c.quality) + " fps" + std::to_string(c.frameRateLimit) + " kbps" +
+         std::to_string(c.bitrateLimit) + " gov" + std::to_string(c.govLength);
+}
+std::vector<std::string> Settings(const std::vector<onvif::VideoEncoderConfig>& list) {
+  std::vector<std::string> out;
+  for (const auto& c : list) out.push_back(Settings(c));
+  return out;
+}
+
 // One virtual display for the whole program: the toolkit keeps its connection once started. At the
 // end the toolkit stops before the display goes.
 // The dialog module reads its folders and language from the environment when it is first used, so
@@ -173,6 +199,17 @@ class ProfileDialogs : public testing::Test {
   void TearDown() override {
     user_.Unregister();
     if (camera_) camera_->Stop();
+  }
+
+  // Replaces the camera with one of the given scenario.
+  void RestartCamera(const fakecam::Scenario& scenario) {
+    camera_->Stop();
+    fakecam::Options options;
+    options.password = kPassword;
+    options.auth = fakecam::AuthMode::Any;
+    options.scenario = scenario;
+    camera_ = std::make_unique<fakecam::FakeCamera>(options);
+    ASSERT_TRUE(camera_->Start());
   }
 
   // Runs the export; the result record's tokens are copied out and freed.
@@ -303,6 +340,64 @@ TEST_F(ProfileDialogs, EnterInTheStreamDialogChangesNothing) {
   EXPECT_EQ(CameraEncoders(*camera_).at(0).width, 1920);
 }
 
+TEST_F(ProfileDialogs, StreamDialogWithoutTheCamerasOptionsWritesNothingTheUserLeftAlone) {
+  fakecam::Scenario scenario;
+  std::string error;
+  ASSERT_TRUE(
+      fakecam::LoadScenarioFile(std::string(CAMERA_SIM_SCENARIOS) + "/encoder-options-refused.json", scenario, error))
+      << error;
+  RestartCamera(scenario);
+  const auto before = Settings(CameraEncoders2(*camera_));
+  ASSERT_EQ(before.size(), 2u);
+  user_.stream = [](wxDialog& d) {
+    auto* quality = dynamic_cast<wxSlider*>(d.FindWindow(StreamDlg::kQuality));
+    EXPECT_FALSE(quality->IsEnabled());                        // no range to choose from
+    EXPECT_EQ(ControlText(d, StreamDlg::kQualityValue), "4");  // the camera's own quality
+    EXPECT_TRUE(Items(d, StreamDlg::kResolution).empty());
+    Screenshot(d, "stream-settings-without-options.png");
+    Press(d, StreamDlg::kApply);
+  };
+  user_.preview = [](wxDialog& d) {
+    Press(d, PreviewDlg::kEditMain);
+    Press(d, kIdCancel);
+  };
+  ProfileEditResult result{};
+  EXPECT_EQ(Run(result), 1);
+  EXPECT_FALSE(camera_->RequestsFor("GetVideoEncoderConfigurationOptions").empty());
+  EXPECT_EQ(camera_->RequestsFor("GetVideoEncoderConfigurationOptions").front().status, 400);
+  EXPECT_EQ(Settings(CameraEncoders2(*camera_)), before);
+  EXPECT_EQ(CameraEncoders(*camera_).at(0).quality, 4);
+}
+
+TEST_F(ProfileDialogs, AdvancedEditOfTheSelectedProfileChangesNothingTheUserLeftAlone) {
+  const auto before = Settings(CameraEncoders2(*camera_));
+  ASSERT_EQ(before.size(), 2u);
+  std::string edited;
+  user_.stream = [&](wxDialog& d) {
+    edited = static_cast<StreamDlg&>(d).Info().configurationToken;
+    EXPECT_EQ(ControlText(d, StreamDlg::kResolution), "640x360");
+    Press(d, StreamDlg::kApply);
+  };
+  user_.advanced = [](wxDialog& d) {
+    auto* list = dynamic_cast<wxListCtrl*>(d.FindWindow(AdvancedDlg::kProfiles));
+    ASSERT_EQ(list->GetItemCount(), 2);
+    list->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    User::Pump();
+    ASSERT_EQ(ControlText(d, AdvancedDlg::kVideoResolution), "640x360");
+    Press(d, AdvancedDlg::kEditVideoEncoder);
+    Press(d, AdvancedDlg::kOk);
+  };
+  user_.preview = [](wxDialog& d) {
+    Press(d, PreviewDlg::kAdvanced);
+    Press(d, kIdCancel);
+  };
+  ProfileEditResult result{};
+  EXPECT_EQ(Run(result), 1);
+  EXPECT_EQ(edited, "VideoEncoderConfig_2");  // Profile_2's own configuration
+  EXPECT_FALSE(camera_->RequestsFor("SetVideoEncoderConfiguration").empty());
+  EXPECT_EQ(Settings(CameraEncoders2(*camera_)), before);
+}
+
 TEST_F(ProfileDialogs, AdvancedDialogListsEachProfilesConfigurations) {
   user_.advanced = [](wxDialog& d) {
     auto* list = dynamic_cast<wxListCtrl*>(d.FindWindow(AdvancedDlg::kProfiles));
@@ -372,16 +467,50 @@ TEST_F(ProfileDialogs, Media1CameraListsItsProfilesAndAppliesThroughMedia1) {
   EXPECT_EQ(encoders[1].width, 640);
 }
 
-TEST_F(ProfileDialogs, AnotherThreadIsRefusedOnceTheToolkitRunsOnOne) {
+TEST_F(ProfileDialogs, EveryHostThreadGetsItsDialogAndItsAnswer) {
   user_.preview = [](wxDialog& d) { Press(d, kIdCancel); };
   ProfileEditResult first{};
   ASSERT_EQ(Run(first), 1);
+  // Another host thread, the first one still there: its own dialog shows and answers its tokens.
+  user_.preview = [](wxDialog& d) { Press(d, kIdOk); };
   int32_t other = -1;
+  std::string otherMain, otherSub;
   std::thread([&] {
     ProfileEditResult result{};
     other = Run(result);
+    otherMain = mainToken_;
+    otherSub = subToken_;
   }).join();
-  EXPECT_EQ(other, 0);
+  EXPECT_EQ(other, 1);
+  EXPECT_EQ(otherMain, "Profile_1");
+  EXPECT_EQ(otherSub, "Profile_2");
+}
+
+TEST_F(ProfileDialogs, HostThreadsAskingAtOnceTakeTheirTurns) {
+  user_.preview = [](wxDialog& d) { Press(d, kIdOk); };
+  constexpr int kThreads = 3;
+  std::vector<int32_t> shown(kThreads, -1);
+  std::vector<std::string> mains(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      OneOffInfo info{};
+      info.cameraNumber = 1;
+      std::snprintf(info.host, sizeof info.host, "127.0.0.1");
+      info.onvifPort = camera_->OnvifPort();
+      std::snprintf(info.user, sizeof info.user, "admin");
+      std::snprintf(info.password, sizeof info.password, "%s", kPassword);
+      ProfileEditResult result{};
+      shown[static_cast<size_t>(i)] = GetMainApp().ProfileEditDlg(&info, &result);
+      mains[static_cast<size_t>(i)] = result.mainToken != nullptr ? result.mainToken : "(null)";
+      std::free(result.mainToken);
+      std::free(result.subToken);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(shown, std::vector<int32_t>(kThreads, 1));
+  EXPECT_EQ(mains, std::vector<std::string>(kThreads, "Profile_1"));
+  EXPECT_EQ(user_.mostOpen, 1);  // one dialog at a time
 }
 
 TEST_F(ProfileDialogs, FailedLoginShowsTheMessageAndAnswersZero) {

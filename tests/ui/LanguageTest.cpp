@@ -15,7 +15,8 @@ namespace {
 // A language file with two ids and, when given, an extra-language list.
 std::string LanguageFile(const std::string& extraLanguages = {}) {
   return "<?xml version=\"1.0\"?><ONVIF>"
-         "<IDS_OK><EN>OK</EN><FRA>D'accord</FRA><TC>tc-ok</TC><VIE>vi-ok</VIE><X2>x2-ok</X2><SC></SC></IDS_OK>"
+         "<IDS_OK><EN>OK</EN><FRA>D'accord</FRA><TC>tc-ok</TC><VIE>vi-ok</VIE><X2>x2-ok</X2><ENGB>en-gb-ok</ENGB>"
+         "<SC></SC></IDS_OK>"
          "<IDS_CANCEL><FRA></FRA></IDS_CANCEL>" +
          extraLanguages + "</ONVIF>";
 }
@@ -65,8 +66,10 @@ TEST_P(SystemLanguage, GivesTheCodeOfItsIndex) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SystemLanguage,
-    testing::Values(CodeCase{"US English", "en_US.UTF-8", "EN", false}, CodeCase{"no locale", "", "EN", false},
-                    CodeCase{"C locale", "C", "EN", false}, CodeCase{"PRC Chinese", "zh_CN.UTF-8", "SC", false},
+    testing::Values(CodeCase{"US English is unlisted", "en_US.UTF-8", "EN", true},
+                    CodeCase{"no locale reads as unlisted English", "", "EN", true},
+                    CodeCase{"C locale reads as unlisted English", "C", "EN", true},
+                    CodeCase{"PRC Chinese", "zh_CN.UTF-8", "SC", false},
                     CodeCase{"Singapore Chinese", "zh_SG", "SC", false},
                     CodeCase{"Taiwan Chinese", "zh_TW", "TC", false},
                     CodeCase{"Hong Kong Chinese", "zh_HK", "TC", false},
@@ -110,6 +113,9 @@ const std::string kVietnameseEntry =
 // Sub-language 2 first, any sub-language second: on sub-language 1 the second entry wins.
 const std::string kTwoSwedishEntries = "<IDS_NEW_LANGUAGE>" + ExtraEntry(1, "Swedish-FI", 0x1D, 2, "FRA") +
                                        ExtraEntry(2, "Swedish", 0x1D, 0, "X2") + "</IDS_NEW_LANGUAGE>";
+// English of the United Kingdom (primary 9, sub-language 2) as an extra language.
+const std::string kBritishEntry =
+    "<IDS_NEW_LANGUAGE>" + ExtraEntry(1, "English (UK)", 0x09, 2, "ENGB") + "</IDS_NEW_LANGUAGE>";
 // An entry without its last element ends the list before it.
 const std::string kIncompleteEntry =
     "<IDS_NEW_LANGUAGE><LAN_NAME_1>Vietnamese</LAN_NAME_1><LAN_OS_PRIID_1>42"
@@ -137,6 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"Korean ignores the extra languages", "ko_KR", "", kVietnameseEntry.c_str(), "IDS_OK", "OK"},
         LookupCase{"Sub-language 0 entry wins over another sub-language", "sv_SE", "", kTwoSwedishEntries.c_str(),
                    "IDS_OK", "x2-ok"},
+        LookupCase{"British English picks its extra language", "en_GB.UTF-8", "", kBritishEntry.c_str(), "IDS_OK",
+                   "en-gb-ok"},
+        LookupCase{"US English passes over the British entry", "en_US.UTF-8", "", kBritishEntry.c_str(), "IDS_OK",
+                   "OK"},
         LookupCase{"Incomplete entry is no extra language", "vi_VN", "", kIncompleteEntry.c_str(), "IDS_OK", "OK"},
         LookupCase{"Unlisted system without a matching entry reads EN", "sv_SE", "", kVietnameseEntry.c_str(), "IDS_OK",
                    "OK"}),

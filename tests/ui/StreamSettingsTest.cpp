@@ -81,6 +81,15 @@ TEST(Apply, ListsWithoutASelectionKeepTheCamerasValues) {
   }
 }
 
+TEST(Apply, AQualityWithoutOptionsKeepsTheCamerasQuality) {
+  for (auto apply : {&ApplyChoiceToMedia1, &ApplyChoiceToMedia2}) {
+    onvif::VideoEncoderConfig c = CameraConfig();
+    apply(c, {std::nullopt, std::string("1280x720"), std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+    EXPECT_EQ(c.quality, 4.0f);
+    EXPECT_EQ(c.width, 1280);
+  }
+}
+
 TEST(Media1Apply, WritesTheMedia1SpellingAndTheGovLength) {
   onvif::VideoEncoderConfig c = CameraConfig();
   ApplyChoiceToMedia1(c, {std::string("JPEG"), std::string("bad"), std::nullopt, std::nullopt, std::string("10"), 2});

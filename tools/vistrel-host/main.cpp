@@ -174,18 +174,30 @@ int CmdExports(PluginModule& plugin, const std::string&, const HostArgs& args) {
   return 0;
 }
 
-// profiledlg: the profile dialog for a camera; prints what the user chose.
-int CmdProfileDlg(PluginModule& plugin, const std::string&, const HostArgs& args) {
+// The profile dialog once, on the calling thread; prints what the user chose.
+void ShowProfileDialog(PluginModule& plugin, const HostArgs& args, const char* thread) {
   OneOffInfo camera = MakeOneOffInfo(args);
   ProfileEditResult dialog{};
   const int32_t shown = plugin.profileEditDlg(&camera, &dialog);
   Json::Value v;
+  v["thread"] = thread;
   v["ok"] = dialog.ok;
   v["dual"] = dialog.dual;
   v["main_token"] = dialog.mainToken != nullptr ? Json::Value(dialog.mainToken) : Json::Value();
   v["sub_token"] = dialog.subToken != nullptr ? Json::Value(dialog.subToken) : Json::Value();
   PrintResult("ProfileEditDlg", shown, v);
   plugin.releaseDlgRes(&dialog);
+}
+
+// profiledlg: the profile dialog for a camera. --again-from-thread 1 shows it a second time from
+// another host thread; --unload 1 unloads the plug-in after the dialogs.
+int CmdProfileDlg(PluginModule& plugin, const std::string&, const HostArgs& args) {
+  ShowProfileDialog(plugin, args, "main");
+  if (Arg(args, "again-from-thread") == "1") std::thread([&] { ShowProfileDialog(plugin, args, "second"); }).join();
+  if (Arg(args, "unload") == "1") {
+    plugin.Unload();
+    PrintResult("unload", 1);
+  }
   return 0;
 }
 
@@ -532,7 +544,8 @@ int Usage() {
       "commands:\n"
       "  load [--times N] [--hold-ms MS]\n"
       "  exports\n"
-      "  profiledlg --host H --port P --user U --password W [--camera-number N]\n"
+      "  profiledlg --host H --port P --user U --password W [--camera-number N] [--again-from-thread 1]\n"
+      "             [--unload 1]\n"
       "  connect --host H --port P --user U --password W [--event-mode M] [--hold S]\n"
       "  stream --host H --port P --user U --password W [--frames N] [--seconds S] [--decode K]\n"
       "         [--profile-index I | --profile-token T] [--frames-out DIR] [--twice 1] [--restart-after-ms M]\n"
