@@ -85,13 +85,17 @@ size_t Answered(const std::vector<fakecam::RequestRecord>& requests, int status)
       std::count_if(requests.begin(), requests.end(), [status](const auto& r) { return r.status == status; }));
 }
 
-fakecam::Notification InitialInputState() {
+// The state a fresh subscription reports first for an input or a relay.
+fakecam::Notification InitialState(const char* topic, const char* sourceName, const char* state) {
   fakecam::Notification n;
-  n.topic = "tns1:Device/Trigger/DigitalInput";
+  n.topic = topic;
   n.propertyOperation = "Initialized";
-  n.source = {{"InputToken", "1"}};
-  n.data = {{"LogicalState", "false"}};
+  n.source = {{sourceName, "1"}};
+  n.data = {{"LogicalState", state}};
   return n;
+}
+fakecam::Notification InitialInputState() {
+  return InitialState("tns1:Device/Trigger/DigitalInput", "InputToken", "false");
 }
 
 // Short holds so that a few cycles take seconds: hold 2 s, renew within 3 s of the end.
@@ -158,20 +162,11 @@ size_t EventsOfType(const RecordingRelay& relay, int32_t type) {
                                            [type](const RecordedEvent& e) { return e.info.eventType == type; }));
 }
 
-fakecam::Notification InitialRelayState() {
-  fakecam::Notification n;
-  n.topic = "tns1:Device/Trigger/Relay";
-  n.propertyOperation = "Initialized";
-  n.source = {{"RelayToken", "1"}};
-  n.data = {{"LogicalState", "active"}};
-  return n;
-}
-
 // A camera that acknowledges Renew and still ends the subscription at its first termination time.
 fakecam::Scenario RenewIgnoringCamera() {
   fakecam::Scenario scenario;
   scenario.renewIgnored = true;
-  scenario.notifications = {InitialInputState(), InitialRelayState()};
+  scenario.notifications = {InitialInputState(), InitialState("tns1:Device/Trigger/Relay", "RelayToken", "active")};
   return scenario;
 }
 
