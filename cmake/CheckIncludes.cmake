@@ -1,5 +1,5 @@
 # Fails when a source of FOLDER includes a header of a folder it must not depend on.
-# Run as: cmake -DFOLDER=<dir> -DFORBIDDEN=<a;b;c> -P CheckIncludes.cmake
+# Run as: cmake -DFOLDER=<dir> -DFORBIDDEN=<a;b;c> [-DREFUSE_CIRCLES=ON] -P CheckIncludes.cmake
 # The imports of the plug-in flow one way (platform, transports, the base in core/, the subsystems,
 # app/); a compiler sees every header through the one include root, so this check keeps the way.
 file(GLOB sources ${FOLDER}/*.h ${FOLDER}/*.cpp)
@@ -16,4 +16,36 @@ foreach(source ${sources})
 endforeach()
 if(found)
   message(FATAL_ERROR "includes against the direction of the layers:${found}")
+endif()
+
+# Two files of FOLDER that include each other's headers (a.h or a.cpp includes b.h while b.h or
+# b.cpp includes a.h) form a circle: neither can be read, built or tested without the other. What
+# both need belongs to one of them (or to a small header of its own). Longer circles are not sought.
+if(REFUSE_CIRCLES)
+  get_filename_component(folder_name ${FOLDER} NAME)
+  set(stems "")
+  foreach(source ${sources})
+    get_filename_component(stem ${source} NAME_WE)
+    list(APPEND stems ${stem})
+    file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]+\"${folder_name}/[^\"/]+\\.h\"")
+    foreach(line ${lines})
+      string(REGEX REPLACE ".*\"${folder_name}/([^\"/]+)\\.h\".*" "\\1" included "${line}")
+      if(NOT included STREQUAL stem)
+        list(APPEND uses_${stem} ${included})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES stems)
+  set(circles "")
+  foreach(stem ${stems})
+    foreach(included ${uses_${stem}})
+      list(FIND uses_${included} ${stem} back)  # script mode: no IN_LIST without a policy
+      if(stem STRLESS included AND back GREATER -1)
+        string(APPEND circles "\n  ${folder_name}/${stem} and ${folder_name}/${included}")
+      endif()
+    endforeach()
+  endforeach()
+  if(circles)
+    message(FATAL_ERROR "files that include each other:${circles}")
+  endif()
 endif()

@@ -48,6 +48,10 @@ struct ONVIF_DEVICE_INDEX : std::enable_shared_from_this<ONVIF_DEVICE_INDEX> {
   std::string hostName;  // GetHostname
   int32_t inputStates[kMaxEventChannels] = {};
   int32_t relayOutputStates[kMaxEventChannels] = {};
+  // 1 once an event carried the entry's state to the host: a fresh subscription's "Initialized"
+  // state that equals it is not sent again.
+  uint8_t inputStateSent[kMaxEventChannels] = {};
+  uint8_t relayOutputStateSent[kMaxEventChannels] = {};
   int32_t inputCount = 0;
   int32_t relayOutputCount = 0;  // at most kMaxRelayOutputs
   uint8_t hardwareDewarp = 0;    // fish-eye camera dewarps in hardware

@@ -8,7 +8,6 @@
 #include "core/DeviceRecord.h"
 #include "core/IPCamCallback.h"
 #include "events/EventTime.h"
-#include "events/IO_Output.h"
 #include "events/PullMessageRequest.h"
 #include "events/TokenRules.h"
 #include "platform/DebugOutput.h"
@@ -28,6 +27,9 @@ constexpr std::array<TokenRule, 4> kInputRules = {{
     {"io_input", 1, 8, 0, 1},
     {"alarmin_", 1, 8, 0, 1},
 }};
+// The property operation of a subscription's first report of a property's current value.
+constexpr const char* kInitialized = "Initialized";
+
 bool IsActiveValue(const std::string& value) {
   return value == "1" || value == "true" || value == "TRUE" || value == "active";
 }
@@ -88,7 +90,7 @@ bool IO_Input::HandleState(PullMessageRequest* request, const Kind& kind) {
   }
   static const std::string kNoToken;
   const std::string& token = message->source.simple.empty() ? kNoToken : message->source.simple.front().value;
-  const int32_t number = kind.output ? IO_Output::GetOutputNumber(token) : GetInputNumber(token);
+  const int32_t number = kind.number(token);
   const bool active = IsActiveValue(message->data.simple.front().value);
   platform::OutputDebugString(active ? kind.active : kind.inactive);
   ONVIF_DEVICE_INDEX& record = *request->record;
@@ -96,7 +98,16 @@ bool IO_Input::HandleState(PullMessageRequest* request, const Kind& kind) {
   const int32_t highest = kind.output ? kMaxRelayEntry : kMaxInputEntry;
   const int32_t entry = number < lowest || number > highest ? 0 : number;
   int32_t* states = kind.output ? record.relayOutputStates : record.inputStates;
-  states[entry] = active ? 1 : 0;
+  uint8_t* sent = kind.output ? record.relayOutputStateSent : record.inputStateSent;
+  const int32_t state = active ? 1 : 0;
+  // Every fresh subscription starts with the current states ("Initialized"); one the host already
+  // has is no new event. Changes, and a state the host has not had yet, always go out.
+  if (message->propertyOperation == kInitialized && sent[entry] != 0 && states[entry] == state) {
+    platform::OutputDebugString(kind.unchanged);
+    return true;
+  }
+  states[entry] = state;
+  sent[entry] = 1;
 
   const IOEventData data = MakeIOEventData(record, static_cast<uint32_t>(message->utcTime));
   tagVR_STA_CALLBACK_INFO info{};
@@ -113,6 +124,9 @@ bool IO_Input::HandleState(PullMessageRequest* request, const Kind& kind) {
 bool IO_Input::Parse(PullMessageRequest* request) {
   static constexpr Kind kInput{"[ONVIF_64] IO Input Triggered From PullMessage\n",
                                "[ONVIF_64] IO Input Active From PullMessage\n",
-                               "[ONVIF_64] IO Input Inactive From PullMessage\n", false};
+                               "[ONVIF_64] IO Input Inactive From PullMessage\n",
+                               "[ONVIF_64] IO Input Initialized state already sent\n",
+                               false,
+                               GetInputNumber};
   return HandleState(request, kInput);
 }

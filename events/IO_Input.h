@@ -21,12 +21,14 @@ class IO_Input : public ITopic {
   static IOEventData MakeIOEventData(const ONVIF_DEVICE_INDEX& record, uint32_t utcSeconds);
 
  protected:
-  // Which state array a handling writes, and the lines it writes.
+  // Which state array a handling writes, how it reads the token's number, and the lines it writes.
   struct Kind {
     const char* triggered;
     const char* active;
     const char* inactive;
+    const char* unchanged;  // an "Initialized" state the host already has
     bool output;
+    int32_t (*number)(const std::string& token);
   };
   // The shared handling of an input or relay-output message.
   bool HandleState(PullMessageRequest* request, const Kind& kind);

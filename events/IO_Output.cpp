@@ -45,7 +45,10 @@ int32_t IO_Output::GetOutputNumber(const std::string& token) {
 bool IO_Output::Parse(PullMessageRequest* request) {
   static constexpr Kind kOutput{"[ONVIF_64] IO Output Triggered From PullMessage\n",
                                 "[ONVIF_64] IO Output Active From PullMessage\n",
-                                "[ONVIF_64] IO Output Inactive From PullMessage\n", true};
+                                "[ONVIF_64] IO Output Inactive From PullMessage\n",
+                                "[ONVIF_64] IO Output Initialized state already sent\n",
+                                true,
+                                GetOutputNumber};
   return HandleState(request, kOutput);
 }
 

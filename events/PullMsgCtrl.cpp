@@ -69,11 +69,33 @@ void ReportAndDispatch(const onvif::PullMessagesResponse& response, PullMessageR
 
 }  // namespace
 
-bool PullMsgCtrl::ReplaceSubscription(onvif::OnvifDeviceContext& ctx, SubscriptionLifetime& lifetime) const {
+// What the loop knows of the subscription it pulls on.
+struct PullMsgCtrl::Subscription {
+  SubscriptionLifetime lifetime;  // from the latest reply of any kind
+  SubscriptionLifetime granted;   // from the CreatePullPointSubscription reply alone
+  bool renewed = false;           // a Renew of this subscription was acknowledged
+  bool renewable = true;          // false once its Renew was refused (or is known to do nothing)
+};
+
+bool PullMsgCtrl::Subscribe(onvif::OnvifDeviceContext& ctx) const {
+  if (renewIgnored_) {
+    int seconds = 0;
+    {
+      auto lock = onvif::LockContext(ctx);
+      seconds = std::max(ctx.subscriptionTimeSeconds, settings_.renewIgnoredSubscriptionSeconds);
+    }
+    if (onvif::CreatePullPointSubscription(ctx, seconds)) return true;
+  }
+  return OnvifCreatePullPointSubscription(ctx);
+}
+
+bool PullMsgCtrl::ReplaceSubscription(onvif::OnvifDeviceContext& ctx, Subscription& subscription) const {
   if (Subscribed(ctx)) onvif::Unsubscribe(ctx, settings_.replacedUnsubscribeTimeoutMs);
-  lifetime.Forget();
-  if (!OnvifCreatePullPointSubscription(ctx)) return false;
-  NoteSubscriptionTimes(ctx, lifetime);
+  subscription = Subscription{};
+  subscription.renewable = !renewIgnored_;
+  if (!Subscribe(ctx)) return false;
+  NoteSubscriptionTimes(ctx, subscription.lifetime);
+  NoteSubscriptionTimes(ctx, subscription.granted);
   return true;
 }
 
@@ -84,6 +106,13 @@ int PullMsgCtrl::RenewalSeconds(const onvif::OnvifDeviceContext& ctx) const {
     subscriptionSeconds = std::max(0, ctx.subscriptionTimeSeconds);
   }
   return subscriptionSeconds + settings_.pullTimeoutSeconds + static_cast<int>(settings_.renewMargin.count());
+}
+
+int PullMsgCtrl::HoldSeconds(const Subscription& subscription) const {
+  if (!renewIgnored_ || !subscription.granted.Known()) return settings_.pullTimeoutSeconds;
+  const auto usable = subscription.granted.Left(SubscriptionLifetime::Clock::now()) - settings_.renewMargin;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(usable).count();
+  return static_cast<int>(std::clamp<std::int64_t>(seconds, 0, settings_.pullTimeoutSeconds));
 }
 
 std::unique_ptr<IPullMessageCtrl> CreatePullMsgCtrl() { return std::make_unique<PullMsgCtrl>(); }
@@ -109,7 +138,7 @@ bool PullMsgCtrl::SubscribeNewPullPoint(PullMessageRequest* request) {
       ctx.subscriptionTimeSeconds /= kMillisecondsPerSecond;
     ctx.wsSecurity = true;
   }
-  if (!OnvifCreatePullPointSubscription(ctx)) {
+  if (!Subscribe(ctx)) {
     platform::DebugPrintf("[ONVIF_64] PullEvent: Createpullthread error: %s\n", host.c_str());
     return false;
   }
@@ -118,41 +147,68 @@ bool PullMsgCtrl::SubscribeNewPullPoint(PullMessageRequest* request) {
   // The camera ends the subscription at its termination time: it is renewed before that time would
   // come inside a pull's hold, so a quiet camera keeps one subscription. Only a failed Renew or pull
   // makes a fresh one; the one it replaces is ended at once so it does not hold one of the camera's
-  // few subscription slots until it lapses.
-  SubscriptionLifetime lifetime;
-  NoteSubscriptionTimes(ctx, lifetime);
-  bool renewable = true;  // false once this subscription's Renew was refused: it then lapses
-  int failedCycles = 0;   // granted subscriptions in a row whose pull failed before their time was up
+  // few subscription slots until it lapses. On a camera that ignores Renew the subscription is
+  // long-lived instead, its pulls end before it does, and it is replaced just before its end.
+  Subscription subscription;
+  subscription.renewable = !renewIgnored_;
+  NoteSubscriptionTimes(ctx, subscription.lifetime);
+  NoteSubscriptionTimes(ctx, subscription.granted);
+  int failedCycles = 0;  // granted subscriptions in a row whose pull failed before their time was up
   const auto renewWithin = std::chrono::seconds(settings_.pullTimeoutSeconds) + settings_.renewMargin;
   while (!StopRequested(*request)) {
-    if (renewable && lifetime.EndsWithin(renewWithin, SubscriptionLifetime::Clock::now())) {
+    if (subscription.renewable && subscription.lifetime.EndsWithin(renewWithin, SubscriptionLifetime::Clock::now())) {
       if (onvif::Renew(ctx, RenewalSeconds(ctx))) {
-        NoteSubscriptionTimes(ctx, lifetime);
+        NoteSubscriptionTimes(ctx, subscription.lifetime);
+        subscription.renewed = true;
       } else {
         if (StopRequested(*request)) break;
-        renewable = false;
+        subscription.renewable = false;
         platform::DebugPrintf("[ONVIF_64] PullEvent: Renew failed, subscription lapses: %s\n", host.c_str());
       }
     }
+    const int hold = HoldSeconds(subscription);
+    if (hold == 0) {
+      // Replaced before it ends: no pull fails on it, and its successor's "Initialized" states that
+      // the host already has are not sent again.
+      if (!ReplaceSubscription(ctx, subscription)) {
+        platform::OutputDebugString("[ONVIF_64] Renew Subscribe failed.\n");
+        if (PauseOrStop(*request, settings_.retryPause)) break;
+      }
+      continue;
+    }
     onvif::PullMessagesResponse response;
-    // The library waits the PT30S hold plus its own margin, so a quiet camera is not a failure.
-    if (onvif::PullMessages(ctx, settings_.pullTimeoutSeconds, settings_.messageLimit, response)) {
-      lifetime.Note(response.currentTime, response.terminationTime, ClockOffset(ctx),
-                    SubscriptionLifetime::Clock::now());
+    const auto sent = SubscriptionLifetime::Clock::now();
+    // The library waits the hold plus its own margin, so a quiet camera is not a failure.
+    if (onvif::PullMessages(ctx, hold, settings_.messageLimit, response)) {
+      subscription.lifetime.Note(response.currentTime, response.terminationTime, ClockOffset(ctx),
+                                 SubscriptionLifetime::Clock::now());
       failedCycles = 0;
       ReportAndDispatch(response, *request);
+      const auto took = SubscriptionLifetime::Clock::now() - sent;
+      if (response.messages.empty() && took < settings_.quietCycleMinimum &&
+          PauseOrStop(*request,
+                      std::chrono::duration_cast<std::chrono::milliseconds>(settings_.quietCycleMinimum - took)))
+        break;
       continue;
     }
     // A pull ended by the stop (the request was cancelled) needs no new subscription.
     if (StopRequested(*request)) break;
-    if (!lifetime.EndsWithin(kLapseTolerance, SubscriptionLifetime::Clock::now())) ++failedCycles;
+    const auto failed = SubscriptionLifetime::Clock::now();
+    if (!renewIgnored_ && subscription.renewed && !subscription.lifetime.EndsWithin(kLapseTolerance, failed) &&
+        subscription.granted.EndedDuring(sent, failed, kLapseTolerance)) {
+      renewIgnored_ = true;
+      platform::DebugPrintf(
+          "[ONVIF_64] PullEvent: renewed subscription ended at its first termination time; no more Renew: %s\n",
+          host.c_str());
+    } else if (!subscription.lifetime.EndsWithin(kLapseTolerance, failed)) {
+      ++failedCycles;
+    }
     // Removal unsubscribes before it sets the stop, so a pull it ended fails a moment before the
     // stop comes (the library may not even have cleared the subscription yet): give the stop that
     // moment, a longer one when the subscription is known to be ended on purpose.
     if (PauseOrStop(*request, Subscribed(ctx) ? settings_.replaceGrace : settings_.retryPause)) break;
     std::chrono::milliseconds pause = RetryPause(failedCycles, settings_.firstRetryPause, settings_.longestRetryPause);
-    if (ReplaceSubscription(ctx, lifetime)) {
-      renewable = true;
+    if (ReplaceSubscription(ctx, subscription)) {
       ReportAndDispatch(onvif::PullMessagesResponse{}, *request);
     } else {
       // The camera is away rather than broken: retry at the plain pause, and once it grants a

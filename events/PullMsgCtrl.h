@@ -32,6 +32,17 @@ struct PullLoopSettings {
   // in a row waits the first, each further one twice as long, up to the longest.
   std::chrono::milliseconds firstRetryPause{500};
   std::chrono::milliseconds longestRetryPause{5000};
+  // A reply without messages that came sooner than this after its pull was sent (a camera that
+  // does not hold a quiet pull) is followed by a wait on the stop event up to this length, so such a
+  // camera is not polled as fast as it answers: at most two empty reports a second. A reply with
+  // messages is followed by the next pull at once.
+  std::chrono::milliseconds quietCycleMinimum{500};
+  // Some cameras acknowledge Renew but still end the subscription at its first termination time.
+  // Once one did, Renew is not sent there any more; each later subscription asks for this long (or
+  // the host's subscription time when that is longer) and is replaced shortly before it really
+  // ends. Ten minutes: a replacement (which replays the current states) is rare, and a subscription
+  // left behind by a host that died holds one of the camera's few pull points for no longer.
+  int renewIgnoredSubscriptionSeconds = 600;
 };
 
 class PullMsgCtrl final : public IPullMessageCtrl {
@@ -43,12 +54,22 @@ class PullMsgCtrl final : public IPullMessageCtrl {
   bool SubscribeNewPullPoint(PullMessageRequest* request);
 
  private:
+  struct Subscription;
+  // Makes a subscription: for a camera that ignores Renew one of renewIgnoredSubscriptionSeconds
+  // (the ordinary one when the camera refuses that).
+  bool Subscribe(onvif::OnvifDeviceContext& ctx) const;
   // Ends the current subscription (short bound, result ignored) and makes a fresh one.
-  bool ReplaceSubscription(onvif::OnvifDeviceContext& ctx, SubscriptionLifetime& lifetime) const;
+  bool ReplaceSubscription(onvif::OnvifDeviceContext& ctx, Subscription& subscription) const;
   // Seconds a Renew asks for: the subscription time, and enough to outlast the next pull's hold.
   int RenewalSeconds(const onvif::OnvifDeviceContext& ctx) const;
+  // Seconds the next pull may be held: the whole hold, or for a camera that ignores Renew no longer
+  // than its subscription really has left (0: replace it first).
+  int HoldSeconds(const Subscription& subscription) const;
 
   PullLoopSettings settings_;
+  // The camera acknowledged a Renew and still ended the subscription at its first termination
+  // time; kept for the connection (the same camera is pulled again after a failed subscription).
+  bool renewIgnored_ = false;
 };
 
 std::unique_ptr<IPullMessageCtrl> CreatePullMsgCtrl();

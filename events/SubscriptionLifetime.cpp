@@ -14,6 +14,14 @@ bool SubscriptionLifetime::EndsWithin(Clock::duration span, Clock::time_point no
   return end_.has_value() && *end_ - now <= span;
 }
 
+SubscriptionLifetime::Clock::duration SubscriptionLifetime::Left(Clock::time_point now) const {
+  return end_.has_value() ? *end_ - now : Clock::duration::max();
+}
+
+bool SubscriptionLifetime::EndedDuring(Clock::time_point from, Clock::time_point to, Clock::duration tolerance) const {
+  return end_.has_value() && *end_ >= from - tolerance && *end_ <= to + tolerance;
+}
+
 std::chrono::milliseconds RetryPause(int failedCycles, std::chrono::milliseconds first,
                                      std::chrono::milliseconds longest) {
   if (failedCycles <= 1) return std::chrono::milliseconds(0);

@@ -22,6 +22,11 @@ class SubscriptionLifetime {
   bool Known() const { return end_.has_value(); }
   // True when the camera ends the subscription within `span` of `now` (false while unknown).
   bool EndsWithin(Clock::duration span, Clock::time_point now) const;
+  // Time left at `now` (negative once over); the longest duration while unknown.
+  Clock::duration Left(Clock::time_point now) const;
+  // True when the termination time fell between `from` and `to`, each widened by `tolerance`
+  // (false while unknown).
+  bool EndedDuring(Clock::time_point from, Clock::time_point to, Clock::duration tolerance) const;
 
  private:
   std::optional<Clock::time_point> end_;  // our steady-clock moment of the camera's termination time

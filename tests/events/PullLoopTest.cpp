@@ -85,13 +85,17 @@ size_t Answered(const std::vector<fakecam::RequestRecord>& requests, int status)
       std::count_if(requests.begin(), requests.end(), [status](const auto& r) { return r.status == status; }));
 }
 
-fakecam::Notification InitialInputState() {
+// The state a fresh subscription reports first for an input or a relay.
+fakecam::Notification InitialState(const char* topic, const char* sourceName, const char* state) {
   fakecam::Notification n;
-  n.topic = "tns1:Device/Trigger/DigitalInput";
+  n.topic = topic;
   n.propertyOperation = "Initialized";
-  n.source = {{"InputToken", "1"}};
-  n.data = {{"LogicalState", "false"}};
+  n.source = {{sourceName, "1"}};
+  n.data = {{"LogicalState", state}};
   return n;
+}
+fakecam::Notification InitialInputState() {
+  return InitialState("tns1:Device/Trigger/DigitalInput", "InputToken", "false");
 }
 
 // Short holds so that a few cycles take seconds: hold 2 s, renew within 3 s of the end.
@@ -151,6 +155,117 @@ TEST(PullLoop, CameraRefusingRenewGetsAFreshSubscriptionWhenTheOldOneLapses) {
   for (const auto& e : relay.events)
     if (e.info.eventType == EVENT_TYPE_VA_PAYLOAD && e.As<EventJsonPacket>().subtype == 600) ++freshReports;
   EXPECT_GE(freshReports, subscriptions.size() - 1);
+}
+
+size_t EventsOfType(const RecordingRelay& relay, int32_t type) {
+  return static_cast<size_t>(std::count_if(relay.events.begin(), relay.events.end(),
+                                           [type](const RecordedEvent& e) { return e.info.eventType == type; }));
+}
+
+// A camera that acknowledges Renew and still ends the subscription at its first termination time.
+fakecam::Scenario RenewIgnoringCamera() {
+  fakecam::Scenario scenario;
+  scenario.renewIgnored = true;
+  scenario.notifications = {InitialInputState(), InitialState("tns1:Device/Trigger/Relay", "RelayToken", "active")};
+  return scenario;
+}
+
+TEST(PullLoop, CameraIgnoringRenewGetsOneLongSubscriptionAfterItsFirstEnd) {
+  Loop loop(RenewIgnoringCamera(), ShortHolds(4));
+  ASSERT_TRUE(loop.started);
+  loop.record.context.subscriptionTimeSeconds = 2;  // ends in the middle of the first hold
+  RecordingRelay relay;
+  EXPECT_EQ(1, RunFor(loop, &relay, std::chrono::milliseconds(9000)));
+
+  const auto subscriptions = loop.camera->RequestsFor("CreatePullPointSubscription");
+  ASSERT_EQ(2u, subscriptions.size());
+  EXPECT_NE(std::string::npos, subscriptions[1].body.find("InitialTerminationTime>PT600S<")) << subscriptions[1].body;
+  for (const auto& renew : loop.camera->RequestsFor("Renew")) EXPECT_LT(renew.sequence, subscriptions[1].sequence);
+  auto pulls = loop.camera->RequestsFor("PullMessages");
+  ASSERT_GE(pulls.size(), 3u);
+  pulls.pop_back();  // the one the stop ended
+  EXPECT_LE(pulls.size() - Answered(pulls, 200), 1u);
+  // The input's and the relay's state, once each: the second subscription's were the same.
+  EXPECT_EQ(2u, EventsOfType(relay, EVENT_TYPE_IO));
+}
+
+TEST(PullLoop, CameraIgnoringRenewIsPulledNoLongerThanItsSubscriptionHasAndReplacedBeforeItEnds) {
+  PullLoopSettings settings = ShortHolds(2);
+  settings.renewIgnoredSubscriptionSeconds = 4;  // as a camera that grants no long subscription
+  Loop loop(RenewIgnoringCamera(), settings);
+  ASSERT_TRUE(loop.started);
+  loop.record.context.subscriptionTimeSeconds = 1;
+  RecordingRelay relay;
+  EXPECT_EQ(1, RunFor(loop, &relay, std::chrono::milliseconds(11000)));
+
+  const auto subscriptions = loop.camera->RequestsFor("CreatePullPointSubscription");
+  EXPECT_GE(subscriptions.size(), 3u);  // the first, and a 4 s one every three seconds or so
+  auto pulls = loop.camera->RequestsFor("PullMessages");
+  ASSERT_GE(pulls.size(), 4u);
+  pulls.pop_back();
+  EXPECT_LE(pulls.size() - Answered(pulls, 200), 1u);  // only the first subscription's end failed a pull
+  for (const auto& pull : pulls) EXPECT_EQ(std::string::npos, pull.body.find("Timeout>PT0S<")) << pull.body;
+  EXPECT_EQ(2u, EventsOfType(relay, EVENT_TYPE_IO));
+}
+
+// A camera that answers a quiet PullMessages at once, whatever hold it was asked for.
+fakecam::Scenario ImpatientCamera() {
+  fakecam::Scenario scenario;
+  scenario.pullHoldLimitMs = 1;
+  return scenario;
+}
+
+TEST(PullLoop, QuietRepliesThatComeAtOnceArePaced) {
+  Loop loop(ImpatientCamera());
+  ASSERT_TRUE(loop.started);
+  RecordingRelay relay;
+  RunFor(loop, &relay, std::chrono::milliseconds(3000));
+  const size_t reports = EventsOfType(relay, EVENT_TYPE_VA_PAYLOAD);
+  EXPECT_GE(reports, 3u);
+  EXPECT_LE(reports, 8u);  // two a second (thousands without the pause)
+}
+
+TEST(PullLoop, RepliesWithMessagesAreFollowedByTheNextPullAtOnce) {
+  fakecam::Scenario scenario = ImpatientCamera();
+  for (int i = 0; i < 5; ++i) {
+    fakecam::Notification n;
+    n.topic = "tns1:RuleEngine/CountAggregation/Counter";
+    n.data = {{"Count", std::to_string(i + 1)}};
+    scenario.notifications.push_back(n);
+  }
+  PullLoopSettings settings;
+  settings.messageLimit = 1;                             // one pull per message
+  settings.quietCycleMinimum = std::chrono::seconds(5);  // a pause after any of them would show
+  Loop loop(scenario, settings);
+  ASSERT_TRUE(loop.started);
+  StoppingRelay relay(loop.stop, 10);  // five reports and five records
+  PullMessageRequest request = loop.Request(&relay);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(loop.ctrl.Pull(&request));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_EQ(10u, relay.recorder.events.size());
+}
+
+TEST(PullLoop, StopDuringTheQuietPauseEndsTheLoopAtOnce) {
+  PullLoopSettings settings;
+  settings.quietCycleMinimum = std::chrono::seconds(30);
+  Loop loop(ImpatientCamera(), settings);
+  ASSERT_TRUE(loop.started);
+  StoppingRelay relay(loop.stop, 1000);
+  PullMessageRequest request = loop.Request(&relay);
+  std::atomic<bool> returned{false};
+  std::thread thread([&] {
+    loop.ctrl.Pull(&request);
+    returned = true;
+  });
+  ASSERT_TRUE(loop.camera->WaitForRequests("PullMessages", 1, std::chrono::seconds(10)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // in the pause after the first reply
+  const auto stopped = std::chrono::steady_clock::now();
+  loop.stop.Set();
+  thread.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(1u, loop.camera->RequestsFor("PullMessages").size());
 }
 
 // A camera whose PullMessages replies are broken: each failure replaces the subscription, the one

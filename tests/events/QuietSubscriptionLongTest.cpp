@@ -10,12 +10,7 @@ namespace {
 
 TEST(QuietSubscription, SeventySecondsKeepOneSubscriptionAndReportInitialStatesOnce) {
   Json::Value s;
-  Json::Value input = Notification("tns1:Device/Trigger/DigitalInput", "InputToken", "1", "LogicalState", "true", 0);
-  input["property_operation"] = "Initialized";
-  Json::Value relay = Notification("tns1:Device/Trigger/Relay", "RelayToken", "1", "LogicalState", "active", 0);
-  relay["property_operation"] = "Initialized";
-  s["notifications"].append(input);
-  s["notifications"].append(relay);
+  AppendInitialIoStates(s);
   EventScenario scenario(s);  // pulls are held the whole PT30S
   CameraSim sim(SimArguments(scenario));
   ASSERT_TRUE(sim.Ready());

@@ -56,6 +56,17 @@ inline Json::Value Notification(const std::string& topic, const std::string& sou
   return n;
 }
 
+// The input's and the relay's first states ("Initialized", due at once) that every fresh
+// subscription reports.
+inline void AppendInitialIoStates(Json::Value& scenario) {
+  Json::Value input = Notification("tns1:Device/Trigger/DigitalInput", "InputToken", "1", "LogicalState", "true", 0);
+  input["property_operation"] = "Initialized";
+  Json::Value relay = Notification("tns1:Device/Trigger/Relay", "RelayToken", "1", "LogicalState", "active", 0);
+  relay["property_operation"] = "Initialized";
+  scenario["notifications"].append(input);
+  scenario["notifications"].append(relay);
+}
+
 // Requests of one operation in the simulator's log.
 inline std::vector<Json::Value> Requests(const CameraSim& sim, const std::string& operation) {
   std::vector<Json::Value> out;

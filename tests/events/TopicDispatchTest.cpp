@@ -169,6 +169,65 @@ TEST(TopicEvents, RelayOutputsUseTheUpperHalfAndOutOfRangeNumbersUseEntryZero) {
   EXPECT_TRUE(quiet.Contains("[ONVIF_64] IO Output Finishing...\n"));
 }
 
+// A fresh subscription reports every input and relay state again as "Initialized": the host gets
+// a state only when it is news (not yet sent for that input or relay, or changed); "Changed"
+// messages always go out.
+struct IoStep {
+  const char* topic;
+  const char* source;
+  const char* data;
+  const char* propertyOperation;
+  bool sent;
+};
+struct InitializedStateCase {
+  const char* name;
+  std::vector<IoStep> steps;
+};
+constexpr const char* kInput = "tns1:Device/Trigger/DigitalInput";
+constexpr const char* kRelay = "tns1:Device/Trigger/Relay";
+
+class InitializedStates : public ::testing::TestWithParam<InitializedStateCase> {};
+
+TEST_P(InitializedStates, AreSentOnlyWhenTheHostDoesNotHaveThem) {
+  platform::ScopedDebugCapture quiet;
+  Dispatch d;
+  for (size_t i = 0; i < GetParam().steps.size(); ++i) {
+    const IoStep& step = GetParam().steps[i];
+    onvif::NotificationMessage m = Message(step.topic, step.source, step.data);
+    m.propertyOperation = step.propertyOperation;
+    const size_t before = d.relay.events.size();
+    EXPECT_TRUE(d.Run(m)) << "step " << i;
+    EXPECT_EQ(step.sent ? before + 1 : before, d.relay.events.size()) << "step " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InitializedStates,
+    ::testing::Values(
+        InitializedStateCase{"SameInputStateTwice",
+                             {{kInput, "1", "true", "Initialized", true}, {kInput, "1", "true", "Initialized", false}}},
+        InitializedStateCase{
+            "InactiveInputStateIsSentTheFirstTime",
+            {{kInput, "1", "false", "Initialized", true}, {kInput, "1", "false", "Initialized", false}}},
+        InitializedStateCase{"InputStateThatChangedIsSent",
+                             {{kInput, "1", "true", "Initialized", true}, {kInput, "1", "false", "Initialized", true}}},
+        InitializedStateCase{"SameStateAfterAChange",
+                             {{kInput, "1", "true", "Changed", true}, {kInput, "1", "true", "Initialized", false}}},
+        InitializedStateCase{"ChangedIsAlwaysSent",
+                             {{kInput, "1", "true", "Changed", true}, {kInput, "1", "true", "Changed", true}}},
+        InitializedStateCase{"WithoutPropertyOperation",
+                             {{kInput, "1", "true", "", true}, {kInput, "1", "true", "", true}}},
+        InitializedStateCase{"EachInputHasItsOwn",
+                             {{kInput, "1", "true", "Initialized", true}, {kInput, "2", "true", "Initialized", true}}},
+        InitializedStateCase{"SameRelayStateTwice",
+                             {{kRelay, "alarmout_1", "active", "Initialized", true},
+                              {kRelay, "alarmout_1", "active", "Initialized", false},
+                              {kRelay, "alarmout_1", "inactive", "Initialized", true}}},
+        InitializedStateCase{
+            "InputAndRelayOfOneNumberApart",
+            {{kInput, "1", "true", "Initialized", true}, {kRelay, "1", "active", "Initialized", true}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(TopicEvents, InputWithoutDataChangesNothing) {
   platform::ScopedDebugCapture capture;
   Dispatch d;

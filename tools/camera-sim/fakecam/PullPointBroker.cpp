@@ -86,9 +86,14 @@ bool PullPointBroker::Renew(int id, std::chrono::system_clock::time_point reques
   auto it = subscriptions_.find(id);
   if (it == subscriptions_.end()) return false;
   const auto now = clock_();
-  it->second.duration =
+  const auto duration =
       std::max(std::chrono::seconds(1), std::chrono::duration_cast<std::chrono::seconds>(requested - now));
-  it->second.termination = now + it->second.duration;
+  if (scenario_.renewIgnored) {
+    termination = now + duration;  // acknowledged, and nothing changes
+    return true;
+  }
+  it->second.duration = duration;
+  it->second.termination = now + duration;
   changed_.notify_all();  // held pulls wait for the new termination time
   termination = it->second.termination;
   return true;

@@ -34,7 +34,8 @@ class PullPointBroker {
   // reaches its termination time meanwhile ends the wait with UnknownSubscription.
   PullResult Pull(int id, std::chrono::milliseconds timeout, int limit, std::vector<Message>& out,
                   std::chrono::system_clock::time_point& termination);
-  // New termination time; false for an unknown subscription.
+  // New termination time; false for an unknown subscription. A scenario that ignores Renew answers
+  // the time asked for and keeps the old one.
   bool Renew(int id, std::chrono::system_clock::time_point requested,
              std::chrono::system_clock::time_point& termination);
   // Ends a subscription; false when unknown.

@@ -245,6 +245,7 @@ bool ParseScenario(const std::string& jsonText, Scenario& scenario, std::string&
   r.Bool(root, "refuse_tcp", scenario.refuseTcp);
   r.Integer(root, "drop_subscription_after_pulls", scenario.dropSubscriptionAfterPulls);
   r.Integer(root, "pull_hold_limit_ms", scenario.pullHoldLimitMs);
+  r.Bool(root, "renew_ignored", scenario.renewIgnored);
   r.Text(root, "relay_idle_states", scenario.relayIdleStates);
   if (root.isMember("cell_motion")) {
     r.Integer(root["cell_motion"], "columns", scenario.cellMotionColumns);

@@ -105,6 +105,9 @@ struct Scenario {
   int dropSubscriptionAfterPulls = 0;        // > 0: a subscription lapses after this many pulls
   std::string relayIdleStates;               // "closed,open,...": the relays' idle states (unlisted ones open)
   int64_t pullHoldLimitMs = 0;               // > 0: a quiet PullMessages is answered after at most this long
+  // Renew is answered with the termination time asked for, but the subscription keeps its first
+  // one and ends then (its pull replies give that one): what some camera servers do.
+  bool renewIgnored = false;
   // > 0: the analytics configuration's cell layout and active cells (Base64 of the PackBits cells).
   int64_t cellMotionColumns = 0;
   int64_t cellMotionRows = 0;
