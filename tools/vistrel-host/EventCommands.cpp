@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "core/host/EventPackets.h"
 #include "core/host/HostInterfaces.h"
 #include "core/host/HostRecords.h"
+#include "core/host/VideoRecords.h"
 #include "tools/vistrel-host/HostSide.h"
 #include "tools/vistrel-host/JsonLines.h"
 #include "tools/vistrel-host/PluginModule.h"
@@ -282,6 +284,13 @@ int CmdMotion(PluginModule& plugin, const std::string&, const HostArgs& args) {
 }
 
 // ---- connection commands ----
+// "YYYY-MM-DD hh:mm:ss" of a host date-time.
+std::string FormatUtc(const HostSystemTime& t) {
+  char text[48];  // room for the widest 16-bit fields
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  return text;
+}
+
 int ConnAction(IVistrelObject& camera, const HostArgs& args) {
   IVistrelConnection* connection = camera.connection;
   const int32_t command = static_cast<int32_t>(IntArg(args, "command", 0));
@@ -382,6 +391,13 @@ int ConnAction(IVistrelObject& camera, const HostArgs& args) {
     case CMD_VS_SET_ONVIF_FIRMWARE: {
       std::string path = Arg(args, "path");
       ok = connection->Extend(command, path.data(), 0);
+      break;
+    }
+    case CMD_VS_GET_TIME_SYNC: {
+      TimeSyncInfo info{};
+      ok = connection->Extend(command, &info, 0);
+      const HostSystemTime& t = info.time;
+      v["time"] = t.year == 0 ? std::string() : FormatUtc(t);
       break;
     }
     case CMD_VS_REBOOT:
