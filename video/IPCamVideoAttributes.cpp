@@ -408,7 +408,8 @@ bool IPCamVideo::SetCameraAttributeExtraAbility(CameraAttributeExtra* attribute)
   const int32_t id = attribute->id;
   const int32_t code = AbilitySensorCode(id);
   if (attribute->kind == kAttrKindRange && code >= 0)
-    return AfterAttributeWrite(AbilityAdapterFor(record_->connectInfo).SetSensorSetting(code, attribute->range.current));
+    return AfterAttributeWrite(
+        AbilityAdapterFor(record_->connectInfo).SetSensorSetting(code, attribute->range.current));
   if (id == kAttrOrientation) return AfterAttributeWrite(SetOrientationAbility(attribute->listIndex));
   return true;
 }

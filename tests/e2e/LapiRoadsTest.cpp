@@ -140,8 +140,8 @@ TEST(LapiRoads, AnOrientationSetReadsBackAtOnce) {
   CameraSim sim({"--password", kPassword, "--auth", "any", "--scenario", scenario.Path()});
   ASSERT_TRUE(sim.Ready());
   // Read, set Rotate180, read again within the five seconds the reads are kept.
-  const HostRun run = RunHost(
-      Host("video", sim.Port(), {"--steps", "extend id=91 attr=14; extend id=92 attr=14 index=3; extend id=91 attr=14"}));
+  const HostRun run = RunHost(Host(
+      "video", sim.Port(), {"--steps", "extend id=91 attr=14; extend id=92 attr=14 index=3; extend id=91 attr=14"}));
   const auto lines = run.Of("video");
   ASSERT_EQ(3u, lines.size()) << run.stderrText;
   EXPECT_EQ(0, lines[0]["attribute"]["list_index"].asInt());

@@ -203,7 +203,6 @@ TEST_F(FakeCameraTest, CancelEndsAHeldPullWithinASecond) {
   ExpectCancelEndsHeldPullWithinASecond(ctx, pull);
 }
 
-
 // Service and path of every request the camera received past its device service, in order (a
 // request at a path it does not serve was not read: its service is empty).
 std::vector<std::string> MediaPaths(const fakecam::FakeCamera& camera) {

@@ -127,8 +127,7 @@ TEST(CameraAttributesAfterASet, AFailedSetKeepsTheCachedValue) {
   TempScenario scenario(R"({"faults":{"SetImagingSettings":{}}})");
   CameraSim sim({"--auth", "any", "--scenario", scenario.Path()});
   ASSERT_TRUE(sim.Ready());
-  const auto lines =
-      VideoLines(sim, "extend id=91 attr=2; extend id=92 attr=2 kind=0 current=80; extend id=91 attr=2");
+  const auto lines = VideoLines(sim, "extend id=91 attr=2; extend id=92 attr=2 kind=0 current=80; extend id=91 attr=2");
   ASSERT_EQ(3u, lines.size());
   EXPECT_EQ(0, lines[1]["result"].asInt());
   EXPECT_EQ(50, lines[2]["attribute"]["current"].asInt());

@@ -61,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SetCase{"ConstantWithZeroPairKeepsCamera", Stream(2, 5, 0, 0, 0, 0), 4096, 25, true, 1},
                       SetCase{"QualityZeroKeepsCamera", Stream(1, 0, 2048, 20, 0, 0), 2048, 20, false, 4},
                       // The camera's 4 reads as level 3: level 3 handed back keeps it.
-                      SetCase{"TheLevelTheCameraReadsAsKeepsItsQuality", Stream(1, 3, 2048, 20, 0, 0), 2048, 20,
-                              false, 4},
+                      SetCase{"TheLevelTheCameraReadsAsKeepsItsQuality", Stream(1, 3, 2048, 20, 0, 0), 2048, 20, false,
+                              4},
                       SetCase{"SmartStreamSetsTheFrameRateOnly", Stream(3, 3, 1000, 12, 0, 0), 4096, 12, false, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
