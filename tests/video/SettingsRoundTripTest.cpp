@@ -6,24 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/Processes.h"
+#include "tests/video/VideoRun.h"
 
 namespace {
-
-std::vector<Json::Value> VideoLines(const CameraSim& sim, const std::string& steps, HostRun* keep = nullptr) {
-  HostRun run = RunHost(HostCommandLine("video", sim.Port(), "admin123", {"--event-mode", "5", "--steps", steps}));
-  std::vector<Json::Value> lines = run.Of("video");
-  if (keep != nullptr) *keep = std::move(run);
-  return lines;
-}
-
-std::vector<Json::Value> Requests(const CameraSim& sim, const std::string& service, const std::string& operation) {
-  std::vector<Json::Value> found;
-  for (const auto& line : sim.RequestLog()) {
-    if (line["service"].asString() == service && line["operation"].asString() == operation) found.push_back(line);
-  }
-  return found;
-}
 
 size_t CountOf(const CameraSim& sim, const std::string& operation) {
   size_t count = 0;
