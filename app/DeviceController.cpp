@@ -249,9 +249,6 @@ void DeviceController::ThreadGetDeviceInfo(DeviceRecordPtr record) {
       }
       return;
     }
-    // Media2 requests go to the media service's address.
-    if (record->media2InUse) ctx.capabilities.media2 = ctx.capabilities.media;
-
     ctx.subscriptionTimeSeconds =
         record->connectInfo.timeoutSeconds != 0 ? record->connectInfo.timeoutSeconds : kDefaultTimeoutSeconds;
     if (!EqualsNoCase(ctx.deviceInfo.manufacturer, "Bosch")) ctx.wsSecurity = true;
@@ -406,7 +403,6 @@ int32_t DeviceController::GetOneOffDevice(ONVIF_DEVICE_INDEX& record, const OneO
     return 0;
   }
   record.media2InUse = GetMediaInfo(record) ? 1 : 0;
-  if (record.media2InUse) ctx.capabilities.media2 = ctx.capabilities.media;
   onvif::GetVideoEncoderConfigurations(ctx);
   record.oneOffInfo = info;
   GetLogger().Logf(1, "[ONVIF_64] GetOneOffDevice: sucessed\n");

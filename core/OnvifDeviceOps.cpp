@@ -1,11 +1,11 @@
 #include "core/OnvifDeviceOps.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
 #include "core/BrandTags.h"
-#include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 
 namespace {
@@ -49,21 +49,28 @@ bool GetMediaInfo(ONVIF_DEVICE_INDEX& record) {
   return true;
 }
 
+int ToHostQuality(float onvifQuality) {
+  // Level L stands for 11 - 2L: the nearest level is (11 - q) / 2 rounded, halves toward the lower
+  // (better) level, which is ceil((10 - q) / 2).
+  const float level = std::ceil((10.0f - onvifQuality) / 2.0f);
+  if (!(level >= kBestHostQuality)) return kBestHostQuality;  // also a quality that is not a number
+  if (level >= kLeastHostQuality) return kLeastHostQuality;
+  return static_cast<int>(level);
+}
+
 bool GetCameraTime(ONVIF_DEVICE_INDEX& record, TimeSyncInfo* info) {
   if (info == nullptr) return false;
   auto& ctx = record.context;
-  if (onvif::GetSystemDateAndTime(ctx)) {
-    const auto& utc = ctx.cameraTime.utc;
-    info->time.year = static_cast<uint16_t>(utc.year);
-    info->time.month = static_cast<uint16_t>(utc.month);
-    info->time.day = static_cast<uint16_t>(utc.day);
-    info->time.hour = static_cast<uint16_t>(utc.hour);
-    info->time.minute = static_cast<uint16_t>(utc.minute);
-    info->time.second = static_cast<uint16_t>(utc.second);
-    return true;
-  }
-  if (ctx.lastError == onvif::kErrNoConnection || ctx.lastError == onvif::kErrRefused) return false;
-  info->time = platform::GetSystemTimeUtc();
+  // Only a camera that answered gives its time: whatever the failure (no reply, a reply that is no
+  // SOAP or cannot be read, a cancelled request), the host's record is left alone.
+  if (!onvif::GetSystemDateAndTime(ctx)) return false;
+  const auto& utc = ctx.cameraTime.utc;
+  info->time.year = static_cast<uint16_t>(utc.year);
+  info->time.month = static_cast<uint16_t>(utc.month);
+  info->time.day = static_cast<uint16_t>(utc.day);
+  info->time.hour = static_cast<uint16_t>(utc.hour);
+  info->time.minute = static_cast<uint16_t>(utc.minute);
+  info->time.second = static_cast<uint16_t>(utc.second);
   return true;
 }
 

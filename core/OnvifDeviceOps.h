@@ -21,14 +21,23 @@ bool AnsweredWithFault(const onvif::OnvifDeviceContext& context);
 // Media refresh: clock, capabilities, services, profiles and URIs, media2 when offered.
 // True when media2 profiles were fetched (the caller keeps it as the media2-in-use flag).
 bool GetMediaInfo(ONVIF_DEVICE_INDEX& record);
-// Reads the camera's UTC clock into info.time.
+// Reads the camera's UTC clock into info.time; false, with info untouched, when the camera did not answer it.
 bool GetCameraTime(ONVIF_DEVICE_INDEX& record, TimeSyncInfo* info);
 // Number of video sources (media2 or media1 source configurations); 0 on failure.
 int32_t GetVideoSourceNum(ONVIF_DEVICE_INDEX& record);
 // Audio: media1 audio outputs with media2, else the audio encoder configurations.
 bool CheckAudioSupport(ONVIF_DEVICE_INDEX& record);
-// Host quality to ONVIF quality.
+// Host quality levels run from 1 (the best, ONVIF quality 9) to 5 (ONVIF quality 1).
+inline constexpr int kBestHostQuality = 1;
+inline constexpr int kLeastHostQuality = 5;
+// Host quality level to ONVIF quality.
 inline int ToOnvifQuality(int quality) { return 11 - 2 * quality; }
+// ONVIF quality to host level, the inverse of ToOnvifQuality where it has one: the level whose ONVIF
+// quality lies nearest. An even quality lies halfway between two levels and takes the better one (4
+// reads as level 3, ONVIF 5); qualities past either end read as that end's level (10 and 100 as 1,
+// 0 as 5). A level written back as it was read leaves the camera's own quality alone
+// (ApplyStreamSettings), so such qualities survive a read and write unchanged.
+int ToHostQuality(float onvifQuality);
 
 bool OnvifGetNetworkInterfaces(ONVIF_DEVICE_INDEX& record);
 bool OnvifGetHostname(ONVIF_DEVICE_INDEX& record);

@@ -37,6 +37,9 @@ struct OnvifDeviceContext {
   // ---- filled by the library ----
   Capabilities capabilities;
   bool capabilitiesKnown = false;
+  // The announced media2 address took no request (refused, 404, 405) and the media address answered
+  // in its place: media2 requests go to the media address from then on.
+  bool media2AtMediaAddress = false;
   std::int64_t clockOffsetSeconds = 0;  // camera UTC minus local UTC, learnt by GetSystemDateAndTime
   SystemDateAndTime cameraTime;
   DeviceInformation deviceInfo;

@@ -19,11 +19,20 @@ constexpr long kHttpUnauthorized = 401;
 constexpr long kFirstRedirect = 300;  // 3xx statuses redirect
 constexpr long kLastRedirect = 399;
 
+constexpr long kHttpNotFound = 404;
+constexpr long kHttpMethodNotAllowed = 405;
+
+// Media2 requests go to the media2 address the camera announced, or to the media address for a
+// camera that announces none or whose announced one did not serve them.
+bool Media2AtItsOwnAddress(const OnvifDeviceContext& ctx) {
+  return ctx.capabilities.media2.present && !ctx.media2AtMediaAddress;
+}
+
 const ServiceAddress* Announced(const OnvifDeviceContext& ctx, Service service) {
   const Capabilities& caps = ctx.capabilities;
   switch (service) {
     case Service::Media: return &caps.media;
-    case Service::Media2: return caps.media2.present ? &caps.media2 : &caps.media;
+    case Service::Media2: return Media2AtItsOwnAddress(ctx) ? &caps.media2 : &caps.media;
     case Service::Events: return &caps.events;
     case Service::Ptz: return &caps.ptz;
     case Service::Imaging: return &caps.imaging;
@@ -66,6 +75,7 @@ bool RedirectsToHttps(const SoapHttpResult& result) {
 // What one operation needs from the context, copied under its field lock before any request.
 struct Inputs {
   std::string url, host, userName, password, referenceParameters;
+  std::string fallbackUrl;  // a media2 request at the announced media2 address: the media address
   bool wsSecurity = false;
   HttpAuth httpAuth = HttpAuth::None;
   std::int64_t clockOffsetSeconds = 0;
@@ -80,6 +90,14 @@ struct Outcome {
   bool authorizationFailed = false;
   std::string faultCode, faultSubcode, faultReason;
 };
+
+// The address did not take the request at all: no connection (refused, unresolvable, no TLS), or an
+// HTTP server that has no such path or no POST there. A SOAP fault or a reply is an answer.
+bool AddressFailed(const Outcome& outcome) {
+  return outcome.error == kErrNoConnection ||
+         (outcome.error != kErrNone &&
+          (outcome.httpStatus == kHttpNotFound || outcome.httpStatus == kHttpMethodNotAllowed));
+}
 
 bool Finish(OnvifDeviceContext& ctx, const SoapOperation& op, const Inputs& in, const Outcome& outcome) {
   {
@@ -199,28 +217,31 @@ class AuthRetry {
 };
 }  // namespace
 
-bool SoapExchange::Run(OnvifDeviceContext& ctx, const SoapOperation& op, std::string_view content,
-                       const ResponseParser& parse, long timeoutMs) {
+namespace {
+Inputs ReadInputs(OnvifDeviceContext& ctx, const SoapOperation& op) {
   Inputs in;
-  {
-    std::lock_guard lock(*ctx.fieldsMutex);
-    in.url = ServiceUrl(ctx, op.service);
-    in.host = ctx.deviceService.host;
-    in.userName = ctx.userName;
-    in.password = ctx.password;
-    in.referenceParameters = ctx.events.referenceParameters;
-    in.wsSecurity = ctx.wsSecurity || ctx.tokenRequired;
-    in.httpAuth = ctx.httpAuth;
-    in.clockOffsetSeconds = ctx.clockOffsetSeconds;
-    in.canceller = ctx.canceller;
-    in.connections = ctx.connections;
+  std::lock_guard lock(*ctx.fieldsMutex);
+  in.url = SoapExchange::ServiceUrl(ctx, op.service);
+  if (op.service == Service::Media2 && Media2AtItsOwnAddress(ctx)) {
+    const std::string media = SoapExchange::ServiceUrl(ctx, Service::Media);
+    if (media != in.url) in.fallbackUrl = media;
   }
-  Outcome outcome;
-  if (in.url.empty()) {
-    outcome.error = op.service == Service::PullPoint ? kErrSendFailed : kErrNoConnection;
-    return Finish(ctx, op, in, outcome);
-  }
+  in.host = ctx.deviceService.host;
+  in.userName = ctx.userName;
+  in.password = ctx.password;
+  in.referenceParameters = ctx.events.referenceParameters;
+  in.wsSecurity = ctx.wsSecurity || ctx.tokenRequired;
+  in.httpAuth = ctx.httpAuth;
+  in.clockOffsetSeconds = ctx.clockOffsetSeconds;
+  in.canceller = ctx.canceller;
+  in.connections = ctx.connections;
+  return in;
+}
 
+// The operation at in.url, with the retries of authentication; how it ended.
+Outcome Exchange(OnvifDeviceContext& ctx, const SoapOperation& op, const Inputs& in, std::string_view content,
+                 const SoapExchange::ResponseParser& parse, long timeoutMs) {
+  Outcome outcome;
   const std::string body = RequestElement(op, content);
   const std::string action = ActionOf(op);
   AuthRetry retry(!in.userName.empty(), in.wsSecurity, in.httpAuth);
@@ -245,11 +266,11 @@ bool SoapExchange::Run(OnvifDeviceContext& ctx, const SoapOperation& op, std::st
     if (result.error != kErrNone) {
       if (retry.ClosedWithoutReply(result.error)) continue;
       outcome.error = result.error;
-      return Finish(ctx, op, in, outcome);
+      return outcome;
     }
     if (RedirectsToHttps(result)) {
       outcome.error = kErrHttpsRequired;
-      return Finish(ctx, op, in, outcome);
+      return outcome;
     }
 
     SoapReply reply = SoapReply::Parse(result.body, result.status);
@@ -262,11 +283,11 @@ bool SoapExchange::Run(OnvifDeviceContext& ctx, const SoapOperation& op, std::st
       if (retry.Refused(kind, sent, challenged)) continue;
       outcome.authorizationFailed = true;
       outcome.error = kErrRefused;
-      return Finish(ctx, op, in, outcome);
+      return outcome;
     }
     if (reply.error != kErrNone) {
       outcome.error = reply.error;
-      return Finish(ctx, op, in, outcome);
+      return outcome;
     }
     bool parsed = false;
     try {
@@ -276,7 +297,7 @@ bool SoapExchange::Run(OnvifDeviceContext& ctx, const SoapOperation& op, std::st
     }
     if (!parsed) {
       outcome.error = kErrParse;
-      return Finish(ctx, op, in, outcome);
+      return outcome;
     }
     {
       // Later operations start with what this camera accepted (an operation that changed
@@ -285,8 +306,34 @@ bool SoapExchange::Run(OnvifDeviceContext& ctx, const SoapOperation& op, std::st
       if (sent.form != in.httpAuth) ctx.httpAuth = sent.form;
       if (retry.TokenWasAsked()) ctx.tokenRequired = true;
     }
+    return outcome;
+  }
+}
+}  // namespace
+
+bool SoapExchange::Run(OnvifDeviceContext& ctx, const SoapOperation& op, std::string_view content,
+                       const ResponseParser& parse, long timeoutMs) {
+  Inputs in = ReadInputs(ctx, op);
+  Outcome outcome;
+  if (in.url.empty()) {
+    outcome.error = op.service == Service::PullPoint ? kErrSendFailed : kErrNoConnection;
     return Finish(ctx, op, in, outcome);
   }
+  outcome = Exchange(ctx, op, in, content, parse, timeoutMs);
+  // An announced media2 address that takes no request: once more at the media address, which
+  // serves media2 on the cameras that announce a wrong one. When it answers there, every later
+  // media2 request of this camera goes there.
+  if (AddressFailed(outcome) && !in.fallbackUrl.empty()) {
+    platform::DebugPrintf("[ONVIF_64] %s: the media2 address %s failed (error=%d http=%d), trying the media address\n",
+                          std::string(OperationName(op)).c_str(), in.url.c_str(), outcome.error, outcome.httpStatus);
+    in.url = in.fallbackUrl;
+    outcome = Exchange(ctx, op, in, content, parse, timeoutMs);
+    if (!AddressFailed(outcome)) {
+      std::lock_guard lock(*ctx.fieldsMutex);
+      ctx.media2AtMediaAddress = true;
+    }
+  }
+  return Finish(ctx, op, in, outcome);
 }
 
 }  // namespace onvif

@@ -245,8 +245,12 @@ bool IPCamVideo::GetStream(bool enable, int32_t, int64_t) {
   }
   ApplyMetadataSetting();
   onvif::GetServices(record_->context);
-  const bool ok = SetStreamState(record_->media2InUse != 0, enable);
-  if (ok) started_ = enable;
+  return ChangeStreamState(enable);
+}
+
+bool IPCamVideo::ChangeStreamState(bool start) {
+  const bool ok = SetStreamState(record_->media2InUse != 0, start);
+  if (ok) started_ = start;
   return ok;
 }
 
@@ -261,7 +265,8 @@ bool IPCamVideo::GetRawData(bool start, int32_t, int64_t) {
   platform::DebugPrintf("[ONVIF_64] GetRawData: Stream stop %s:%d bStart=%d, index=%d, %s\n", Host(*record_).c_str(),
                         record_->connectInfo.onvifPort, start ? 1 : 0, record_->index.load(),
                         record_->profileToken.c_str());
-  return SetStreamState(record_->media2InUse != 0, start);
+  // A stream this call starts is as started as one of GetStream: the next calls decode it.
+  return ChangeStreamState(start);
 }
 
 bool IPCamVideo::GetVideoType(int32_t* codec, int32_t, int64_t) {

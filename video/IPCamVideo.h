@@ -117,6 +117,8 @@ class IPCamVideo final : public IVistrelVideo {
  private:
   void ApplyMetadataSetting();
   bool SetStreamState(bool useMedia2, bool start);
+  // SetStreamState on the record's media service; a start or stop that worked sets started.
+  bool ChangeStreamState(bool start);
   // true when the client says the camera ended the running stream and the client stopped it
   bool StreamEndedByCamera();
   void SendBrandOptions();
@@ -145,6 +147,9 @@ class IPCamVideo final : public IVistrelVideo {
   // One LAPI command on the first channel of the connect record's camera; result is the request's.
   bool RunLapiOrientationCommand(int32_t command, int32_t& result) const;
   bool AttributeCacheFresh() const;
+  // A successful write makes the cached attributes stale, so the next read asks the camera; written
+  // is handed back.
+  bool AfterAttributeWrite(bool written);
 
   ONVIF_DEVICE_INDEX* record_;
   IPCamCallback* relay_;

@@ -150,7 +150,7 @@ bool IPCamVideo::SetCameraAttribute(uint64_t packed, int32_t, int64_t) {
   request.settings.contrast = value(options.contrast, static_cast<int8_t>(bytes[kByteContrast]), true);
   request.settings.colorSaturation = value(options.colorSaturation, static_cast<int8_t>(bytes[kByteSaturation]), true);
   request.settings.sharpness = value(options.sharpness, bytes[kByteSharpness], false);
-  return OnvifSetImagingSettings(*record_, request);
+  return AfterAttributeWrite(OnvifSetImagingSettings(*record_, request));
 }
 
 bool IPCamVideo::GetCameraAttribute(uint8_t* attributes, int32_t defaults, int64_t) {
@@ -226,6 +226,11 @@ void IPCamVideo::FillOrientationNamesByTag() {
     orientation.state = kAttrStateValid;
     return;
   }
+}
+
+bool IPCamVideo::AfterAttributeWrite(bool written) {
+  if (written) attributesStamped_ = false;
+  return written;
 }
 
 bool IPCamVideo::AttributeCacheFresh() const {
@@ -334,14 +339,14 @@ bool IPCamVideo::SetCameraAttributeExtra(CameraAttributeExtra* attribute) {
   }
   if (attribute->id == kAttrOrientation) {
     switch (CGIMakerOfBrand(record_->BrandTag())) {
-      case CGIMaker::Uniview: return SetOrientationUniview(attribute->listIndex);
-      case CGIMaker::TVT: return SetOrientationTVT(attribute->listIndex);
-      case CGIMaker::Milesight: return SetOrientationMilesight(attribute->listIndex);
-      case CGIMaker::RaySharp: return SetOrientationRaySharp(attribute->listIndex);
+      case CGIMaker::Uniview: return AfterAttributeWrite(SetOrientationUniview(attribute->listIndex));
+      case CGIMaker::TVT: return AfterAttributeWrite(SetOrientationTVT(attribute->listIndex));
+      case CGIMaker::Milesight: return AfterAttributeWrite(SetOrientationMilesight(attribute->listIndex));
+      case CGIMaker::RaySharp: return AfterAttributeWrite(SetOrientationRaySharp(attribute->listIndex));
       default: break;
     }
   }
-  return OnvifSetImagingSettings(*record_, request);
+  return AfterAttributeWrite(OnvifSetImagingSettings(*record_, request));
 }
 
 // All five sensor values into their cache records, each a range as the web interface reports it.
@@ -395,8 +400,8 @@ bool IPCamVideo::SetCameraAttributeExtraAbility(CameraAttributeExtra* attribute)
   const int32_t id = attribute->id;
   const int32_t code = AbilitySensorCode(id);
   if (attribute->kind == kAttrKindRange && code >= 0)
-    return AbilitySetSensorSetting(record_->connectInfo, code, attribute->range.current);
-  if (id == kAttrOrientation) return SetOrientationAbility(attribute->listIndex);
+    return AfterAttributeWrite(AbilitySetSensorSetting(record_->connectInfo, code, attribute->range.current));
+  if (id == kAttrOrientation) return AfterAttributeWrite(SetOrientationAbility(attribute->listIndex));
   return true;
 }
 

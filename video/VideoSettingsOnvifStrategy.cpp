@@ -55,7 +55,7 @@ bool SetStreams(ONVIF_DEVICE_INDEX& record, VSSettingsSet& settings, bool media2
        ++k) {
     const VSStreamBlock& stream = settings.Stream(k);
     onvif::VideoEncoderConfig config = configs[static_cast<size_t>(k)];
-    ApplyStreamSettings(stream, config);
+    ApplyStreamSettings(stream, media2, config);
     if (stream.width == 0 || stream.height == 0) continue;
     const bool sent = media2 ? onvif::tr2_SetVideoEncoderConfiguration(ctx, config)
                              : onvif::SetVideoEncoderConfiguration(ctx, {config, false});
@@ -66,7 +66,12 @@ bool SetStreams(ONVIF_DEVICE_INDEX& record, VSSettingsSet& settings, bool media2
 
 }  // namespace
 
-void ApplyStreamSettings(const VSStreamBlock& stream, onvif::VideoEncoderConfig& config) {
+void ApplyStreamSettings(const VSStreamBlock& stream, bool media2, onvif::VideoEncoderConfig& config) {
+  // What the camera's configuration reads as: a quality or GOP the host hands back as it read it
+  // leaves the camera's own value alone (a quality between two host levels among them).
+  VSStreamBlock asRead{};
+  ReadStreamSettings(config, media2, asRead);
+  const bool qualityChanged = stream.quality != 0 && stream.quality != ToHostQuality(config.quality);
   for (const auto& entry : kEncodings) {
     if (entry.codec == stream.codec) {
       config.encoding = entry.encoding;
@@ -82,7 +87,7 @@ void ApplyStreamSettings(const VSStreamBlock& stream, onvif::VideoEncoderConfig&
       Keep(config.bitrateLimit, stream.rc1Bitrate);
       Keep(config.frameRateLimit, stream.rc1FrameRate);
       config.constantBitRate = false;
-      if (stream.quality != 0) config.quality = static_cast<float>(ToOnvifQuality(stream.quality));
+      if (qualityChanged) config.quality = static_cast<float>(ToOnvifQuality(stream.quality));
       break;
     case kRateConstant:
     case kRateNone:
@@ -90,13 +95,17 @@ void ApplyStreamSettings(const VSStreamBlock& stream, onvif::VideoEncoderConfig&
       Keep(config.bitrateLimit, stream.rc2Bitrate);
       Keep(config.frameRateLimit, stream.rc2FrameRate);
       config.constantBitRate = true;
-      if (stream.quality != 0) config.quality = static_cast<float>(ToOnvifQuality(stream.quality));
+      if (qualityChanged) config.quality = static_cast<float>(ToOnvifQuality(stream.quality));
       break;
     default:  // smart stream and above: the frame rate alone
       Keep(config.frameRateLimit, stream.rc1FrameRate);
       break;
   }
   config.hasRateControl = true;
+  // The GOP is the H.264 or H.265 GovLength; 0 keeps the camera's.
+  const bool govLengthCodec =
+      config.encoding == onvif::VideoEncoding::H264 || config.encoding == onvif::VideoEncoding::H265;
+  if (govLengthCodec && stream.gop != 0 && stream.gop != asRead.gop) config.govLength = stream.gop;
 }
 
 void ReadStreamSettings(const onvif::VideoEncoderConfig& config, bool media2, VSStreamBlock& stream) {
@@ -143,7 +152,7 @@ void ReadStreamSettings(const onvif::VideoEncoderConfig& config, bool media2, VS
     stream.rateControl = kRateVariable;
     stream.rc1Bitrate = config.bitrateLimit;
     stream.rc1FrameRate = config.frameRateLimit;
-    stream.quality = static_cast<int32_t>(config.quality);
+    stream.quality = ToHostQuality(config.quality);
   }
 }
 

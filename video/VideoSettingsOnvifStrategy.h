@@ -34,7 +34,9 @@ class VideoSettingsNoOnvifStrategy final : public VideoSettingsOnvifStrategy {
 };
 
 // One stream's host settings applied to a copy of the camera's configuration (pure; media2 spells
-// the encodings its own way). Exposed for the tests of the mapping.
-void ApplyStreamSettings(const VSStreamBlock& stream, onvif::VideoEncoderConfig& config);
-// One configuration read into a stream block.
+// the encodings its own way). A field of 0, or one the host hands back as the configuration reads,
+// keeps the camera's value, so settings read and written back change nothing. Exposed for the tests
+// of the mapping.
+void ApplyStreamSettings(const VSStreamBlock& stream, bool media2, onvif::VideoEncoderConfig& config);
+// One configuration read into a stream block; the quality as a host level (ToHostQuality).
 void ReadStreamSettings(const onvif::VideoEncoderConfig& config, bool media2, VSStreamBlock& stream);

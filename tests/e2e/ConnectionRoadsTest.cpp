@@ -44,17 +44,12 @@ TEST(ConnectionRoads, CameraTimeIsTheCameraClockNotThePcs) {
   const auto lines = ExtendLines(run);
   ASSERT_EQ(1u, lines.size()) << run.stderrText;
   EXPECT_EQ(1, lines[0]["result"].asInt());
-  const Json::Value& t = lines[0]["time"];
+  const std::string text = lines[0]["time"].asString();
   std::tm tm{};
-  tm.tm_year = t["year"].asInt() - 1900;
-  tm.tm_mon = t["month"].asInt() - 1;
-  tm.tm_mday = t["day"].asInt();
-  tm.tm_hour = t["hour"].asInt();
-  tm.tm_min = t["minute"].asInt();
-  tm.tm_sec = t["second"].asInt();
+  ASSERT_NE(nullptr, strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &tm)) << text;
   const auto cameraUtc = static_cast<int64_t>(timegm(&tm));
   const auto pcUtc = static_cast<int64_t>(std::time(nullptr));
-  EXPECT_NEAR(pcUtc + kCameraAheadSeconds, cameraUtc, 10) << Json::FastWriter().write(t);
+  EXPECT_NEAR(pcUtc + kCameraAheadSeconds, cameraUtc, 10) << text;
   EXPECT_GE(RequestsOf(sim, "GetSystemDateAndTime"), 1u);
 }
 

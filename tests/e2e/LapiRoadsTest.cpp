@@ -133,3 +133,19 @@ TEST(LapiRoads, ImageOrientationOfAUniviewCameraIsWrittenAndReadOverLapi) {
                                                          std::string("GET ") + kEnhance}));
   EXPECT_NE(LastPutBody(sim).find(R"({"ImageRotation":2,"Sharpness":50})"), std::string::npos) << LastPutBody(sim);
 }
+
+TEST(LapiRoads, AnOrientationSetReadsBackAtOnce) {
+  constexpr const char* kEnhance = "/LAPI/V1.0/Channels/0/Image/Enhance";
+  TempScenario scenario(Scenario("uniview", std::string("\"") + kEnhance + R"(":{"Sharpness":50,"ImageRotation":0})"));
+  CameraSim sim({"--password", kPassword, "--auth", "any", "--scenario", scenario.Path()});
+  ASSERT_TRUE(sim.Ready());
+  // Read, set Rotate180, read again within the five seconds the reads are kept.
+  const HostRun run = RunHost(Host(
+      "video", sim.Port(), {"--steps", "extend id=91 attr=14; extend id=92 attr=14 index=3; extend id=91 attr=14"}));
+  const auto lines = run.Of("video");
+  ASSERT_EQ(3u, lines.size()) << run.stderrText;
+  EXPECT_EQ(0, lines[0]["attribute"]["list_index"].asInt());
+  EXPECT_EQ(1, lines[1]["result"].asInt()) << run.stderrText;
+  EXPECT_EQ(1, lines[2]["result"].asInt()) << run.stderrText;
+  EXPECT_EQ(3, lines[2]["attribute"]["list_index"].asInt());
+}

@@ -1,10 +1,16 @@
 // The client library against the shared fake camera: the connect-time queries, authentication
 // forms, time limits, broken replies and a cancelled pull.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "onvifclient/OnvifClient.h"
 #include "tests/onvifclient/HeldPull.h"
@@ -195,6 +201,92 @@ TEST_F(FakeCameraTest, CancelEndsAHeldPullWithinASecond) {
   // The cancel ends the request wherever it is (connecting, sent, held); give it time to be held.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ExpectCancelEndsHeldPullWithinASecond(ctx, pull);
+}
+
+// Service and path of every request the camera received past its device service, in order (a
+// request at a path it does not serve was not read: its service is empty).
+std::vector<std::string> MediaPaths(const fakecam::FakeCamera& camera) {
+  std::vector<std::string> paths;
+  for (const auto& request : camera.RequestLog())
+    if (request.path != "/onvif/device_service") paths.push_back(request.service + " " + request.path);
+  return paths;
+}
+
+// A port on which nothing listens: bound once, then closed.
+int ClosedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof addr;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+TEST_F(FakeCameraTest, Media2RequestsGoToTheAnnouncedMedia2Address) {
+  fakecam::Scenario scenario;
+  scenario.ownPathOnly = {"media2"};  // a media2 request at another path would get a fault
+  auto camera = StartCamera(fakecam::AuthMode::Any, scenario);
+  auto ctx = ContextFor(*camera);
+  ASSERT_TRUE(GetServices(ctx));
+  ASSERT_TRUE(tr2_GetProfiles(ctx));
+  ASSERT_TRUE(tr2_GetVideoEncoderConfigurations(ctx));
+  EXPECT_EQ(MediaPaths(*camera),
+            (std::vector<std::string>{"media2 /onvif/media2_service", "media2 /onvif/media2_service"}));
+  EXPECT_FALSE(ctx.media2AtMediaAddress);
+}
+
+TEST_F(FakeCameraTest, AFaultAtTheAnnouncedMedia2AddressIsTheAnswer) {
+  fakecam::Scenario scenario;
+  scenario.faults["media2/GetProfiles"] = fakecam::FaultSpec{};
+  auto camera = StartCamera(fakecam::AuthMode::Any, scenario);
+  auto ctx = ContextFor(*camera);
+  ASSERT_TRUE(GetServices(ctx));
+  EXPECT_FALSE(tr2_GetProfiles(ctx));
+  EXPECT_EQ(MediaPaths(*camera), (std::vector<std::string>{"media2 /onvif/media2_service"}));
+  EXPECT_FALSE(ctx.media2AtMediaAddress);
+}
+
+struct FailingAddressCase {
+  const char* name;
+  bool refused;  // else a path the camera's web server does not serve (404)
+};
+
+class Media2AddressFallback : public FakeCameraTest, public testing::WithParamInterface<FailingAddressCase> {};
+
+TEST_P(Media2AddressFallback, TheMediaAddressIsTriedOnceAndThenKept) {
+  auto camera = StartCamera(fakecam::AuthMode::Any);
+  auto ctx = ContextFor(*camera);
+  ASSERT_TRUE(GetServices(ctx));
+  const std::string announced = GetParam().refused
+                                    ? "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/onvif/media2_service"
+                                    : "http://127.0.0.1:" + std::to_string(camera->OnvifPort()) + "/onvif/Media2";
+  ctx.capabilities.media2 = ServiceAddress::FromUrl(announced);
+  ASSERT_TRUE(ctx.capabilities.media2.present);
+  ASSERT_TRUE(tr2_GetProfiles(ctx));
+  EXPECT_FALSE(ctx.media2Profiles.empty());
+  EXPECT_TRUE(ctx.media2AtMediaAddress);
+  ASSERT_TRUE(tr2_GetVideoEncoderConfigurations(ctx));
+  std::vector<std::string> expected = {"media2 /onvif/media_service", "media2 /onvif/media_service"};
+  if (!GetParam().refused) expected.insert(expected.begin(), " /onvif/Media2");
+  EXPECT_EQ(MediaPaths(*camera), expected) << "one try at the announced address, then the media address alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, Media2AddressFallback,
+                         testing::Values(FailingAddressCase{"Refused", true}, FailingAddressCase{"NotFound", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FakeCameraTest, ACameraThatAnnouncesNoMedia2IsAskedAtTheMediaAddress) {
+  fakecam::Scenario scenario;
+  scenario.media2 = false;
+  auto camera = StartCamera(fakecam::AuthMode::Any, scenario);
+  auto ctx = ContextFor(*camera);
+  ASSERT_TRUE(GetServices(ctx));
+  ASSERT_FALSE(ctx.capabilities.media2.present);
+  tr2_GetProfiles(ctx);
+  EXPECT_EQ(MediaPaths(*camera), (std::vector<std::string>{"media2 /onvif/media_service"}));
 }
 
 }  // namespace

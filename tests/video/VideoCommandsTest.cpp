@@ -6,29 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/Processes.h"
+#include "tests/video/VideoRun.h"
 
 namespace {
 
 std::vector<std::string> HostArguments(const std::string& command, int port, const std::string& steps) {
   return HostCommandLine(command, port, "admin123", {"--steps", steps});
-}
-
-// The video lines of one vistrel-host run, in step order.
-std::vector<Json::Value> VideoLines(const CameraSim& sim, const std::string& steps, HostRun* keep = nullptr) {
-  HostRun run = RunHost(HostArguments("video", sim.Port(), steps));
-  std::vector<Json::Value> lines = run.Of("video");
-  if (keep != nullptr) *keep = std::move(run);
-  return lines;
-}
-
-// Requests camera-sim received of one service and operation.
-std::vector<Json::Value> Requests(const CameraSim& sim, const std::string& service, const std::string& operation) {
-  std::vector<Json::Value> found;
-  for (const auto& line : sim.RequestLog()) {
-    if (line["service"].asString() == service && line["operation"].asString() == operation) found.push_back(line);
-  }
-  return found;
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

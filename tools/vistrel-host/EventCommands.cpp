@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -283,6 +284,13 @@ int CmdMotion(PluginModule& plugin, const std::string&, const HostArgs& args) {
 }
 
 // ---- connection commands ----
+// "YYYY-MM-DD hh:mm:ss" of a host date-time.
+std::string FormatUtc(const HostSystemTime& t) {
+  char text[48];  // room for the widest 16-bit fields
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  return text;
+}
+
 // One connection command with the record its id takes; value is the generic record's word at 4.
 void ConnStep(IVistrelConnection* connection, const HostArgs& args, int32_t command, uint32_t value) {
   const auto start = std::chrono::steady_clock::now();
@@ -385,16 +393,16 @@ void ConnStep(IVistrelConnection* connection, const HostArgs& args, int32_t comm
       ok = connection->Extend(command, path.data(), 0);
       break;
     }
-    case CMD_VS_REBOOT:
-    case CMD_VS_REBOOT2:
-    case CMD_VS_LOAD_DEFAULT: ok = connection->Extend(command, nullptr, 0); break;
     case CMD_VS_GET_TIME_SYNC: {
       TimeSyncInfo info{};
       ok = connection->Extend(command, Arg(args, "null-record") == "1" ? nullptr : &info, 0);
       const HostSystemTime& t = info.time;
-      v["time"] = TimeJson(t.year, t.month, t.day, t.hour, t.minute, t.second);
+      v["time"] = t.year == 0 ? std::string() : FormatUtc(t);
       break;
     }
+    case CMD_VS_REBOOT:
+    case CMD_VS_REBOOT2:
+    case CMD_VS_LOAD_DEFAULT: ok = connection->Extend(command, nullptr, 0); break;
     default: {
       std::vector<uint8_t> record(kGenericRecordBytes, 0);
       std::memcpy(record.data() + 4, &value, sizeof value);

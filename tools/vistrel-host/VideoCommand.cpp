@@ -273,6 +273,22 @@ int RunVideoSteps(IVistrelVideo* video, const OneOffInfo& camera, const std::str
       uint64_t packed = 0;
       for (int i = 0; i < 6; ++i) packed |= static_cast<uint64_t>(bytes[i]) << (8 * i);
       v["result"] = video->SetCameraAttribute(packed, 0, 0) ? 1 : 0;
+    } else if (step.verb == "rawdata") {
+      v["result"] = video->GetRawData(step.Int("start", 1) != 0, 0, 0) ? 1 : 0;
+    } else if (step.verb == "writeback") {
+      // What a host does with a settings dialog closed without changes: read the stream settings
+      // (command 328) and write every stream back as read (command 327).
+      auto read = std::make_unique<VSSettingsGet>();
+      std::memset(read.get(), 0, sizeof *read);
+      read->selector = step.Int("selector", 0);
+      const bool got = video->Extend(328, read.get(), 0);
+      auto write = std::make_unique<VSSettingsSet>();
+      std::memset(write.get(), 0, sizeof *write);
+      write->selector = read->selector;
+      write->streamCount = std::clamp(read->streamCount, 0, kVSMaxStreams);
+      for (int k = 0; k < write->streamCount; ++k) write->Stream(k) = read->Stream(k);
+      v["read"] = got ? 1 : 0;
+      v["result"] = got && video->Extend(327, write.get(), 0) ? 1 : 0;
     } else if (step.verb == "sleep") {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp(step.Int("ms", 0), 0, kLongestSleepMs)));
     } else {

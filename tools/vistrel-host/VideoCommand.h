@@ -4,6 +4,8 @@
 //                                words (see VideoCommand.cpp), and the record's answer fields printed
 //   getattr [defaults=1]         GetCameraAttribute
 //   setattr bytes=HH,HH,...      SetCameraAttribute with the six attribute bytes (hexadecimal)
+//   rawdata [start=0]            GetRawData (start 1 unless given)
+//   writeback                    command 328, then 327 with every stream as 328 read it
 //   sleep ms=M                   wait between steps
 #pragma once
 

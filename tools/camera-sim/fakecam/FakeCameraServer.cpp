@@ -80,6 +80,13 @@ std::string SoapActionOf(const httplib::Request& request) {
   return action;
 }
 
+// The path a service is announced at ("" for a service the camera does not announce).
+std::string ServicePath(const std::string& service) {
+  for (const auto& entry : kServices)
+    if (service == entry.service) return entry.path;
+  return {};
+}
+
 bool KnownPath(const std::string& path) {
   for (const auto& entry : kServices)
     if (path == entry.path) return true;
@@ -344,7 +351,10 @@ FakeCameraServer::Outcome FakeCameraServer::Serve(const httplib::Request& reques
 
   OperationReply reply;
   const OperationHandler handler = OperationTable::Instance().Find(record.service, record.operation);
-  if (handler == nullptr) {
+  if (scenario.ownPathOnly.count(record.service) > 0 && request.path != ServicePath(record.service)) {
+    // The service behind this path does not know the operation.
+    reply = FaultReply("env:Receiver", "ter:ActionNotSupported", "Optional Action Not Implemented");
+  } else if (handler == nullptr) {
     reply = FaultReply("env:Receiver", "ter:ActionNotSupported", "Optional Action Not Implemented");
   } else {
     OperationContext context{op,          envelope,

@@ -241,6 +241,7 @@ bool ParseScenario(const std::string& jsonText, Scenario& scenario, std::string&
   r.TextSet(root, "malformed", scenario.malformed);
   r.TextSet(root, "oversized", scenario.oversized);
   r.TextSet(root, "close_connection", scenario.closeConnection);
+  r.TextSet(root, "own_path_only", scenario.ownPathOnly);
   r.Integer(root, "oversized_bytes", scenario.oversizedBytes);
   r.Bool(root, "refuse_tcp", scenario.refuseTcp);
   r.Integer(root, "drop_subscription_after_pulls", scenario.dropSubscriptionAfterPulls);

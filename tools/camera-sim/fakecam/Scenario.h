@@ -97,6 +97,9 @@ struct Scenario {
   std::set<std::string> malformed;          // reply with a cut-off, unparsable envelope
   std::set<std::string> oversized;          // reply padded to oversizedBytes
   std::set<std::string> closeConnection;    // close the connection instead of answering
+  // Services answered only at their own path (e.g. "media2"): a request of such a service that
+  // reaches another service's path gets a SOAP fault, as camera servers that route by path answer.
+  std::set<std::string> ownPathOnly;
   // Answer with this text (status 200) instead of the operation's reply: what a camera whose SOAP
   // stack is broken or sits behind a web page sends.
   std::map<std::string, std::string> replies;
