@@ -166,7 +166,8 @@ FakeCameraServer::FakeCameraServer(const Options& options)
       camera_(options),
       events_(camera_.GetScenario(), [this] { return camera_.Now(); }),
       lapi_(camera_.GetScenario().lapiDocuments),
-      maker_(MakeMakerWebInterface(camera_.GetScenario().device.manufacturer)) {}
+      maker_(camera_.GetScenario().makerWeb ? MakeMakerWebInterface(camera_.GetScenario().device.manufacturer)
+                                            : nullptr) {}
 
 FakeCameraServer::~FakeCameraServer() { Stop(); }
 
