@@ -16,6 +16,8 @@ constexpr const char* kCgiPrefix = "/cgi-bin/";
 constexpr size_t kSessionBytes = 8;  // the camera's session ids are 16 hexadecimal digits
 constexpr int kHexBase = 16;
 constexpr int kAesBlock = 16;
+constexpr const char* kLoginRefused = "Error: login\n";
+constexpr const char* kSessionRefused = "Error: session\n";
 
 std::vector<unsigned char> Hex(const std::string& text) {
   std::vector<unsigned char> bytes;
@@ -92,7 +94,10 @@ bool AbilityWebInterface::Serves(const std::string& path) const {
 WebReply AbilityWebInterface::Handle(const WebRequest& request, const WebAccount& account) {
   if (request.method != "GET" && request.method != "POST") return web::MethodNotAllowed("GET, POST");
   std::lock_guard lock(mutex_);
-  return {200, Answer(request, account), {}};
+  WebReply reply{200, Answer(request, account), {}};
+  // The camera refuses a login or a session with an error text, not with an HTTP status.
+  reply.authenticated = reply.body != kLoginRefused && reply.body != kSessionRefused;
+  return reply;
 }
 
 std::string AbilityWebInterface::Answer(const WebRequest& request, const WebAccount& account) {
@@ -101,10 +106,10 @@ std::string AbilityWebInterface::Answer(const WebRequest& request, const WebAcco
   if (path == "/cgi-bin/pwdgrp.cgi" && query["action"] == "login") {
     if (account.required && (query["Name"] != account.user || query["Salt"] != kLoginKey ||
                              DecryptPassword(query["Pwd"]) != Expected(account.password)))
-      return "Error: login\n";
+      return kLoginRefused;
     return "SessionID=" + sessionText_;
   }
-  if (account.required && request.Header("Sessionid") != session_) return "Error: session\n";
+  if (account.required && request.Header("Sessionid") != session_) return kSessionRefused;
   if (path == "/cgi-bin/param.cgi" && query["action"] == "list") return List(query["group"]);
   if (path == "/cgi-bin/param.cgi" && query["action"] == "update") return Update(query);
   if (path == "/cgi-bin/date.cgi" && query["action"] == "set") {

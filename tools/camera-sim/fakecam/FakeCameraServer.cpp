@@ -431,9 +431,7 @@ FakeCameraServer::Outcome FakeCameraServer::ServeMaker(const httplib::Request& r
   WebRequest web{request.method, MergeSlashes(request.target), {}, request.body, false};
   for (const auto& [name, value] : request.headers) web.headers.emplace_back(name, value);
   const WebReply reply = maker_->Handle(web, {camera_.User(), camera_.Password(), options_.auth != AuthMode::None});
-  // Only a request the interface took carries the camera's state change: a challenge or refusal of
-  // the credentials answers 401.
-  record.authenticated = reply.status != kStatusUnauthorized;
+  record.authenticated = reply.authenticated;
   Outcome out{reply.status, reply.body, reply.headers, reply.contentType};
   return out;
 }

@@ -111,7 +111,11 @@ bool BasicAccepted(const WebRequest& request, const WebAccount& account) {
 }
 
 WebReply BasicChallenge(const std::string& realm) {
-  return {kStatusUnauthorized, "Unauthorized", {{"WWW-Authenticate", "Basic realm=\"" + realm + "\""}}};
+  return {kStatusUnauthorized,
+          "Unauthorized",
+          {{"WWW-Authenticate", "Basic realm=\"" + realm + "\""}},
+          "text/plain",
+          false};
 }
 
 WebReply NotFound() { return {kStatusNotFound, "Not Found", {}}; }

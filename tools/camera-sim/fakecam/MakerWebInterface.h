@@ -33,6 +33,7 @@ struct WebReply {
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string contentType = "text/plain";
+  bool authenticated = true;  // false: the request's credentials or session were refused
 };
 
 // The one account the camera knows; with required false every request is taken without credentials.

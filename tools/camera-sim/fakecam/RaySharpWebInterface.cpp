@@ -90,6 +90,7 @@ WebReply RaySharpWebInterface::Handle(const WebRequest& request, const WebAccoun
   if (account.required && !InSession(request)) {
     WebReply refused = Failed("no_login");
     refused.status = kStatusUnauthorized;
+    refused.authenticated = false;
     refused.headers.emplace_back("WWW-Authenticate", digest_.DigestChallenge());
     return refused;
   }
@@ -108,6 +109,7 @@ WebReply RaySharpWebInterface::Login(const WebRequest& request, const WebAccount
                                                 account.user, account.password)) {
     WebReply challenge = Failed("unauthorized");
     challenge.status = kStatusUnauthorized;
+    challenge.authenticated = false;
     challenge.headers.emplace_back("WWW-Authenticate", digest_.DigestChallenge());
     return challenge;
   }
