@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 namespace fakecam {
 namespace {
@@ -12,6 +13,7 @@ constexpr int kMaxFps = 30;  // the sensor's frame rate
 constexpr int kMaxGop = 150;
 constexpr int kMinKbps = 64;
 constexpr int kMaxKbps = 12288;
+constexpr std::string_view kStreamKey = "stream";  // a write's keys: "stream<n>_<field>"
 constexpr const char* kPaths[] = {"/get_sresolution_list", "/get_sencode_info", "/set_sencode_info"};
 
 }  // namespace
@@ -65,9 +67,9 @@ WebReply LilinWebInterface::SetEncode(const std::string& query) {
     // "stream<n>_<field>" with n from 1.
     int n = 0, value = 0;
     const size_t underscore = key.find('_');
-    if (key.rfind("stream", 0) != 0 || underscore == std::string::npos ||
-        !web::ToInt(key.substr(6, underscore - 6), n) || n < 1 || n > static_cast<int>(next.size()) ||
-        !web::ToInt(text, value))
+    if (key.rfind(kStreamKey, 0) != 0 || underscore == std::string::npos ||
+        !web::ToInt(key.substr(kStreamKey.size(), underscore - kStreamKey.size()), n) || n < 1 ||
+        n > static_cast<int>(next.size()) || !web::ToInt(text, value))
       return refused;
     Stream& s = next[n - 1];
     const std::string field = key.substr(underscore + 1);

@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace fakecam {
 namespace {
@@ -10,6 +11,7 @@ namespace {
 constexpr const char* kRealm = "Milesight IPC";
 constexpr const char* kOperator = "/cgi-bin/operator/operator.cgi";
 constexpr const char* kConfig = "/ipc_config";
+constexpr std::string_view kProfileKey = "media_profile_";  // a write's keys: "media_profile_<field>_<stream>"
 constexpr const char* kError = "Error: invalid parameter\n";
 constexpr int kMaxGop = 120;
 constexpr int kMinBitrate = 16;  // kbit/s range of the encoder
@@ -112,10 +114,10 @@ WebReply MilesightWebInterface::SetVideo(const std::map<std::string, std::string
     // "media_profile_<field>_<stream>"
     const size_t last = key.rfind('_');
     int index = 0, value = 0;
-    if (key.rfind("media_profile_", 0) != 0 || last == std::string::npos || !web::ToInt(key.substr(last + 1), index) ||
+    if (key.rfind(kProfileKey, 0) != 0 || last == std::string::npos || !web::ToInt(key.substr(last + 1), index) ||
         index >= static_cast<int>(next.size()) || !web::ToInt(text, value))
       return refused;
-    const std::string field = key.substr(14, last - 14);
+    const std::string field = key.substr(kProfileKey.size(), last - kProfileKey.size());
     Stream& s = next[index];
     if (field == "codec" && (value == kWriteH264 || value == kWriteMjpeg || value == kWriteH265))
       s.codec = value == kWriteMjpeg ? kCodecMjpeg : value;

@@ -12,8 +12,9 @@ constexpr const char* kRealm = "TVT IPC";
 constexpr const char* kDeclaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
 // The namespace the camera's documents declare.
 constexpr const char* kConfigOpen = R"(<config version="1.0" xmlns="http://www.ipc.com/ver10")";
-// The camera's error code for a value outside what it offers.
+// The camera's error codes: a value outside what it offers, and a body that is no XML.
 constexpr const char* kInvalidValue = "536870947";
+constexpr const char* kMalformedBody = "536870944";
 constexpr int kChannels = 1;  // a camera of its own: channel 1
 constexpr int kCruises = 4;   // cruises 1..4 are configured
 constexpr int kMinGop = 1;    // GOP range the encoder takes
@@ -139,7 +140,7 @@ std::string TvtWebInterface::ImageDocument(bool extended) const {
 
 WebReply TvtWebInterface::SetStreams(const std::string& body) {
   pugi::xml_document doc;
-  if (!doc.load_string(body.c_str())) return web::XmlReply(Status("failed", "536870944"));
+  if (!doc.load_string(body.c_str())) return web::XmlReply(Status("failed", kMalformedBody));
   const pugi::xml_node list = doc.child("config").child("streams");
   std::vector<Stream> next = streams_;
   size_t i = 0;
@@ -169,7 +170,7 @@ WebReply TvtWebInterface::SetStreams(const std::string& body) {
 
 WebReply TvtWebInterface::SetImage(const std::string& body) {
   pugi::xml_document doc;
-  if (!doc.load_string(body.c_str())) return web::XmlReply(Status("failed", "536870944"));
+  if (!doc.load_string(body.c_str())) return web::XmlReply(Status("failed", kMalformedBody));
   const pugi::xml_node image = doc.child("config").child("image");
   if (!image) return Refused();
   for (pugi::xml_node node : image.children()) {
@@ -194,7 +195,7 @@ WebReply TvtWebInterface::SetImage(const std::string& body) {
 
 WebReply TvtWebInterface::Cruise(const std::string& body, bool start) {
   pugi::xml_document doc;
-  if (!doc.load_string(body.c_str())) return web::XmlReply(Status("failed", "536870944"));
+  if (!doc.load_string(body.c_str())) return web::XmlReply(Status("failed", kMalformedBody));
   const int id = doc.child("cruiseInfo").child("id").text().as_int(0);
   if (id < 1 || id > kCruises || (!start && runningCruise_ != id)) return Refused();
   runningCruise_ = start ? id : 0;
