@@ -295,8 +295,9 @@ bool AbilityCGI::GetVideoSetting(VendorVideoSettings* settings) {
       if (!info.empty() && info.find(',') != std::string::npos) {
         std::replace(info.begin(), info.end(), ',', ' ');
         char word[kCodecWordChars + 1] = {};
-        // The codec word is held to its buffer; width and height follow, split by an upper-case X.
-        if (std::sscanf(info.c_str(), "%31s %dX%d", word, &entry.width, &entry.height) >= 1)
+        // The codec word is held to its buffer; width and height follow, split as the camera writes
+        // them (a comma, now a blank) or by an X, the form older firmware lists.
+        if (std::sscanf(info.c_str(), "%31s %d%*[Xx ]%d", word, &entry.width, &entry.height) >= 1)
           entry.codec = std::strcmp(word, "h265") == 0 ? kH265 : 0;
       }
       entry.gop = LeadingNumber(value("root.Image.I%d.Appearance.GOV="));

@@ -286,7 +286,7 @@ TEST(CapabilityTextEndToEnd, Media1OnlyCameraWithoutAdapterGetsNone) {
 }
 
 TEST(CapabilityTextEndToEnd, AMakersCameraWhoseWebInterfaceFailsGetsNone) {
-  TempScenario scenario(R"({"device":{"manufacturer":"TARNOVALE_10"}})");
+  TempScenario scenario(R"({"device":{"manufacturer":"TARNOVALE_10"},"maker_web":false})");
   CameraSim sim({"--auth", "any", "--scenario", scenario.Path()});
   ASSERT_TRUE(sim.Ready());
   HostRun run;

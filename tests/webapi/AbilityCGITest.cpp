@@ -145,6 +145,20 @@ TEST(AbilityCGI, ReadingBothStreams) {
   EXPECT_EQ(settings.streams[1].rc2Bitrate, 512);
 }
 
+// The camera lists a stream's size as it takes it in an update: width and height after commas.
+TEST(AbilityCGI, ASizeWrittenWithCommasReadsBothNumbers) {
+  for (const char* info : {"h264,1280,720", "h264,1280X720"}) {
+    auto parameters = kParameters;
+    parameters["root.Image.I0.Appearance.VideoInfo"] = info;
+    FakeAbilityCamera camera(true, parameters);
+    AbilityCGI adapter = Adapter(camera);
+    VendorVideoSettings settings{};
+    ASSERT_TRUE(adapter.GetVideoSetting(&settings));
+    EXPECT_EQ(settings.streams[0].width, 1280) << info;
+    EXPECT_EQ(settings.streams[0].height, 720) << info;
+  }
+}
+
 TEST(AbilityCGI, ALongCodecWordIsHeldToItsBuffer) {
   auto parameters = kParameters;
   parameters["root.Image.I0.Appearance.VideoInfo"] = std::string(200, 'w') + ",800X600";

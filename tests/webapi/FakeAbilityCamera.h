@@ -1,7 +1,7 @@
 #pragma once
-// An Ability camera for the tests: its CGI programs (login with the encrypted password, parameter
-// lists and updates, clock, accounts) on one port that speaks HTTPS with the test certificate when
-// it has HTTPS, and plain HTTP on the same port. Every request is recorded; every wait is bounded.
+// An Ability camera for the tests: the camera's CGI programs (fakecam's Ability web interface, the
+// one camera-sim serves) on one port that speaks HTTPS with the test certificate when it has HTTPS,
+// and plain HTTP on the same port. Every request is recorded; every wait is bounded.
 
 #include <map>
 #include <mutex>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/webapi/RecordingHttpServer.h"
+#include "tools/camera-sim/fakecam/AbilityWebInterface.h"
 
 namespace webapi_test {
 
@@ -46,10 +47,9 @@ class FakeAbilityCamera {
 
   bool https_;
   void* tls_ = nullptr;  // SSL_CTX
+  fakecam::AbilityWebInterface camera_;
   mutable std::mutex mutex_;
-  std::map<std::string, std::string> parameters_;
   std::vector<AbilityRequest> requests_;
-  std::string sessionText_ = std::string(kSession) + "\r\n";
   LoopbackServer server_;  // last: its thread ends before the state above goes
 };
 

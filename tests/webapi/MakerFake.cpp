@@ -11,13 +11,42 @@ std::string VerbAndPath(const RecordedRequest& request) {
   return end == std::string::npos ? line : line.substr(0, end);
 }
 
-MakerFake::MakerFake()
-    : server_([this](const RecordedRequest& request, int) {
+namespace {
+
+// The request as the simulated interface takes it.
+fakecam::WebRequest WebRequestOf(const RecordedRequest& request) {
+  const std::string line = VerbAndPath(request);
+  const std::size_t blank = line.find(' ');
+  fakecam::WebRequest web{
+      line.substr(0, blank), blank == std::string::npos ? "" : line.substr(blank + 1), {}, request.body, false};
+  for (const std::string& header : request.headerLines) {
+    const std::size_t colon = header.find(':');
+    if (colon == std::string::npos) continue;
+    const std::size_t value = header.find_first_not_of(' ', colon + 1);
+    web.headers.emplace_back(header.substr(0, colon), value == std::string::npos ? "" : header.substr(value));
+  }
+  return web;
+}
+
+ScriptedReply ReplyOf(const fakecam::WebReply& reply) {
+  std::vector<std::string> headers{"Content-Type: " + reply.contentType};
+  for (const auto& [name, value] : reply.headers) headers.push_back(name + ": " + value);
+  return MakeReply(reply.status, reply.status == 200 ? "OK" : "Error", std::move(headers), reply.body);
+}
+
+}  // namespace
+
+MakerFake::MakerFake(std::unique_ptr<fakecam::MakerWebInterface> camera)
+    : camera_(std::move(camera)), server_([this](const RecordedRequest& request, int) {
         std::lock_guard lock(mutex_);
         const auto digest = digestPasswords_.find(VerbAndPath(request));
         if (digest != digestPasswords_.end() && !CheckDigest(request, kFakeRealm, kFakeNonce, digest->second).valid)
           return MakeReply(401, "Unauthorized", {DigestChallengeLine(kFakeRealm, kFakeNonce)}, "");
         const auto found = replies_.find(VerbAndPath(request));
+        if (found == replies_.end() && camera_) {
+          const fakecam::WebRequest web = WebRequestOf(request);
+          if (camera_->Serves(web.Path())) return ReplyOf(camera_->Handle(web, {kMakerUser, kMakerPassword}));
+        }
         if (found == replies_.end()) return MakeReply(404, "Not Found", {}, "no such page");
         return found->second;
       }) {}

@@ -1,6 +1,7 @@
 #pragma once
 // A camera maker's web interface for the adapter tests: a recording server that answers each
-// request by its verb and path (query included) with a recorded-shape reply, and 404 elsewhere.
+// request by its verb and path (query included) with a recorded-shape reply; a request without one
+// goes to the maker's simulated interface when one is given (the one camera-sim serves), else 404.
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,15 @@
 #include "core/host/VideoRecords.h"
 
 #include "tests/webapi/RecordingHttpServer.h"
+#include "tools/camera-sim/fakecam/MakerWebInterface.h"
 
 namespace webapi_test {
 
 class MakerFake {
  public:
-  MakerFake();
+  // camera: the maker's simulated interface behind the scripted answers (none: 404), logged in with
+  // the test account.
+  explicit MakerFake(std::unique_ptr<fakecam::MakerWebInterface> camera = nullptr);
 
   // Answers "VERB /path?query" with status 200 and the body (replacing an earlier answer).
   void Answer(const std::string& verbAndPath, const std::string& body, std::vector<std::string> headers = {});
@@ -41,6 +45,7 @@ class MakerFake {
   mutable std::mutex mutex_;
   std::map<std::string, ScriptedReply> replies_;
   std::map<std::string, std::string> digestPasswords_;
+  std::unique_ptr<fakecam::MakerWebInterface> camera_;
   RecordingHttpServer server_;
 };
 

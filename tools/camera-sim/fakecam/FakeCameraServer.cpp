@@ -155,13 +155,26 @@ std::string MergeSlashes(const std::string& target) {
   }
   return merged;
 }
+// The request target with the value of every "Pwd" query item left out: the log keeps no password,
+// not even an encrypted one.
+std::string WithoutPasswords(const std::string& target) {
+  std::string kept = target;
+  for (size_t at = kept.find("Pwd="); at != std::string::npos; at = kept.find("Pwd=", at + 4)) {
+    if (at == 0 || (kept[at - 1] != '?' && kept[at - 1] != '&')) continue;
+    const size_t end = kept.find('&', at);
+    kept.replace(at + 4, (end == std::string::npos ? kept.size() : end) - at - 4, "");
+  }
+  return kept;
+}
 }  // namespace
 
 FakeCameraServer::FakeCameraServer(const Options& options)
     : options_(options),
       camera_(options),
       events_(camera_.GetScenario(), [this] { return camera_.Now(); }),
-      lapi_(camera_.GetScenario().lapiDocuments) {}
+      lapi_(camera_.GetScenario().lapiDocuments),
+      maker_(camera_.GetScenario().makerWeb ? MakeMakerWebInterface(camera_.GetScenario().device.manufacturer)
+                                            : nullptr) {}
 
 FakeCameraServer::~FakeCameraServer() { Stop(); }
 
@@ -184,6 +197,15 @@ bool FakeCameraServer::Start() {
     *listenFd = sock;
   });
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
+  // A request without Content-Length or Transfer-Encoding has no body (RFC 7230, 3.3.3), as the
+  // cameras' web servers take it; the server library would wait for the connection to close, so such
+  // a request is answered before any body is read.
+  http_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    if (req.has_header("Content-Length") || req.has_header("Transfer-Encoding"))
+      return httplib::Server::HandlerResponse::Unhandled;
+    Handle(req, res);
+    return httplib::Server::HandlerResponse::Handled;
+  });
   http_->Post(".*", handler);
   http_->Get(".*", handler);
   http_->Put(".*", handler);
@@ -283,6 +305,7 @@ FakeCameraServer::Outcome FakeCameraServer::Authenticate(const httplib::Request&
 FakeCameraServer::Outcome FakeCameraServer::Serve(const httplib::Request& request, RequestRecord& record) {
   if (!camera_.GetScenario().lapiDocuments.empty() && LapiResources::IsLapiPath(request.path))
     return ServeLapi(request, record);
+  if (maker_ && maker_->Serves(MergeSlashes(request.path))) return ServeMaker(request, record);
   if (request.method == "GET" && request.path == kSnapshotPath) return ServeSnapshot(request, record);
   if (request.method == "GET") return ServePage(request, record);
   if (request.method == "POST" && request.path == kFirmwareUploadPath) return ServeFirmwareUpload(request, record);
@@ -409,6 +432,18 @@ FakeCameraServer::Outcome FakeCameraServer::ServeLapi(const httplib::Request& re
   record.authenticated = true;
   const LapiResources::Answer answer = lapi_.Handle(request.method, request.path, request.body);
   return {answer.status, answer.body, {}};
+}
+
+FakeCameraServer::Outcome FakeCameraServer::ServeMaker(const httplib::Request& request, RequestRecord& record) {
+  record.service = maker_->Name();
+  record.operation = WithoutPasswords(request.target);
+  Identified(record);
+  WebRequest web{request.method, MergeSlashes(request.target), {}, request.body, false};
+  for (const auto& [name, value] : request.headers) web.headers.emplace_back(name, value);
+  const WebReply reply = maker_->Handle(web, {camera_.User(), camera_.Password(), options_.auth != AuthMode::None});
+  record.authenticated = reply.authenticated;
+  Outcome out{reply.status, reply.body, reply.headers, reply.contentType};
+  return out;
 }
 
 FakeCameraServer::Outcome FakeCameraServer::ServeFirmwareUpload(const httplib::Request& request,

@@ -20,6 +20,7 @@
 #include "tools/camera-sim/fakecam/DigestAuthenticator.h"
 #include "tools/camera-sim/fakecam/FakeCamera.h"
 #include "tools/camera-sim/fakecam/LapiResources.h"
+#include "tools/camera-sim/fakecam/MakerWebInterface.h"
 #include "tools/camera-sim/fakecam/PullPointBroker.h"
 
 namespace fakecam {
@@ -40,6 +41,8 @@ class FakeCameraServer {
   CameraModel& Camera() { return camera_; }
   PullPointBroker& Events() { return events_; }
   LapiResources& Lapi() { return lapi_; }
+  // The web interface of the camera's maker, null for a maker without one here.
+  MakerWebInterface* Maker() { return maker_.get(); }
 
  private:
   struct Outcome {  // what the camera answers
@@ -60,6 +63,8 @@ class FakeCameraServer {
   Outcome ServePage(const httplib::Request& request, RequestRecord& record);
   // A LAPI resource (GET or PUT).
   Outcome ServeLapi(const httplib::Request& request, RequestRecord& record);
+  // A request to the maker's web interface, which authenticates it itself.
+  Outcome ServeMaker(const httplib::Request& request, RequestRecord& record);
   // A firmware image POSTed to the address StartFirmwareUpgrade announced (behind HTTP authentication).
   Outcome ServeFirmwareUpload(const httplib::Request& request, RequestRecord& record);
   // The web interface's HTTP authentication (Digest, or Basic where the scenario offers it).
@@ -82,6 +87,7 @@ class FakeCameraServer {
   CameraModel camera_;
   PullPointBroker events_;
   LapiResources lapi_;
+  std::unique_ptr<MakerWebInterface> maker_;
   DigestAuthenticator digest_;
   std::unique_ptr<httplib::Server> http_;  // an SSLServer with Options::tlsCertificatePath
   std::thread thread_;

@@ -217,6 +217,7 @@ bool ParseScenario(const std::string& jsonText, Scenario& scenario, std::string&
   r.Integer(root, "relay_outputs", scenario.relayOutputs);
   r.Integer(root, "digital_inputs", scenario.digitalInputs);
   r.Bool(root, "basic_auth", scenario.basicAuth);
+  r.Bool(root, "maker_web", scenario.makerWeb);
   r.Bool(root, "basic_only", scenario.basicOnly);
   r.Integer(root, "video_sources", scenario.videoSources);
   r.Integer(root, "video_source_configs", scenario.videoSourceConfigs);

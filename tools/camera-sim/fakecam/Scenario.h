@@ -121,6 +121,9 @@ struct Scenario {
   // Plain HTTP pages of the maker's web interface (GET, behind the camera's HTTP authentication),
   // keyed by path or by path?query ("/cgi-bin/admin/param.cgi?action=list"); the query key wins.
   std::map<std::string, std::string> httpPages;
+  // The web interface of the maker the Manufacturer names (TVT, Milesight, RaySharp, Lilin, Ability)
+  // is served; false: none, as on a camera whose web server is switched off.
+  bool makerWeb = true;
   // The maker's LAPI resources (path under "/LAPI/V1.0/" to the JSON text of its Data member), read
   // with GET and replaced with PUT behind the camera's HTTP authentication; served when not empty.
   std::map<std::string, std::string> lapiDocuments;
