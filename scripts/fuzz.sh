@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of the parsers (the fuzz preset: clang, AddressSanitizer + UBSan) and
+# runs each for N seconds (default 300) on a copy of its stored corpus, as many at once as there are
+# processors, then reports per target. A finding (crash, sanitizer report, leak, time-out, memory
+# blow-up) makes the script exit non-zero and leaves the input that shows it.
+#
+#   scripts/fuzz.sh [seconds]
+#   FUZZ_JOBS=n        targets run at once (default: nproc)
+#   FUZZ_TARGETS=re    only the targets whose name matches the extended regular expression
+#   FUZZ_ARGS="..."    more libFuzzer options for every run (e.g. "-fork=1 -ignore_crashes=1")
+#
+# Work folders: build-fuzz/fuzz-runs/<target>/ with corpus/ (the stored corpus and what the run
+# added), findings/ (crash-*, leak-*, timeout-*, oom-* inputs) and log. The stored corpora are
+# only read: minimise a finding (-minimize_crash=1) or new inputs (-merge=1) into them by hand.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${1:-300}"
+jobs="${FUZZ_JOBS:-$(nproc)}"
+only="${FUZZ_TARGETS:-.}"
+extra="${FUZZ_ARGS:-}"
+# An input taking longer than this is a hang; a run growing past this much memory is a blow-up.
+readonly kInputTimeoutSeconds=10
+readonly kRssLimitMb=1024
+
+echo "== fuzz: configure and build"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "${FUZZ_BUILD_JOBS:-4}"
+
+# GLib's one-time allocations are no finding (the tests' own suppressions).
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
+table=build-fuzz/fuzz/targets.txt
+runs=build-fuzz/fuzz-runs
+mkdir -p "$runs"
+
+run_one() {
+  local name=$1 binary=$2 corpus=$3 max_len=$4
+  local dir="$runs/$name"
+  rm -rf "$dir"
+  mkdir -p "$dir/corpus" "$dir/findings"
+  cp -r "$corpus"/. "$dir/corpus/"
+  local options=(-max_total_time="$seconds" -timeout="$kInputTimeoutSeconds" -rss_limit_mb="$kRssLimitMb"
+                 -print_final_stats=1 -artifact_prefix="$dir/findings/")
+  [ "$max_len" != 0 ] && options+=(-max_len="$max_len")
+  # shellcheck disable=SC2086  # FUZZ_ARGS is a list of options
+  "$binary" "${options[@]}" $extra "$dir/corpus" >"$dir/log" 2>&1 || true
+}
+
+names=()
+while read -r name binary corpus max_len; do
+  [ -n "$name" ] || continue
+  [[ "$name" =~ $only ]] || continue
+  names+=("$name")
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  echo "== fuzz: $name for ${seconds}s"
+  run_one "$name" "$binary" "$corpus" "$max_len" &
+done <"$table"
+wait
+
+echo "== fuzz: results (target, executions per second, coverage, corpus growth, finding)"
+failed=0
+for name in "${names[@]}"; do
+  dir="$runs/$name"
+  stored=$(grep -E "^$name " "$table" | awk '{print $3}')
+  rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$dir/log" | grep -o '[0-9]*$' || true)
+  cov=$(grep -oE 'cov: [0-9]+' "$dir/log" | tail -1 | grep -oE '[0-9]+' || true)
+  before=$(find "$stored" -maxdepth 1 -type f | wc -l)
+  after=$(find "$dir/corpus" -maxdepth 1 -type f | wc -l)
+  finding=$(find "$dir/findings" -type f | head -1)
+  printf '%-24s %8s exec/s  cov %-6s corpus %s -> %s  %s\n' "$name" "${rate:-?}" "${cov:-?}" "$before" "$after" \
+    "${finding:-ok}"
+  if [ -n "$finding" ] || ! grep -q 'Done [0-9]* runs' "$dir/log"; then
+    failed=1
+    grep -m1 -E 'ERROR: |runtime error|==ERROR|Deadly signal' "$dir/log" | sed 's/^/    /' || true
+    echo "    log: $dir/log"
+  fi
+done
+exit "$failed"
