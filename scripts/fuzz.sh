@@ -57,21 +57,22 @@ while read -r name binary corpus max_len; do
 done <"$table"
 wait
 
-echo "== fuzz: results (target, executions per second, coverage, corpus growth, finding)"
+echo "== fuzz: results (target, executions per second, coverage and corpus at start -> end, finding)"
 failed=0
 for name in "${names[@]}"; do
   dir="$runs/$name"
   stored=$(grep -E "^$name " "$table" | awk '{print $3}')
-  rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$dir/log" | grep -o '[0-9]*$' || true)
-  cov=$(grep -oE 'cov: [0-9]+' "$dir/log" | tail -1 | grep -oE '[0-9]+' || true)
+  rate=$(grep -oE 'exec/s:? [0-9]+|average_exec_per_sec: +[0-9]+' "$dir/log" | tail -1 | grep -oE '[0-9]+$' || true)
+  covs=$(grep -oE 'cov: [0-9]+' "$dir/log" | grep -oE '[0-9]+' || true)
   before=$(find "$stored" -maxdepth 1 -type f | wc -l)
   after=$(find "$dir/corpus" -maxdepth 1 -type f | wc -l)
   finding=$(find "$dir/findings" -type f | head -1)
-  printf '%-24s %8s exec/s  cov %-6s corpus %s -> %s  %s\n' "$name" "${rate:-?}" "${cov:-?}" "$before" "$after" \
-    "${finding:-ok}"
-  if [ -n "$finding" ] || ! grep -q 'Done [0-9]* runs' "$dir/log"; then
+  printf '%-24s %8s exec/s  cov %5s -> %-5s  corpus %3s -> %-5s %s\n' "$name" "${rate:-?}" \
+    "$(head -1 <<<"$covs")" "$(tail -1 <<<"$covs")" "$before" "$after" "${finding:-ok}"
+  # A run that neither finished its time nor left an input still failed (it could not start).
+  if [ -n "$finding" ] || ! grep -qE 'Done [0-9]+ runs|INFO: fuzzed for' "$dir/log"; then
     failed=1
-    grep -m1 -E 'ERROR: |runtime error|==ERROR|Deadly signal' "$dir/log" | sed 's/^/    /' || true
+    grep -m1 -E 'ERROR: |runtime error|Deadly signal' "$dir/log" | sed 's/^/    /' || true
     echo "    log: $dir/log"
   fi
 done
