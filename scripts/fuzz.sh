@@ -8,10 +8,12 @@
 #   FUZZ_JOBS=n        targets run at once (default: nproc)
 #   FUZZ_TARGETS=re    only the targets whose name matches the extended regular expression
 #   FUZZ_ARGS="..."    more libFuzzer options for every run (e.g. "-fork=1 -ignore_crashes=1")
+#   FUZZ_MERGE=1       afterwards, adds to each stored corpus the inputs of its run that widen its
+#                      coverage (libFuzzer's -merge=1 keeps the fewest that do)
 #
 # Work folders: build-fuzz/fuzz-runs/<target>/ with corpus/ (the stored corpus and what the run
-# added), findings/ (crash-*, leak-*, timeout-*, oom-* inputs) and log. The stored corpora are
-# only read: minimise a finding (-minimize_crash=1) or new inputs (-merge=1) into them by hand.
+# added), findings/ (crash-*, leak-*, timeout-*, oom-* inputs) and log. Without FUZZ_MERGE the
+# stored corpora are only read; a finding joins its corpus minimised (-minimize_crash=1) once mended.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,6 +46,11 @@ run_one() {
   [ "$max_len" != 0 ] && options+=(-max_len="$max_len")
   # shellcheck disable=SC2086  # FUZZ_ARGS is a list of options
   "$binary" "${options[@]}" $extra "$dir/corpus" >"$dir/log" 2>&1 || true
+  if [ "${FUZZ_MERGE:-0}" = 1 ]; then
+    local merge=(-merge=1 -timeout="$kInputTimeoutSeconds" -rss_limit_mb="$kRssLimitMb")
+    [ "$max_len" != 0 ] && merge+=(-max_len="$max_len")
+    "$binary" "${merge[@]}" "$corpus" "$dir/corpus" >"$dir/merge.log" 2>&1 || true
+  fi
 }
 
 names=()
@@ -53,7 +60,7 @@ while read -r name binary corpus max_len; do
   names+=("$name")
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
   echo "== fuzz: $name for ${seconds}s"
-  run_one "$name" "$binary" "$corpus" "$max_len" &
+  run_one "$name" "$binary" "$corpus" "$max_len" </dev/null &
 done <"$table"
 wait
 
