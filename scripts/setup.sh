@@ -12,6 +12,7 @@ packages=(
   libasound2-dev libspandsp-dev
   nodejs npm iproute2
   libwxgtk3.2-dev libjpeg-dev xvfb xauth xdotool
+  clang libclang-rt-14-dev
 )
 
 # Node.js may come from another source than Debian's package; npm then ships with it.

@@ -10,6 +10,9 @@ constexpr int kDefaultFrameRateLimit = 30;
 constexpr int kDefaultBitrateLimit = 4096;
 // Resolutions of one options node that are looked at.
 constexpr size_t kMaxNodeResolutions = 32;
+// The first listed frame rate an int cannot hold (2^31): from here on, and for a NaN, the camera
+// names no frame rate.
+constexpr float kFirstUnheldFrameRate = 2147483648.0f;
 
 }  // namespace
 
@@ -50,10 +53,8 @@ Media2EncoderConfigOptions::Media2EncoderConfigOptions(const std::vector<onvif::
     const auto qualityMin = static_cast<float>(node.quality.min);
     if (qualityMin > 0 && (quality_.first == 0 || qualityMin < quality_.first)) quality_.first = qualityMin;
     quality_.second = std::max(quality_.second, static_cast<float>(node.quality.max));
-    for (float rate : node.frameRatesSupported) {
-      const int value = static_cast<int>(rate);
-      if (value > 0) frameRates_.push_back(value);
-    }
+    for (float rate : node.frameRatesSupported)
+      if (rate >= 1.0f && rate < kFirstUnheldFrameRate) frameRates_.push_back(static_cast<int>(rate));
     if (node.govLength.min != 0 || node.govLength.max != 0)
       govLength_ = std::to_string(node.govLength.min) + "," + std::to_string(node.govLength.max);
     if (!node.profiles.empty()) {

@@ -281,41 +281,45 @@ bool AbilityCGI::GetProfileInfo(ProfileInfoBuffer* info) {
   });
 }
 
+void AbilityCGI::VideoSettingsOf(const std::string& reply, VendorVideoSettings& settings) {
+  settings.selector = 0;
+  settings.streamCount = reply.find(kSecondStreamEnabled) != std::string::npos ? 2 : 1;
+  for (int n = 0; n < settings.streamCount; ++n) {
+    VendorStreamEntry& entry = settings.streams[n];
+    const auto value = [&](const char* key) { return GetValueAfterKey(reply, Format(key, n)); };
+    std::string info = value("root.Image.I%d.Appearance.VideoInfo=");
+    if (!info.empty() && info.find(',') != std::string::npos) {
+      std::replace(info.begin(), info.end(), ',', ' ');
+      char word[kCodecWordChars + 1] = {};
+      // The codec word is held to its buffer; width and height follow, split as the camera writes
+      // them (a comma, now a blank) or by an X, the form older firmware lists.
+      if (std::sscanf(info.c_str(), "%31s %d%*[Xx ]%d", word, &entry.width, &entry.height) >= 1)
+        entry.codec = std::strcmp(word, "h265") == 0 ? kH265 : 0;
+    }
+    entry.gop = LeadingNumber(value("root.Image.I%d.Appearance.GOV="));
+    const int frameRate = LeadingNumber(value("root.Image.I%d.Stream.FPS="));
+    const std::string mode = value("root.Image.I%d.RateControl.Mode=");
+    if (mode == "vbr")
+      entry.rateControl = kVbr;
+    else if (mode == "cbr")
+      entry.rateControl = kCbr;
+    entry.rc1FrameRate = frameRate;
+    entry.rc1Bitrate = LeadingNumber(value("root.Image.I%d.RateControl.VBRBitrate="));
+    const std::string quality = value("root.Image.I%d.RateControl.VideoQuality=");
+    entry.quality = 0;
+    for (std::size_t q = 0; q < kQualityNames.size(); ++q)
+      if (quality == kQualityNames[q]) entry.quality = static_cast<std::int32_t>(q + 1);
+    entry.rc2FrameRate = frameRate;
+    entry.rc2Bitrate = LeadingNumber(value("root.Image.I%d.RateControl.CBRBitrate="));
+  }
+}
+
 bool AbilityCGI::GetVideoSetting(VendorVideoSettings* settings) {
   if (settings == nullptr) return false;
   return InSession(false, [&](const Session& session) {
     std::string reply;
     if (!Request(session, kSettingsListPath, "POST", kListReplyBytes, reply)) return false;
-    settings->selector = 0;
-    settings->streamCount = reply.find(kSecondStreamEnabled) != std::string::npos ? 2 : 1;
-    for (int n = 0; n < settings->streamCount; ++n) {
-      VendorStreamEntry& entry = settings->streams[n];
-      const auto value = [&](const char* key) { return GetValueAfterKey(reply, Format(key, n)); };
-      std::string info = value("root.Image.I%d.Appearance.VideoInfo=");
-      if (!info.empty() && info.find(',') != std::string::npos) {
-        std::replace(info.begin(), info.end(), ',', ' ');
-        char word[kCodecWordChars + 1] = {};
-        // The codec word is held to its buffer; width and height follow, split as the camera writes
-        // them (a comma, now a blank) or by an X, the form older firmware lists.
-        if (std::sscanf(info.c_str(), "%31s %d%*[Xx ]%d", word, &entry.width, &entry.height) >= 1)
-          entry.codec = std::strcmp(word, "h265") == 0 ? kH265 : 0;
-      }
-      entry.gop = LeadingNumber(value("root.Image.I%d.Appearance.GOV="));
-      const int frameRate = LeadingNumber(value("root.Image.I%d.Stream.FPS="));
-      const std::string mode = value("root.Image.I%d.RateControl.Mode=");
-      if (mode == "vbr")
-        entry.rateControl = kVbr;
-      else if (mode == "cbr")
-        entry.rateControl = kCbr;
-      entry.rc1FrameRate = frameRate;
-      entry.rc1Bitrate = LeadingNumber(value("root.Image.I%d.RateControl.VBRBitrate="));
-      const std::string quality = value("root.Image.I%d.RateControl.VideoQuality=");
-      entry.quality = 0;
-      for (std::size_t q = 0; q < kQualityNames.size(); ++q)
-        if (quality == kQualityNames[q]) entry.quality = static_cast<std::int32_t>(q + 1);
-      entry.rc2FrameRate = frameRate;
-      entry.rc2Bitrate = LeadingNumber(value("root.Image.I%d.RateControl.CBRBitrate="));
-    }
+    VideoSettingsOf(reply, *settings);
     return true;
   });
 }

@@ -54,6 +54,8 @@ class AbilityCGI {
   static std::string GetValueAfterKey(const std::string& text, const std::string& key);
   // The stream capability text of a capability-list reply.
   static std::string CapabilityText(const std::string& reply);
+  // Fills the block (selector 0, one or two streams) from a settings-list reply.
+  static void VideoSettingsOf(const std::string& reply, VendorVideoSettings& settings);
 
   const webapi::AdapterConnection& Connection() const { return connection_; }
 

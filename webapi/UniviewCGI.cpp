@@ -247,23 +247,53 @@ int UniviewCGI::ChannelOf(const VendorVideoSettings& settings) {
   return settings.selector;
 }
 
+bool UniviewCGI::CapabilityTextOf(std::string_view reply, std::string& text) {
+  Json::Value root;
+  if (!json::Parse(reply, root)) return false;
+  const Json::Value& data = Member(Member(root, "Response"), "Data");
+  if (!IsObject0x(data)) {
+    platform::DebugPrintf("[UniviewCGI] GetProfileInfo fail response: %s\n", std::string(reply).c_str());
+    return false;
+  }
+  text = CapabilityText(data);
+  return true;
+}
+
 bool UniviewCGI::GetProfileInfo(ProfileInfoBuffer* info) {
   if (info == nullptr) return false;
   try {
     std::string reply;
     if (!Request(kCapabilities, static_cast<int>(info->channel), "GET", {}, kReplyBytes, reply)) return false;
-    Json::Value root;
-    if (!json::Parse(reply, root)) return false;
-    const Json::Value& data = Member(Member(root, "Response"), "Data");
-    if (!IsObject0x(data)) {
-      platform::DebugPrintf("[UniviewCGI] GetProfileInfo fail response: %s\n", reply.c_str());
-      return false;
-    }
-    webapi::HandOverCapabilityText(CapabilityText(data), info);
+    std::string text;
+    if (!CapabilityTextOf(reply, text)) return false;
+    webapi::HandOverCapabilityText(text, info);
     return true;
   } catch (const std::exception&) {
     return false;
   }
+}
+
+bool UniviewCGI::StreamSettingsOf(std::string_view reply, VendorVideoSettings& settings) {
+  Json::Value root;
+  if (!json::Parse(reply, root)) return false;
+  const Json::Value& response = Member(root, "Response");
+  const Json::Value& data = Member(response, "Data");
+  const Json::Value& streams = Member(data, "VideoStreamInfos");
+  if (response.isNull() || !IsObject0x(data) || streams.isNull()) return false;
+  settings.streamCount = 0;
+  for (Json::ArrayIndex i = 0; streams.isArray() && i < streams.size() && i < kVendorMaxStreams; ++i) {
+    const Json::Value& stream = streams[i];
+    if (Int32OrZero(Member(stream, "Enabled")) != 1) continue;
+    ++settings.streamCount;
+    VendorStreamEntry& entry = settings.streams[i];
+    ReadEntry(Member(stream, "VideoEncodeInfo"), entry);
+    platform::DebugPrintf(
+        "[UniviewCGI] GetVideoSetting stream:%d, codec:%d, resolution:%dx%d, fps:%d, ratecontrol:%d, vbr "
+        "bitrate:%d, cbr bitrate:%d, quality:%d\n",
+        int(i), entry.codec, entry.width, entry.height, entry.rc1FrameRate, entry.rateControl, entry.rc1Bitrate,
+        entry.rc2Bitrate, entry.quality);
+  }
+  return true;
 }
 
 bool UniviewCGI::GetVideoSetting(VendorVideoSettings* settings) {
@@ -271,25 +301,7 @@ bool UniviewCGI::GetVideoSetting(VendorVideoSettings* settings) {
   try {
     std::string reply;
     const bool ok = Request(kDetailInfos, ChannelOf(*settings), "GET", {}, kReplyBytes, reply);
-    Json::Value root;
-    if (!json::Parse(reply, root)) return ok;
-    const Json::Value& response = Member(root, "Response");
-    const Json::Value& data = Member(response, "Data");
-    const Json::Value& streams = Member(data, "VideoStreamInfos");
-    if (response.isNull() || !IsObject0x(data) || streams.isNull()) return ok;
-    settings->streamCount = 0;
-    for (Json::ArrayIndex i = 0; streams.isArray() && i < streams.size() && i < kVendorMaxStreams; ++i) {
-      const Json::Value& stream = streams[i];
-      if (Int32OrZero(Member(stream, "Enabled")) != 1) continue;
-      ++settings->streamCount;
-      VendorStreamEntry& entry = settings->streams[i];
-      ReadEntry(Member(stream, "VideoEncodeInfo"), entry);
-      platform::DebugPrintf(
-          "[UniviewCGI] GetVideoSetting stream:%d, codec:%d, resolution:%dx%d, fps:%d, ratecontrol:%d, vbr "
-          "bitrate:%d, cbr bitrate:%d, quality:%d\n",
-          int(i), entry.codec, entry.width, entry.height, entry.rc1FrameRate, entry.rateControl, entry.rc1Bitrate,
-          entry.rc2Bitrate, entry.quality);
-    }
+    StreamSettingsOf(reply, *settings);
     return ok;
   } catch (const std::exception&) {
     return false;

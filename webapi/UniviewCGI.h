@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "webapi/AdapterConnection.h"
 #include "webapi/AdapterHttpClient.h"
@@ -27,6 +28,12 @@ class UniviewCGI {
   bool SetTimeSyncMode();
   // True when the camera answers the channel detail query with "Succeed".
   bool CheckChannelDetailInfos();
+
+  // The stream capability text of a capabilities reply; false when the reply carries no data.
+  static bool CapabilityTextOf(std::string_view reply, std::string& text);
+  // Fills the block's switched-on streams from a stream details reply; false (block unchanged) when
+  // the reply lists no streams.
+  static bool StreamSettingsOf(std::string_view reply, VendorVideoSettings& settings);
 
   // One LAPI exchange through the adapters' common request (see AdapterHttpClient).
   bool SendHttpRequest(const std::string& url, const std::string& verb, const std::string& user,

@@ -2,6 +2,7 @@
 // of a maker's adapter by brand tag.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,13 @@ TEST(EncoderConfigOptions, NodesAreMergedSortedAndStrippedOfDuplicates) {
   EXPECT_EQ((std::vector<int>{30, 25, 12}), options.GetFrameRates());
   EXPECT_EQ((std::pair<int, int>{32, 16384}), options.GetBitrateRange());
   EXPECT_TRUE(options.IsConstantBitRateSupported());
+}
+
+TEST(EncoderConfigOptions, RatesAnIntCannotHoldAreDropped) {
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const Media2EncoderConfigOptions options({Node({{640, 360}}, {1e10f, 2147483648.0f, 2147483520.0f, kNaN, -5, 0.5f, 25,
+                                                                -std::numeric_limits<float>::infinity()})});
+  EXPECT_EQ((std::vector<int>{2147483520, 25}), options.GetFrameRates());
 }
 
 TEST(EncoderConfig, FactoriesMakeMedia2ObjectsOnly) {

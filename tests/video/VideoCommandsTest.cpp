@@ -369,10 +369,14 @@ TEST_P(ProfileImageInfo, ImagingComesFromTheVideoSources) {
                                std::to_string(sim.Port()), "--user", "admin", "--password", "admin123"});
   const auto results = run.Of("result", "ONVIFSetInfo");
   ASSERT_EQ(1u, results.size()) << run.stderrText;
+  // The harness shows every slot of the host's array; the answer counts the camera's profiles.
   const Json::Value& entries = results[0]["entries"];
-  ASSERT_EQ(GetParam().brightnessFlags.size(), entries.size());
-  for (size_t i = 0; i < GetParam().brightnessFlags.size(); ++i)
-    EXPECT_EQ(GetParam().brightnessFlags[i], entries[static_cast<int>(i)]["brightness_flag"].asInt()) << i;
+  ASSERT_EQ(static_cast<int>(GetParam().brightnessFlags.size()), results[0]["result"].asInt());
+  ASSERT_LE(GetParam().brightnessFlags.size(), entries.size());
+  for (size_t i = 0; i < GetParam().brightnessFlags.size(); ++i) {
+    const Json::Value& entry = entries[static_cast<int>(i)];
+    EXPECT_EQ(GetParam().brightnessFlags[i], entry["imaging"]["brightness"]["present"].asInt()) << i;
+  }
   for (const auto& request : Requests(sim, "imaging", "GetImagingSettings"))
     EXPECT_FALSE(Contains(request["body"].asString(), "VideoSourceConfig")) << "asked with a configuration token";
 }
