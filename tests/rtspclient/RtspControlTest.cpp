@@ -21,6 +21,7 @@
 #include "httpauth/MD5.h"
 #include "rtspclient/GstRuntime.h"
 #include "rtspclient/InterleavedSource.h"
+#include "rtspclient/RtspClient.h"
 #include "rtspclient/RtspControl.h"
 #include "rtspclient/RtspSession.h"
 #include "tests/rtspclient/ScriptedRtspServer.h"
@@ -550,6 +551,70 @@ void ExpectOneTeardownInTheSession(const ScriptedRtspServer& server) {
   EXPECT_EQ(teardowns[0].Header("Session"), "s1");
 }
 
+// A camera that writes its reply a piece at a time with a pause between, from a thread of its own,
+// once the request came: until all of it is out, the client is gone or the test ends.
+class TrickledReply {
+ public:
+  TrickledReply(ScriptedRtspServer& server, std::string_view method, std::string text, size_t piece,
+                std::chrono::milliseconds pause)
+      : thread_([this, &server, method = std::string(method), text = std::move(text), piece, pause] {
+          const bool asked = server.WaitFor(kSetUpBound, [&](const Requests& requests, const Packets&) {
+            return !OfMethod(requests, method).empty();
+          });
+          for (size_t at = 0; asked && !stop_ && at < text.size() && server.Write(text.substr(at, piece)); at += piece)
+            std::this_thread::sleep_for(pause);
+        }) {}
+  ~TrickledReply() {
+    stop_ = true;
+    thread_.join();
+  }
+  TrickledReply(const TrickledReply&) = delete;
+  TrickledReply& operator=(const TrickledReply&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// The head of a DESCRIBE reply whose body is that long.
+std::string ReplyHead(size_t bodyLength) {
+  return "RTSP/1.0 200 OK\r\nCSeq: 1\r\nContent-Type: application/sdp\r\nContent-Length: " +
+         std::to_string(bodyLength) + "\r\n\r\n";
+}
+
+// Ways a reply goes on past the request's deadline: the whole request still ends at it.
+TEST_F(RtspControlTest, AReplyThatTricklesOrNeverEndsEndsTheRequestAtItsDeadline) {
+  constexpr size_t kSdpBytes = 600;
+  constexpr size_t kEndlessBytes = 2000000000;  // a body that does not end while the test lasts
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t piece;
+    std::chrono::milliseconds pause;
+  };
+  const Case cases[] = {
+      // one byte at a time, the whole reply taking over a minute
+      {"TrickledOverAMinute", ReplyHead(kSdpBytes) + std::string(kSdpBytes, 'v'), 1, 100ms},
+      {"EndlessBody", ReplyHead(kEndlessBytes) + std::string(8 * 1024 * 1024, 'v'), 1024, 1ms},
+      {"EndlessHeaders", "RTSP/1.0 200 OK\r\nCSeq: 1\r\n" + std::string(8 * 1024 * 1024, 'h'), 1024, 1ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedRtspServer server([](const RtspRequest&) { return ScriptedReply{}; });
+    RtspControl control(server.Uri("cam"), kUser, kPassword);
+    ASSERT_TRUE(control.Connect(Clock::now() + kSetUpBound)) << control.Error();
+    TrickledReply camera(server, "DESCRIBE", c.text, c.piece, c.pause);
+    const auto left = 2s;
+    GstRTSPMessage reply = {};
+    const auto start = Clock::now();
+    EXPECT_EQ(control.Request(GST_RTSP_DESCRIBE, control.Uri(), {}, reply, start + left), RtspControl::Reply::kFailed);
+    const auto took = Clock::now() - start;
+    gst_rtsp_message_unset(&reply);
+    EXPECT_EQ(control.Error(), "no RTSP reply within the time-out");
+    EXPECT_LE(took, left + kSilenceSlack);
+  }
+}
+
 // One session from DESCRIBE to TEARDOWN: only the chosen stream is set up, its packets reach its
 // pad as they were sent, whatever else the connection carries, and the camera hears the client
 // keep the session alive and report on what it received.
@@ -773,6 +838,23 @@ TEST_F(OddCameraTest, ACameraThatHangsUpAfterPlayFailsTheStartAtOnce) {
   EXPECT_FALSE(session.Open());
   EXPECT_LT(Clock::now() - start, kSetUpBound / 2);
   EXPECT_EQ(session.LastError(), "The server closed the connection.");
+}
+
+// A camera that trickles its DESCRIBE reply over a minute: the start still answers within its
+// bound (the host's thread waits on it), and says why.
+TEST_F(OddCameraTest, ADescribeReplyTrickledOverAMinuteFailsTheStartWithinItsBound) {
+  constexpr auto kStartBound = 15s;      // the start's time-out as the plug-in gives it
+  constexpr auto kStartSlack = 1s;       // past the bound, until the start has answered
+  constexpr auto kTricklePause = 100ms;  // per byte: the reply takes over a minute
+  const std::string body = std::string(kVideoSdp) + std::string(600, '\n');
+  ScriptedRtspServer server([](const RtspRequest&) { return ScriptedReply{}; });
+  TrickledReply camera(server, "DESCRIBE", ReplyHead(body.size()) + body, 1, kTricklePause);
+  rtspclient::RtspClient client;
+  const std::string uri = server.Uri("cam");
+  const auto start = Clock::now();
+  EXPECT_FALSE(client.RTSP_Start(uri.c_str(), "", "", 1, 0, false, nullptr,
+                                 static_cast<int>(std::chrono::seconds(kStartBound).count())));
+  EXPECT_LE(Clock::now() - start, kStartBound + kStartSlack);
 }
 
 }  // namespace
