@@ -740,6 +740,42 @@ TEST_F(InterleavedSourceTest, TellsHowTheCameraEndedTheStream) {
   }
 }
 
+// A camera that keeps the connection and answers keep-alives, but whose stream goes silent but for
+// RTCP: the end handler hears it once, no sooner and not much later than the bound after the last
+// packet, and the session is torn down on Stop.
+TEST_F(InterleavedSourceTest, EndsASessionWhoseCameraSendsNoMoreMedia) {
+  constexpr auto kSilenceSlack = 1s;    // past the bound, until the end is told
+  constexpr auto kReportPause = 500ms;  // between the camera's sender reports
+  ScriptedRtspServer server(OddCamera({}));
+  Ending ending;
+  std::optional<RecordingSink> sink;  // outlives the source's reading
+  InterleavedSource source(server.Uri("cam"), "", "", ending.Handler());
+  ASSERT_EQ(source.Prepare(Clock::now() + kSetUpBound, &TakeMetadata), InterleavedSource::Outcome::kReady)
+      << source.Error();
+  sink.emplace(source.Pads().at(0));
+  ASSERT_TRUE(source.Play(Clock::now() + kSetUpBound)) << source.Error();
+  for (uint16_t sequence = 1; sequence <= 10; ++sequence) {
+    ASSERT_TRUE(server.Write(ScriptedRtspServer::Frame(kRtpChannel, Rtp(sequence, "media"))));
+    std::this_thread::sleep_for(kSplitPause);
+  }
+  EXPECT_EQ(sink->WaitFor(11, kEventBound).size(), 11u);
+  const auto lastPacket = Clock::now();
+  // Only sender reports from now on (and the replies to the keep-alives).
+  std::vector<std::string> reasons;
+  while (reasons.empty() && Clock::now() < lastPacket + InterleavedSource::kMediaSilenceBound + kSilenceSlack) {
+    ASSERT_TRUE(server.Write(ScriptedRtspServer::Frame(kRtcpChannel, SenderReport())));
+    reasons = ending.WaitFor(kReportPause);
+  }
+  const auto endedAfter = Clock::now() - lastPacket;
+  EXPECT_EQ(reasons, std::vector<std::string>{"the camera sent no media for 10 s"});
+  EXPECT_GE(endedAfter, InterleavedSource::kMediaSilenceBound - kReportPause);
+  EXPECT_LE(endedAfter, InterleavedSource::kMediaSilenceBound + kSilenceSlack);
+  EXPECT_GE(OfMethod(server.Requests(), "GET_PARAMETER").size(), 5u) << "the keep-alives stopped";
+  source.Stop();
+  EXPECT_EQ(ending.WaitFor(0ms).size(), 1u);
+  ExpectOneTeardownInTheSession(server);
+}
+
 // A camera without GET_PARAMETER: the keep-alives go on as OPTIONS.
 TEST_F(InterleavedSourceTest, KeepsASessionAliveWithOptionsWhenTheCameraRefusesGetParameter) {
   CameraScript script;
