@@ -615,6 +615,14 @@ TEST_F(RtspControlTest, AReplyThatTricklesOrNeverEndsEndsTheRequestAtItsDeadline
   }
 }
 
+// Sets the camera's metadata stream up, puts the sink behind its pad and plays it.
+void PlayMetadata(InterleavedSource& source, std::optional<RecordingSink>& sink) {
+  ASSERT_EQ(source.Prepare(Clock::now() + kSetUpBound, &TakeMetadata), InterleavedSource::Outcome::kReady)
+      << source.Error();
+  sink.emplace(source.Pads().at(0));
+  ASSERT_TRUE(source.Play(Clock::now() + kSetUpBound)) << source.Error();
+}
+
 // One session from DESCRIBE to TEARDOWN: only the chosen stream is set up, its packets reach its
 // pad as they were sent, whatever else the connection carries, and the camera hears the client
 // keep the session alive and report on what it received.
@@ -722,10 +730,7 @@ TEST_F(InterleavedSourceTest, TellsHowTheCameraEndedTheStream) {
     Ending ending;
     std::optional<RecordingSink> sink;  // outlives the source's reading
     InterleavedSource source(server.Uri("cam"), "", "", ending.Handler());
-    ASSERT_EQ(source.Prepare(Clock::now() + kSetUpBound, &TakeMetadata), InterleavedSource::Outcome::kReady)
-        << source.Error();
-    sink.emplace(source.Pads().at(0));
-    ASSERT_TRUE(source.Play(Clock::now() + kSetUpBound)) << source.Error();
+    ASSERT_NO_FATAL_FAILURE(PlayMetadata(source, sink));
     ASSERT_TRUE(server.Write(ScriptedRtspServer::Frame(kRtpChannel, Rtp(1, "only packet"))));
     EXPECT_EQ(sink->WaitFor(2, kEventBound).size(), 2u);
     if (c.how == How::kBye) {
@@ -750,10 +755,7 @@ TEST_F(InterleavedSourceTest, EndsASessionWhoseCameraSendsNoMoreMedia) {
   Ending ending;
   std::optional<RecordingSink> sink;  // outlives the source's reading
   InterleavedSource source(server.Uri("cam"), "", "", ending.Handler());
-  ASSERT_EQ(source.Prepare(Clock::now() + kSetUpBound, &TakeMetadata), InterleavedSource::Outcome::kReady)
-      << source.Error();
-  sink.emplace(source.Pads().at(0));
-  ASSERT_TRUE(source.Play(Clock::now() + kSetUpBound)) << source.Error();
+  ASSERT_NO_FATAL_FAILURE(PlayMetadata(source, sink));
   for (uint16_t sequence = 1; sequence <= 10; ++sequence) {
     ASSERT_TRUE(server.Write(ScriptedRtspServer::Frame(kRtpChannel, Rtp(sequence, "media"))));
     std::this_thread::sleep_for(kSplitPause);

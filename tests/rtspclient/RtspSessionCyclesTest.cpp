@@ -3,9 +3,11 @@
 // LeakSanitizer does not see, since the objects stay reachable).
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "rtspclient/RtspClient.h"
 #include "rtspclient/RtspSession.h"
@@ -20,14 +22,42 @@ constexpr int kTimeoutSeconds = 5;
 constexpr auto kFrameWait = 10s;
 // Descriptors a process may open for good along the way (GStreamer's own, made once).
 constexpr int kDescriptorSlack = 3;
+// The camera's server runs in this process too: it closes its side of a connection on its own
+// thread, a moment after the client went.
+constexpr auto kSettleBound = 2s;
+constexpr auto kSettlePoll = 20ms;
 
-int OpenDescriptors() {
+// What each open descriptor of the process refers to ("socket:[123]", a path, ...).
+std::vector<std::string> OpenDescriptors() {
+  std::vector<std::string> targets;
   DIR* folder = opendir("/proc/self/fd");
-  if (folder == nullptr) return -1;
-  int count = 0;
-  while (const dirent* entry = readdir(folder)) count += entry->d_name[0] != '.' ? 1 : 0;
+  if (folder == nullptr) return targets;
+  while (const dirent* entry = readdir(folder)) {
+    if (entry->d_name[0] == '.') continue;
+    char target[256] = {};
+    const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    const ssize_t length = readlink(link.c_str(), target, sizeof(target) - 1);
+    targets.push_back(length > 0 ? std::string(target, static_cast<size_t>(length)) : "?");
+  }
   closedir(folder);
-  return count;
+  return targets;
+}
+
+// The descriptors once they are no more than `most`, or after the settling bound.
+std::vector<std::string> SettledDescriptors(size_t most) {
+  const auto deadline = std::chrono::steady_clock::now() + kSettleBound;
+  std::vector<std::string> open = OpenDescriptors();
+  while (open.size() > most && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kSettlePoll);
+    open = OpenDescriptors();
+  }
+  return open;
+}
+
+std::string Joined(const std::vector<std::string>& texts) {
+  std::string joined;
+  for (const std::string& text : texts) joined += text + " ";
+  return joined;
 }
 
 struct CycleCase {
@@ -62,9 +92,11 @@ TEST_P(RtspSessionCycles, EveryStoppedSessionLetsItsPipelineAndDescriptorsGo) {
     EXPECT_EQ(rtspclient::RtspSession::LivePipelines(), 0) << "a stopped session left its pipeline alive";
   };
   cycle(0);  // the first start loads GStreamer's plugins, once per process
-  const int before = OpenDescriptors();
+  const std::vector<std::string> before = OpenDescriptors();
   for (int i = 1; i <= c.cycles; ++i) cycle(i);
-  EXPECT_LE(OpenDescriptors(), before + kDescriptorSlack) << "descriptors grew over " << c.cycles << " cycles";
+  const std::vector<std::string> after = SettledDescriptors(before.size() + kDescriptorSlack);
+  EXPECT_LE(after.size(), before.size() + kDescriptorSlack)
+      << "descriptors grew over " << c.cycles << " cycles: before " << Joined(before) << "; after " << Joined(after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, RtspSessionCycles,
