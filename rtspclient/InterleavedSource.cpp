@@ -23,6 +23,7 @@ namespace {
 // How the end of the connection is told, in the words rtspsrc tells it (logs are read for them).
 constexpr const char* kClosedText = "The server closed the connection.";
 constexpr const char* kFailedText = "Could not receive message.";
+constexpr const char* kSilentText = "the camera sent no media for ";
 constexpr std::string_view kPlainScheme = "rtsp://";
 constexpr std::string_view kSchemeEnd = "://";
 constexpr const char* kSdpType = "application/sdp";
@@ -283,8 +284,13 @@ void InterleavedSource::Read() {
       std::max<Clock::duration>(control_.SessionTimeout() / kKeepAlivesPerTimeout, kMinKeepAliveInterval);
   auto nextReport = start_ + kReportInterval;
   nextKeepAlive_ = start_ + keepAliveInterval;
+  lastMedia_ = start_;
   while (true) {
     const auto now = Clock::now();
+    if (!ended_ && now >= lastMedia_ + kMediaSilenceBound) {
+      // As after the camera's goodbye, the reading goes on until Stop tears the session down.
+      End(kSilentText + std::to_string(kMediaSilenceBound.count()) + " s");
+    }
     if (!teardownBy_ && stopping_.load(std::memory_order_relaxed)) {
       // Its reply is waited for: a camera whose reply finds the connection gone may take that for
       // a fault of its own. The reading stays in step with the stream until it comes.
@@ -304,7 +310,8 @@ void InterleavedSource::Read() {
         nextKeepAlive_ = now + keepAliveInterval;
       }
     }
-    const auto until = teardownBy_ ? *teardownBy_ : std::min(nextReport, nextKeepAlive_);
+    auto until = teardownBy_ ? *teardownBy_ : std::min(nextReport, nextKeepAlive_);
+    if (!teardownBy_ && !ended_) until = std::min(until, lastMedia_ + kMediaSilenceBound);
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now);
     // Once Stop woke it, the thread waits on the socket alone.
     pollfd watched[2] = {{socket, POLLIN, 0}, {stopFd_, POLLIN, 0}};
@@ -318,8 +325,9 @@ void InterleavedSource::Read() {
       const ssize_t got = recv(socket, block_->data.get() + end_, room, 0);
       if (got > 0) {
         end_ += static_cast<size_t>(got);
-        arrival_ = static_cast<GstClockTime>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_).count());
+        lastRead_ = Clock::now();
+        arrival_ =
+            static_cast<GstClockTime>(std::chrono::duration_cast<std::chrono::nanoseconds>(lastRead_ - start_).count());
         if (!TakeUnits()) return;
         if (static_cast<size_t>(got) < room) break;
       } else if (got == 0) {
@@ -404,6 +412,7 @@ bool InterleavedSource::Dispatch(uint8_t channel, size_t offset, size_t length) 
   }
   // Too short for the fixed RTP header: nothing a depayloader could take (each would warn).
   if (length < kRtpHeaderBytes) return true;
+  lastMedia_ = lastRead_;
   stream.reception.Saw(data, length);
   block_->holders.fetch_add(1, std::memory_order_relaxed);
   GstBuffer* packet = gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, block_->data.get() + offset, length, 0,

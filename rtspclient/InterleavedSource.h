@@ -47,6 +47,11 @@ class InterleavedSource {
   // and of the TEARDOWN's reply. GStreamer's connection counts its time-outs in whole seconds, so a
   // write that blocks may take up to a second.
   static constexpr std::chrono::milliseconds kRequestBound{500};
+  // A session whose camera sent no media packet for this long has ended, though its connection
+  // stands (an encoder that froze). Cameras send a key frame at least every few seconds (smart
+  // codecs stretch it to about 8 s, and send little or nothing between the key frames of a still
+  // scene): this is a few seconds past the longest such gap. Keep-alive replies and RTCP do not count.
+  static constexpr std::chrono::seconds kMediaSilenceBound{10};
 
   // true for the URIs this source speaks (plain rtsp://; TLS and tunnelled schemes are rtspsrc's)
   static bool Reads(const std::string& uri);
@@ -108,8 +113,10 @@ class InterleavedSource {
   size_t begin_ = 0;        // first byte of the block not taken yet
   size_t end_ = 0;          // one past the last byte read into the block
   Clock::time_point start_{};
-  GstClockTime arrival_ = 0;  // of the bytes read last, from start_ on
-  int stopFd_ = -1;           // an eventfd that Stop writes, to wake the reading thread
+  GstClockTime arrival_ = 0;       // of the bytes read last, from start_ on
+  Clock::time_point lastRead_{};   // reading thread only: when the bytes read last came
+  Clock::time_point lastMedia_{};  // reading thread only: when the last media packet came
+  int stopFd_ = -1;                // an eventfd that Stop writes, to wake the reading thread
   std::thread reader_;
   std::atomic<bool> stopping_{false};
   // reading thread only: when Stop woke it, the TEARDOWN it sent and how long its reply may take

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "httpauth/RtspUri.h"
+#include "rtspclient/DeadlineWatch.h"
 
 namespace rtspclient {
 
@@ -146,6 +147,13 @@ bool RtspControl::ReceiveReply(GstRTSPMessage& reply, Clock::time_point deadline
   }
 }
 
+bool RtspControl::Exchange(GstRTSPMessage& request, GstRTSPMessage& reply, Clock::time_point deadline) {
+  DeadlineWatch watch(Descriptor(), deadline);
+  const bool answered = SendMessage(request, deadline) && ReceiveReply(reply, deadline);
+  if (!answered && watch.Fired()) Fail("no RTSP reply within the time-out", GST_RTSP_OK);
+  return answered;
+}
+
 bool RtspControl::TakeChallenge(const GstRTSPMessage& reply) {
   std::string values[kMaxChallenges];
   int count = 0;
@@ -182,7 +190,7 @@ RtspControl::Reply RtspControl::Request(GstRTSPMethod method, const std::string&
   while (true) {
     gst_rtsp_message_unset(&reply);
     GstRTSPMessage request = NewRequest(method, uri, headers);
-    if (!SendMessage(request, deadline) || !ReceiveReply(reply, deadline)) return Reply::kFailed;
+    if (!Exchange(request, reply, deadline)) return Reply::kFailed;
     GstRTSPStatusCode code = GST_RTSP_STS_INVALID;
     const gchar* reason = nullptr;
     gst_rtsp_message_parse_response(&reply, &code, &reason, nullptr);

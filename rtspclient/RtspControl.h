@@ -63,6 +63,9 @@ class RtspControl {
   bool SendMessage(GstRTSPMessage& request, Clock::time_point deadline);
   // reads messages until a reply (interleaved data and a server's own requests are skipped)
   bool ReceiveReply(GstRTSPMessage& reply, Clock::time_point deadline);
+  // sends the request and takes its reply, the two together held to the deadline (each read alone
+  // is bounded by GStreamer's connection, not a reply that trickles in)
+  bool Exchange(GstRTSPMessage& request, GstRTSPMessage& reply, Clock::time_point deadline);
   // takes the challenge of a 401 reply; false when it offers nothing the client can answer
   bool TakeChallenge(const GstRTSPMessage& reply);
   void Fail(std::string what, GstRTSPResult result);

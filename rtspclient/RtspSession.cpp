@@ -225,6 +225,12 @@ namespace {
 
 std::atomic<bool> branchElementsLoaded{false};  // PreloadBranchElements has run
 
+// Pipelines made by sessions and not yet finalized: anything that keeps a reference to one (a
+// message, a pad, an element) keeps the whole pipeline with its threads and sockets.
+std::atomic<int> livePipelines{0};
+
+void PipelineFinalized(gpointer, GObject*) { livePipelines.fetch_sub(1); }
+
 // Loads, once per process, the plugins of the elements a stream's branches are made of. The first
 // session loads them while the camera answers its set-up, so the loading is off the way to the first
 // frame (made with the branches, they would load only once the streams are known).
@@ -260,6 +266,8 @@ void ConfigureRtspSource(GstElement* source, const SessionOptions& options) {
 
 RtspSession::~RtspSession() { Close(); }
 
+int RtspSession::LivePipelines() { return livePipelines.load(); }
+
 bool RtspSession::Open() {
   const auto deadline = std::chrono::steady_clock::now() + options_.timeout;
   pipeline_ = gst_pipeline_new(nullptr);
@@ -267,6 +275,8 @@ bool RtspSession::Open() {
     RtspLog("no GStreamer pipeline");
     return false;
   }
+  livePipelines.fetch_add(1);
+  g_object_weak_ref(G_OBJECT(pipeline_), &PipelineFinalized, nullptr);
   GstBus* bus = gst_element_get_bus(pipeline_);
   gst_bus_set_sync_handler(bus, &RtspSession::OnBusMessage, this, nullptr);
   gst_object_unref(bus);
@@ -485,6 +495,8 @@ GstBusSyncReply RtspSession::OnBusMessage(GstBus*, GstMessage* message, gpointer
     }
     default: break;
   }
+  // A dropped message is ours to release: it holds its source, and through it the pipeline.
+  gst_message_unref(message);
   return GST_BUS_DROP;
 }
 

@@ -55,6 +55,8 @@ class RtspSession {
   bool Decode(bool yuy2, std::chrono::milliseconds bound, const std::function<void(const DecodedPicture&)>& visitor);
   // last error the pipeline reported ("" when none)
   std::string LastError();
+  // pipelines of every session of the process that are not finalized yet (a closed session leaves none)
+  static int LivePipelines();
 
   struct Branch;
 

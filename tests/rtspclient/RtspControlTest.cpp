@@ -21,6 +21,7 @@
 #include "httpauth/MD5.h"
 #include "rtspclient/GstRuntime.h"
 #include "rtspclient/InterleavedSource.h"
+#include "rtspclient/RtspClient.h"
 #include "rtspclient/RtspControl.h"
 #include "rtspclient/RtspSession.h"
 #include "tests/rtspclient/ScriptedRtspServer.h"
@@ -550,6 +551,78 @@ void ExpectOneTeardownInTheSession(const ScriptedRtspServer& server) {
   EXPECT_EQ(teardowns[0].Header("Session"), "s1");
 }
 
+// A camera that writes its reply a piece at a time with a pause between, from a thread of its own,
+// once the request came: until all of it is out, the client is gone or the test ends.
+class TrickledReply {
+ public:
+  TrickledReply(ScriptedRtspServer& server, std::string_view method, std::string text, size_t piece,
+                std::chrono::milliseconds pause)
+      : thread_([this, &server, method = std::string(method), text = std::move(text), piece, pause] {
+          const bool asked = server.WaitFor(kSetUpBound, [&](const Requests& requests, const Packets&) {
+            return !OfMethod(requests, method).empty();
+          });
+          for (size_t at = 0; asked && !stop_ && at < text.size() && server.Write(text.substr(at, piece)); at += piece)
+            std::this_thread::sleep_for(pause);
+        }) {}
+  ~TrickledReply() {
+    stop_ = true;
+    thread_.join();
+  }
+  TrickledReply(const TrickledReply&) = delete;
+  TrickledReply& operator=(const TrickledReply&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// The head of a DESCRIBE reply whose body is that long.
+std::string ReplyHead(size_t bodyLength) {
+  return "RTSP/1.0 200 OK\r\nCSeq: 1\r\nContent-Type: application/sdp\r\nContent-Length: " +
+         std::to_string(bodyLength) + "\r\n\r\n";
+}
+
+// Ways a reply goes on past the request's deadline: the whole request still ends at it.
+TEST_F(RtspControlTest, AReplyThatTricklesOrNeverEndsEndsTheRequestAtItsDeadline) {
+  constexpr size_t kSdpBytes = 600;
+  constexpr size_t kEndlessBytes = 2000000000;  // a body that does not end while the test lasts
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t piece;
+    std::chrono::milliseconds pause;
+  };
+  const Case cases[] = {
+      // one byte at a time, the whole reply taking over a minute
+      {"TrickledOverAMinute", ReplyHead(kSdpBytes) + std::string(kSdpBytes, 'v'), 1, 100ms},
+      {"EndlessBody", ReplyHead(kEndlessBytes) + std::string(8 * 1024 * 1024, 'v'), 1024, 1ms},
+      {"EndlessHeaders", "RTSP/1.0 200 OK\r\nCSeq: 1\r\n" + std::string(8 * 1024 * 1024, 'h'), 1024, 1ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedRtspServer server([](const RtspRequest&) { return ScriptedReply{}; });
+    RtspControl control(server.Uri("cam"), kUser, kPassword);
+    ASSERT_TRUE(control.Connect(Clock::now() + kSetUpBound)) << control.Error();
+    TrickledReply camera(server, "DESCRIBE", c.text, c.piece, c.pause);
+    const auto left = 2s;
+    GstRTSPMessage reply = {};
+    const auto start = Clock::now();
+    EXPECT_EQ(control.Request(GST_RTSP_DESCRIBE, control.Uri(), {}, reply, start + left), RtspControl::Reply::kFailed);
+    const auto took = Clock::now() - start;
+    gst_rtsp_message_unset(&reply);
+    EXPECT_EQ(control.Error(), "no RTSP reply within the time-out");
+    EXPECT_LE(took, left + kSilenceSlack);
+  }
+}
+
+// Sets the camera's metadata stream up, puts the sink behind its pad and plays it.
+void PlayMetadata(InterleavedSource& source, std::optional<RecordingSink>& sink) {
+  ASSERT_EQ(source.Prepare(Clock::now() + kSetUpBound, &TakeMetadata), InterleavedSource::Outcome::kReady)
+      << source.Error();
+  sink.emplace(source.Pads().at(0));
+  ASSERT_TRUE(source.Play(Clock::now() + kSetUpBound)) << source.Error();
+}
+
 // One session from DESCRIBE to TEARDOWN: only the chosen stream is set up, its packets reach its
 // pad as they were sent, whatever else the connection carries, and the camera hears the client
 // keep the session alive and report on what it received.
@@ -657,10 +730,7 @@ TEST_F(InterleavedSourceTest, TellsHowTheCameraEndedTheStream) {
     Ending ending;
     std::optional<RecordingSink> sink;  // outlives the source's reading
     InterleavedSource source(server.Uri("cam"), "", "", ending.Handler());
-    ASSERT_EQ(source.Prepare(Clock::now() + kSetUpBound, &TakeMetadata), InterleavedSource::Outcome::kReady)
-        << source.Error();
-    sink.emplace(source.Pads().at(0));
-    ASSERT_TRUE(source.Play(Clock::now() + kSetUpBound)) << source.Error();
+    ASSERT_NO_FATAL_FAILURE(PlayMetadata(source, sink));
     ASSERT_TRUE(server.Write(ScriptedRtspServer::Frame(kRtpChannel, Rtp(1, "only packet"))));
     EXPECT_EQ(sink->WaitFor(2, kEventBound).size(), 2u);
     if (c.how == How::kBye) {
@@ -673,6 +743,39 @@ TEST_F(InterleavedSourceTest, TellsHowTheCameraEndedTheStream) {
     EXPECT_EQ(ending.WaitFor(0ms).size(), 1u);
     if (c.how != How::kClosed) ExpectOneTeardownInTheSession(server);
   }
+}
+
+// A camera that keeps the connection and answers keep-alives, but whose stream goes silent but for
+// RTCP: the end handler hears it once, no sooner and not much later than the bound after the last
+// packet, and the session is torn down on Stop.
+TEST_F(InterleavedSourceTest, EndsASessionWhoseCameraSendsNoMoreMedia) {
+  constexpr auto kSilenceSlack = 1s;    // past the bound, until the end is told
+  constexpr auto kReportPause = 500ms;  // between the camera's sender reports
+  ScriptedRtspServer server(OddCamera({}));
+  Ending ending;
+  std::optional<RecordingSink> sink;  // outlives the source's reading
+  InterleavedSource source(server.Uri("cam"), "", "", ending.Handler());
+  ASSERT_NO_FATAL_FAILURE(PlayMetadata(source, sink));
+  for (uint16_t sequence = 1; sequence <= 10; ++sequence) {
+    ASSERT_TRUE(server.Write(ScriptedRtspServer::Frame(kRtpChannel, Rtp(sequence, "media"))));
+    std::this_thread::sleep_for(kSplitPause);
+  }
+  EXPECT_EQ(sink->WaitFor(11, kEventBound).size(), 11u);
+  const auto lastPacket = Clock::now();
+  // Only sender reports from now on (and the replies to the keep-alives).
+  std::vector<std::string> reasons;
+  while (reasons.empty() && Clock::now() < lastPacket + InterleavedSource::kMediaSilenceBound + kSilenceSlack) {
+    ASSERT_TRUE(server.Write(ScriptedRtspServer::Frame(kRtcpChannel, SenderReport())));
+    reasons = ending.WaitFor(kReportPause);
+  }
+  const auto endedAfter = Clock::now() - lastPacket;
+  EXPECT_EQ(reasons, std::vector<std::string>{"the camera sent no media for 10 s"});
+  EXPECT_GE(endedAfter, InterleavedSource::kMediaSilenceBound - kReportPause);
+  EXPECT_LE(endedAfter, InterleavedSource::kMediaSilenceBound + kSilenceSlack);
+  EXPECT_GE(OfMethod(server.Requests(), "GET_PARAMETER").size(), 5u) << "the keep-alives stopped";
+  source.Stop();
+  EXPECT_EQ(ending.WaitFor(0ms).size(), 1u);
+  ExpectOneTeardownInTheSession(server);
 }
 
 // A camera without GET_PARAMETER: the keep-alives go on as OPTIONS.
@@ -773,6 +876,23 @@ TEST_F(OddCameraTest, ACameraThatHangsUpAfterPlayFailsTheStartAtOnce) {
   EXPECT_FALSE(session.Open());
   EXPECT_LT(Clock::now() - start, kSetUpBound / 2);
   EXPECT_EQ(session.LastError(), "The server closed the connection.");
+}
+
+// A camera that trickles its DESCRIBE reply over a minute: the start still answers within its
+// bound (the host's thread waits on it), and says why.
+TEST_F(OddCameraTest, ADescribeReplyTrickledOverAMinuteFailsTheStartWithinItsBound) {
+  constexpr auto kStartBound = 15s;      // the start's time-out as the plug-in gives it
+  constexpr auto kStartSlack = 1s;       // past the bound, until the start has answered
+  constexpr auto kTricklePause = 100ms;  // per byte: the reply takes over a minute
+  const std::string body = std::string(kVideoSdp) + std::string(600, '\n');
+  ScriptedRtspServer server([](const RtspRequest&) { return ScriptedReply{}; });
+  TrickledReply camera(server, "DESCRIBE", ReplyHead(body.size()) + body, 1, kTricklePause);
+  rtspclient::RtspClient client;
+  const std::string uri = server.Uri("cam");
+  const auto start = Clock::now();
+  EXPECT_FALSE(client.RTSP_Start(uri.c_str(), "", "", 1, 0, false, nullptr,
+                                 static_cast<int>(std::chrono::seconds(kStartBound).count())));
+  EXPECT_LE(Clock::now() - start, kStartBound + kStartSlack);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/DebugOutput.h"
+#include "rtspclient/InterleavedSource.h"
 #include "rtspclient/RtspClient.h"
 #include "tests/rtspclient/TestCallback.h"
 #include "tools/camera-sim/fakecam/RtspServer.h"
@@ -118,6 +119,42 @@ TEST_P(RtspSessionEndTest, AServerGoneMidStreamEndsTheSessionVisiblyAndTheNextSt
 INSTANTIATE_TEST_SUITE_P(Transports, RtspSessionEndTest,
                          ::testing::Values(TransportCase{"Tcp", false}, TransportCase{"Udp", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A camera that keeps the connection and answers, but sends no more media: the session ends as a
+// closed one does, within the silence bound, and a start without a stop first streams again.
+TEST(RtspSessionSilence, AStreamThatGoesSilentEndsVisiblyWithinTheBoundAndTheNextStartStreams) {
+  constexpr auto kStreamingFor = 2s;  // of the first session, before the camera's streams go silent
+  constexpr auto kEndSlack = 2s;      // past the bound, until the end shows
+  fakecam::RtspServerConfig config;
+  config.mediaStallAfter = kStreamingFor;
+  fakecam::RtspServer server(config);
+  ASSERT_TRUE(server.Start());
+  const std::string uri = server.Uri(fakecam::RtspServer::kH264Path);
+  platform::ScopedDebugCapture capture;
+  rtspclient::RtspClient client;
+  TestCallback first;
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(client.RTSP_Start(uri.c_str(), config.user.c_str(), config.password.c_str(), 1, 0, false, &first,
+                                kTimeoutSeconds));
+  ASSERT_TRUE(first.WaitFor(kFrameWait, [](const auto& seen) { return seen.videoFrames >= 10; }));
+  EXPECT_TRUE(Within(kStreamingFor + rtspclient::InterleavedSource::kMediaSilenceBound + kEndSlack, [&] {
+    return capture.Contains("ended: the camera sent no media");
+  })) << "no line says the stream ended";
+  EXPECT_GE(std::chrono::steady_clock::now() - started, rtspclient::InterleavedSource::kMediaSilenceBound)
+      << "ended before the bound";
+  EXPECT_TRUE(Within(kNoticeBound, [&] { return SessionEnded(client) == 1; }));
+
+  first.MarkStopped();
+  TestCallback second;
+  capture.Clear();
+  ASSERT_TRUE(client.RTSP_Start(uri.c_str(), config.user.c_str(), config.password.c_str(), 1, 0, false, &second,
+                                kTimeoutSeconds));
+  EXPECT_FALSE(capture.Contains("old session stops first")) << "the ended session still counted as running";
+  EXPECT_TRUE(second.WaitFor(kFrameWait, [](const auto& seen) { return seen.videoFrames >= 10; }));
+  EXPECT_EQ(0, SessionEnded(client));
+  ASSERT_TRUE(client.RTSP_Stop());
+  EXPECT_EQ(0, first.LateCalls());
+}
 
 TEST(RtspSessionEndByClient, AStopOfOursIsNoEndOfTheStream) {
   fakecam::RtspServer server(fakecam::RtspServerConfig{});

@@ -20,7 +20,8 @@ constexpr const char* kUsage =
     "usage: camera-sim [--port P] [--user NAME] [--password TEXT] [--auth none|digest|wsse|any]\n"
     "                  [--clock-offset SECONDS] [--scenario FILE] [--log FILE] [--rtsp-port P]\n"
     "                  [--video-size WIDTHxHEIGHT] [--video-fps F] [--video-profile test|camera] [--backchannel-file "
-    "FILE]\n";
+    "FILE]\n"
+    "                  [--media-stall-ms MS]\n";
 constexpr int kExitUsage = 2;            // bad command line
 constexpr int kExitStartup = 1;          // could not serve
 constexpr int64_t kMaxVideoSide = 4096;  // largest served picture side the test source is asked for
@@ -63,7 +64,7 @@ bool ParseArguments(int argc, char** argv, fakecam::Options& options, fakecam::R
     }
     const std::string value = argv[++i];
     int64_t number = 0;
-    if (name == "--port" || name == "--rtsp-port" || name == "--clock-offset") {
+    if (name == "--port" || name == "--rtsp-port" || name == "--clock-offset" || name == "--media-stall-ms") {
       if (!ToInt(value, number)) {
         error = name + " needs a number";
         return false;
@@ -71,6 +72,8 @@ bool ParseArguments(int argc, char** argv, fakecam::Options& options, fakecam::R
       if (name == "--port") options.port = static_cast<int>(number);
       if (name == "--rtsp-port") options.rtspPort = static_cast<int>(number);
       if (name == "--clock-offset") options.clockOffsetSeconds = number;
+      // the first session's streams go silent that long after its DESCRIBE, its connection standing
+      if (name == "--media-stall-ms") rtsp.mediaStallAfter = std::chrono::milliseconds(number);
     } else if (name == "--user") {
       options.user = value;
     } else if (name == "--password") {

@@ -22,6 +22,7 @@
 #include "tools/vistrel-host/HostSide.h"
 #include "tools/vistrel-host/JsonLines.h"
 #include "tools/vistrel-host/PluginModule.h"
+#include "tools/vistrel-host/ProcessCounts.h"
 #include "tools/vistrel-host/PtzCommand.h"
 #include "tools/vistrel-host/VideoCommand.h"
 
@@ -30,6 +31,8 @@ namespace {
 // How long the harness waits for the connection result; the plug-in's own ONVIF requests are
 // bounded at 10 s each and a connect makes a handful of them.
 constexpr auto kConnectResultWait = std::chrono::seconds(60);
+// How often a stream cycle looks for its first frame: short against a start's hundreds of milliseconds.
+constexpr auto kFramePoll = std::chrono::milliseconds(5);
 
 std::string DefaultPluginPath() {
   std::error_code ec;
@@ -434,6 +437,33 @@ Json::Value StreamCounters(const HostObjectCallback& cb) {
   return v;
 }
 
+// stream --cycles N: on one connection the stream starts, shows a first frame (bounded by --seconds)
+// and stops N times, after one such cycle that is not counted (the first start loads GStreamer's
+// plugins, once per process); then the "cycles" line with what the process held before and after.
+int StreamCycles(Connection& c, const HostArgs& args) {
+  const int cycles = IntArg(args, "cycles", 1);
+  const auto frameWait = std::chrono::seconds(IntArg(args, "seconds", 10));
+  const auto cycle = [&] {
+    const uint64_t framesBefore = c.callback.videoFrames.load();
+    bool streamed = c.camera->video->GetStream(true, 0, 0);
+    const auto until = std::chrono::steady_clock::now() + frameWait;
+    while (streamed && c.callback.videoFrames.load() == framesBefore && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(kFramePoll);
+    }
+    streamed = streamed && c.callback.videoFrames.load() > framesBefore;
+    c.camera->video->GetStream(false, 0, 0);
+    return streamed;
+  };
+  cycle();
+  int streamed = 0;
+  const ProcessCounts before = ReadProcessCounts();
+  for (int i = 0; i < cycles; ++i) streamed += cycle() ? 1 : 0;
+  const ProcessCounts after = ReadProcessCounts();
+  PrintResult("GetStream(cycles)", streamed);
+  PrintCycles(cycles, before, after);
+  return streamed == cycles ? 0 : 1;
+}
+
 // stream: connect, start the live stream, receive frames (N frames or S seconds), decode some,
 // stop and disconnect; one summary line per second and a final result line.
 int CmdStream(PluginModule& plugin, const std::string&, const HostArgs& args) {
@@ -443,6 +473,11 @@ int CmdStream(PluginModule& plugin, const std::string&, const HostArgs& args) {
   if (c.index < 0 || c.result != VISTREL_CONNECT_SUCCESS) {
     if (c.index >= 0) plugin.disconnect(c.index);
     return 1;
+  }
+  if (args.count("cycles")) {
+    const int cyclesResult = StreamCycles(c, args);
+    plugin.disconnect(c.index);
+    return cyclesResult;
   }
   const int wantFrames = IntArg(args, "frames", 100);
   const int seconds = IntArg(args, "seconds", 10);
@@ -549,7 +584,7 @@ int Usage() {
       "  connect --host H --port P --user U --password W [--event-mode M] [--hold S]\n"
       "  stream --host H --port P --user U --password W [--frames N] [--seconds S] [--decode K]\n"
       "         [--profile-index I | --profile-token T] [--frames-out DIR] [--twice 1] [--restart-after-ms M]\n"
-      "         [--restart-without-stop 1] [--video-type C]\n"
+      "         [--restart-without-stop 1] [--video-type C] [--cycles N]\n"
       "  indices --host H --port P --user U --password W\n"
       "  cycle --cycles N --host H --port P --user U --password W\n"
       "  disconnect --index N\n"

@@ -195,10 +195,36 @@ struct MountContext {
   std::string mpeg4Encoder;  // launch line of the MPEG-4 encoder pipeline
 };
 
+// When a media's streams stop (RtspServerConfig::mediaStallAfter); one copy per payloader probe.
+struct MediaStall {
+  std::chrono::steady_clock::time_point at;
+};
+
+GstPadProbeReturn DropOnceStalled(GstPad*, GstPadProbeInfo*, gpointer stall) {
+  return std::chrono::steady_clock::now() >= static_cast<MediaStall*>(stall)->at ? GST_PAD_PROBE_DROP
+                                                                                 : GST_PAD_PROBE_OK;
+}
+
+// The packets of every stream of the media are dropped from the stall time on.
+void StallLater(GstElement* element, std::chrono::milliseconds after) {
+  const MediaStall stall{std::chrono::steady_clock::now() + after};
+  for (const char* name : {"pay0", "pay1", "pay2"}) {
+    GstElement* payloader = gst_bin_get_by_name(GST_BIN(element), name);
+    if (payloader == nullptr) continue;
+    GstPad* pad = gst_element_get_static_pad(payloader, "src");
+    gst_pad_add_probe(pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                      DropOnceStalled, new MediaStall(stall), [](gpointer d) { delete static_cast<MediaStall*>(d); });
+    gst_object_unref(pad);
+    gst_object_unref(payloader);
+  }
+}
+
 void OnMediaConfigure(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data) {
   auto* mount = static_cast<MountContext*>(data);
   mount->server->SessionServed();
   GstElement* element = gst_rtsp_media_get_element(media);
+  const auto stallAfter = mount->server->Config().mediaStallAfter;
+  if (stallAfter.count() > 0 && mount->server->SessionsServed() == 1) StallLater(element, stallAfter);
 
   if (GstElement* metadata = gst_bin_get_by_name(GST_BIN(element), "pay2")) {
     auto* handle = new FeederHandle(std::make_shared<MetadataFeeder>());

@@ -40,6 +40,10 @@ struct RtspServerConfig {
   // Session header tells the client), whatever the transport and however much it streams; RTCP
   // reports do not count, as with cameras that watch requests only. Swept once a second.
   std::chrono::seconds sessionTimeout{60};
+  // When set: the first media the server makes stops sending its streams this long after it was
+  // made, while its connection, its RTCP and its replies go on (a camera whose encoder froze); the
+  // media of later sessions stream on.
+  std::chrono::milliseconds mediaStallAfter{0};
   std::string backChannelFile;  // when set, every byte received on back channels is appended here too
   // told the lower transport of every stream a client sets up (on the server's thread); may be empty
   std::function<void(const std::string& transport)> onStreamSetUp;
