@@ -22,6 +22,11 @@ constexpr int kMaxChallenges = 8;
 constexpr int kStatusRedirectFirst = 300;
 constexpr int kStatusErrorFirst = 400;
 
+// The longest reply body taken: a stream description or a parameter reply is a few kilobytes.
+// GStreamer's connection would otherwise allocate whatever Content-Length a camera names (up to
+// about 4 GB) before the first byte of the body arrives.
+constexpr guint kMaxReplyBodyBytes = 1024 * 1024;
+
 // GStreamer's RTSP connection takes a time-out of 0 for none at all (and waits in whole seconds):
 // a deadline already past still gets the shortest bounded wait, never one without end.
 constexpr gint64 kShortestWaitMicroseconds = 1;
@@ -67,6 +72,7 @@ bool RtspControl::Connect(Clock::time_point deadline) {
   }
   // The Session header is ours to add: one owner, and none before SETUP.
   gst_rtsp_connection_set_remember_session_id(connection_, FALSE);
+  gst_rtsp_connection_set_content_length_limit(connection_, kMaxReplyBodyBytes);
   const GstRTSPResult connected = gst_rtsp_connection_connect_usec(connection_, MicrosecondsLeft(deadline));
   if (connected != GST_RTSP_OK) {
     Fail("cannot connect to " + RtspUri::Host(uri_) + ":" + std::to_string(RtspUri::Port(uri_)), connected);

@@ -585,7 +585,7 @@ std::string ReplyHead(size_t bodyLength) {
 // Ways a reply goes on past the request's deadline: the whole request still ends at it.
 TEST_F(RtspControlTest, AReplyThatTricklesOrNeverEndsEndsTheRequestAtItsDeadline) {
   constexpr size_t kSdpBytes = 600;
-  constexpr size_t kEndlessBytes = 2000000000;  // a body that does not end while the test lasts
+  constexpr size_t kLongestBody = 1024 * 1024;  // the longest body taken, sent too slowly to end in time
   struct Case {
     const char* name;
     std::string text;
@@ -595,7 +595,7 @@ TEST_F(RtspControlTest, AReplyThatTricklesOrNeverEndsEndsTheRequestAtItsDeadline
   const Case cases[] = {
       // one byte at a time, the whole reply taking over a minute
       {"TrickledOverAMinute", ReplyHead(kSdpBytes) + std::string(kSdpBytes, 'v'), 1, 100ms},
-      {"EndlessBody", ReplyHead(kEndlessBytes) + std::string(8 * 1024 * 1024, 'v'), 1024, 1ms},
+      {"EndlessBody", ReplyHead(kLongestBody) + std::string(kLongestBody, 'v'), 1024, 10ms},
       {"EndlessHeaders", "RTSP/1.0 200 OK\r\nCSeq: 1\r\n" + std::string(8 * 1024 * 1024, 'h'), 1024, 1ms},
   };
   for (const Case& c : cases) {
@@ -613,6 +613,23 @@ TEST_F(RtspControlTest, AReplyThatTricklesOrNeverEndsEndsTheRequestAtItsDeadline
     EXPECT_EQ(control.Error(), "no RTSP reply within the time-out");
     EXPECT_LE(took, left + kSilenceSlack);
   }
+}
+
+// A reply that names a body longer than any RTSP reply is refused at its head, before anything
+// is allocated for the body: the request fails at once, not at its deadline.
+TEST_F(RtspControlTest, AReplyNamingAHugeBodyFailsAtItsHead) {
+  constexpr size_t kHugeBody = 2000000000;
+  ScriptedRtspServer server([](const RtspRequest&) { return ScriptedReply{}; });
+  RtspControl control(server.Uri("cam"), kUser, kPassword);
+  ASSERT_TRUE(control.Connect(Clock::now() + kSetUpBound)) << control.Error();
+  TrickledReply camera(server, "DESCRIBE", ReplyHead(kHugeBody) + std::string(64 * 1024, 'v'), 1024, 1ms);
+  GstRTSPMessage reply = {};
+  const auto start = Clock::now();
+  EXPECT_EQ(control.Request(GST_RTSP_DESCRIBE, control.Uri(), {}, reply, start + 10s), RtspControl::Reply::kFailed);
+  const auto took = Clock::now() - start;
+  gst_rtsp_message_unset(&reply);
+  EXPECT_EQ(control.Error().rfind("no RTSP reply", 0), 0u) << control.Error();
+  EXPECT_LT(took, 2s);
 }
 
 // Sets the camera's metadata stream up, puts the sink behind its pad and plays it.
