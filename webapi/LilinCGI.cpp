@@ -39,7 +39,7 @@ constexpr const char* kTag = "[LilinCGI] ";
 constexpr const char* kRefusedWord = "NG";
 
 // A write is done when the camera answered 200 and its reply does not refuse it; a reply that
-// gives no verdict leaves the status's word.
+// gives no verdict leaves the answer to the HTTP status.
 bool Written(const webapi::AdapterReply& reply, const char* operation) {
   return webapi::WrittenUnlessRefused(reply, kRefusedWord, kTag, operation);
 }

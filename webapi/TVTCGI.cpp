@@ -172,7 +172,7 @@ Verdict VerdictOf(const XmlDocument& document) {
 }
 
 // A write is done when the camera answered 200 and its reply does not refuse it; a reply that
-// gives no verdict leaves the status's word.
+// gives no verdict leaves the answer to the HTTP status.
 bool Written(const webapi::AdapterReply& reply, const char* operation) {
   if (!reply.ok) return false;
   XmlDocument document;

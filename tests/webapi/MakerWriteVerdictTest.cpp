@@ -1,7 +1,7 @@
 // A camera that answers a write with status 200 may still refuse it in the reply's own words: the
 // TVT document's status, Lilin's "NG", Milesight's error text, RaySharp's result. Each maker's
 // writes are tables of the replies its camera gives; a write answers true only when the camera did
-// not refuse it, and a reply that says nothing either way leaves the status's word.
+// not refuse it, and a reply that says nothing either way leaves the answer to the HTTP status.
 #include <gtest/gtest.h>
 
 #include <string>
