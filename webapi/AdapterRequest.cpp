@@ -1,6 +1,7 @@
 #include "webapi/AdapterRequest.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -11,6 +12,25 @@
 #include "platform/DebugOutput.h"
 
 namespace webapi {
+
+namespace {
+
+// The text from its first character that is no white space.
+std::string_view FromFirstVisible(std::string_view text) {
+  return text.substr(std::min(text.find_first_not_of(" \t\r\n"), text.size()));
+}
+
+// The reply begins with the word, as WrittenUnlessRefused reads it.
+bool BeginsWithWord(std::string_view text, std::string_view word) {
+  const std::string_view rest = FromFirstVisible(text);
+  if (word.empty() || rest.size() < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(rest[i])) != std::tolower(static_cast<unsigned char>(word[i])))
+      return false;
+  return rest.size() == word.size() || !std::isalnum(static_cast<unsigned char>(rest[word.size()]));
+}
+
+}  // namespace
 
 AdapterReply SendAdapterRequest(AdapterHttpClient& client, const AdapterConnection& target, std::string_view verb,
                                 std::string_view path, std::string_view body, Credentials credentials,
@@ -66,6 +86,22 @@ bool FetchSettings(AdapterHttpClient& client, const AdapterConnection& target, s
 bool LogUnreadableReply(const char* tag, const char* operation) {
   platform::DebugPrintf("%s%s: the camera's reply is unreadable\n", tag, operation);
   return false;
+}
+
+bool LogRefusedRequest(const char* tag, const char* operation, std::string_view reply) {
+  // One line of the reply is enough to tell the camera's reason; more would flood the log.
+  constexpr std::size_t kMaxQuoted = 120;
+  std::string_view line = FromFirstVisible(reply);
+  line = line.substr(0, std::min({line.find_first_of("\r\n"), line.size(), kMaxQuoted}));
+  platform::DebugPrintf("%s%s: the camera refused the request: %.*s\n", tag, operation, static_cast<int>(line.size()),
+                        line.data());
+  return false;
+}
+
+bool WrittenUnlessRefused(const AdapterReply& reply, std::string_view refusalWord, const char* tag,
+                          const char* operation) {
+  if (!reply.ok) return false;
+  return !BeginsWithWord(reply.body, refusalWord) || LogRefusedRequest(tag, operation, reply.body);
 }
 
 bool HandOverCapabilityText(const std::string& text, ProfileInfoBuffer* info) {

@@ -49,6 +49,15 @@ bool FetchSettings(AdapterHttpClient& client, const AdapterConnection& target, s
                    VendorVideoSettings* settings) noexcept;
 // Logs "<tag> <operation>: the camera's reply is unreadable"; false.
 bool LogUnreadableReply(const char* tag, const char* operation);
+// Logs "<tag> <operation>: the camera refused the request: <first line of its reply>"; false. For
+// a write answered 200 whose reply says the camera did not take the values.
+bool LogRefusedRequest(const char* tag, const char* operation, std::string_view reply);
+// For a maker whose write replies are a word: true when the camera answered 200 and its reply does
+// not begin with the refusal word (a refusal is logged). The word counts after leading white space,
+// case ignored, when the text ends or a character that is no letter or digit follows it ("NG\n"
+// refuses, "NGINX" does not); a reply of any other text gives no verdict.
+bool WrittenUnlessRefused(const AdapterReply& reply, std::string_view refusalWord, const char* tag,
+                          const char* operation);
 
 // Writes the needed size (length + 1) into the record; the text with its zero goes into the host's
 // buffer whenever they fit, so a buffer of exactly the needed size holds the text. False for a null

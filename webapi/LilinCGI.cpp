@@ -35,6 +35,14 @@ int Number(const XmlNode& node) { return webapi::ReplyNumber(node.Text()); }
 
 // Tag of the adapter's own diagnostic lines.
 constexpr const char* kTag = "[LilinCGI] ";
+// The camera answers a write it refuses with this word (and status 200), one it took with "OK".
+constexpr const char* kRefusedWord = "NG";
+
+// A write is done when the camera answered 200 and its reply does not refuse it; a reply that
+// gives no verdict leaves the answer to the HTTP status.
+bool Written(const webapi::AdapterReply& reply, const char* operation) {
+  return webapi::WrittenUnlessRefused(reply, kRefusedWord, kTag, operation);
+}
 
 void AppendStream(std::string& text, int index, const XmlNode& stream) {
   const std::string prefix = Format("Stream%02d.", index);
@@ -146,7 +154,8 @@ bool LilinCGI::SetVideoSetting(VendorVideoSettings* settings) {
     std::string query;
     const int count = std::clamp(settings->streamCount, 0, kVendorMaxStreams);
     for (int i = 0; i < count; ++i) query += StreamQuery(i + 1, settings->streams[i], query.empty());
-    return webapi::SendAdapterRequest(client_, connection_, "GET", "/set_sencode_info?" + query).ok;
+    return Written(webapi::SendAdapterRequest(client_, connection_, "GET", "/set_sencode_info?" + query),
+                   "SetVideoSetting");
   } catch (...) {
     return false;
   }

@@ -191,6 +191,15 @@ std::string StreamParameters(int i, const VendorStreamEntry& e) {
 
 // Tag of the adapter's own diagnostic lines.
 constexpr const char* kTag = "[MilesightCGI] ";
+// The camera answers an operator write it refuses with a text that begins with this word (and
+// status 200), one it took with "OK".
+constexpr const char* kRefusedWord = "Error";
+
+// A write is done when the camera answered 200 and its reply does not refuse it; a reply that
+// gives no verdict leaves the answer to the HTTP status.
+bool Written(const webapi::AdapterReply& reply, const char* operation) {
+  return webapi::WrittenUnlessRefused(reply, kRefusedWord, kTag, operation);
+}
 
 }  // namespace
 
@@ -231,11 +240,12 @@ bool MilesightCGI::ActivateDevice(const std::string& newPassword) {
 bool MilesightCGI::SetImageOrientation(std::int32_t code) {
   try {
     const int rotation = code == 2 ? 1 : code == 4 ? 2 : code == 5 ? 3 : 0;
-    return webapi::SendAdapterRequest(
-               client_, connection_, "GET",
-               Format("/cgi-bin/operator/operator.cgi?action=set.camera.setting&imaging_settings_image_rotation=%d",
-                      rotation))
-        .ok;
+    return Written(
+        webapi::SendAdapterRequest(
+            client_, connection_, "GET",
+            Format("/cgi-bin/operator/operator.cgi?action=set.camera.setting&imaging_settings_image_rotation=%d",
+                   rotation)),
+        "SetImageOrientation");
   } catch (...) {
     return false;
   }
@@ -281,7 +291,8 @@ bool MilesightCGI::SetVideoSetting(VendorVideoSettings* settings) {
     std::string parameters;
     const int count = std::min(settings->streamCount, kVendorMaxStreams);
     for (int i = 0; i < count; ++i) parameters += StreamParameters(i, settings->streams[i]);
-    return webapi::SendAdapterRequest(client_, connection_, "GET", kSetVideoPath + parameters).ok;
+    return Written(webapi::SendAdapterRequest(client_, connection_, "GET", kSetVideoPath + parameters),
+                   "SetVideoSetting");
   } catch (...) {
     return false;
   }

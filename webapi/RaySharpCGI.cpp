@@ -283,9 +283,13 @@ bool RaySharpCGI::Login() {
     // end into the header lines of the following requests.
     token_ = HeaderText(login.headers, kTokenField, false);
     cookie_ = HeaderText(login.headers, kCookieField, true);
-    return SendAdapterRequest(client_, connection_, "POST", "/API/Login/DeviceInfo/Get", {}, webapi::Credentials::None,
-                              JsonHeaders())
-        .ok;
+    if (SendAdapterRequest(client_, connection_, "POST", "/API/Login/DeviceInfo/Get", {}, webapi::Credentials::None,
+                           JsonHeaders())
+            .ok)
+      return true;
+    // The login opened a session on the camera: it is closed before giving up.
+    Logout();
+    return false;
   } catch (...) {
     return false;
   }
@@ -308,26 +312,23 @@ bool RaySharpCGI::Logout() {
 bool RaySharpCGI::ActivateDevice(const std::string&) { return false; }
 
 template <typename Step>
-bool RaySharpCGI::AfterLogin(Step step) {
+bool RaySharpCGI::InSession(Step step) {
   if (!Login()) return false;
+  bool ok = false;
   try {
-    return step();
+    ok = step();
   } catch (...) {
-    return false;
+    ok = false;
   }
+  // The camera keeps a small table of open sessions and refuses every login once it is full, so
+  // the session is closed whatever the step did.
+  Logout();
+  return ok;
 }
 
 bool RaySharpCGI::SetImageOrientation(std::int32_t code, std::int32_t channel) {
   if (code != 0 && code != 2 && code != 4 && code != 5) return false;
-  if (!Login()) return false;
-  bool ok = false;
-  try {
-    ok = ChangeOrientation(code, channel);
-  } catch (...) {
-    ok = false;
-  }
-  Logout();
-  return ok;
+  return InSession([&] { return ChangeOrientation(code, channel); });
 }
 
 bool RaySharpCGI::ChangeOrientation(std::int32_t code, std::int32_t channel) {
@@ -347,13 +348,12 @@ bool RaySharpCGI::ChangeOrientation(std::int32_t code, std::int32_t channel) {
     channelInfo["mirror_mode"] = json::TextIs(json::Member(channelInfo, "mirror_mode"), mirror) ? "Close" : mirror;
   }
   const std::string body = Body(root);
-  return SendAdapterRequest(client_, connection_, "POST", "/API/ChannelConfig/ImageControl/Set", body,
-                            webapi::Credentials::None, PlainHeaders())
-      .ok;
+  return Succeeded(SendAdapterRequest(client_, connection_, "POST", "/API/ChannelConfig/ImageControl/Set", body,
+                                      webapi::Credentials::None, PlainHeaders()));
 }
 
 bool RaySharpCGI::SetDateTime(const platform::SystemTime& localTime, std::int32_t offsetMinutes) {
-  return AfterLogin([&] { return WriteDateTime(localTime, offsetMinutes); });
+  return InSession([&] { return WriteDateTime(localTime, offsetMinutes); });
 }
 
 bool RaySharpCGI::WriteDateTime(const platform::SystemTime& t, std::int32_t offsetMinutes) {
@@ -382,7 +382,7 @@ bool RaySharpCGI::WriteDateTime(const platform::SystemTime& t, std::int32_t offs
 
 bool RaySharpCGI::GetVideoSetting(VendorVideoSettings* settings) {
   if (settings == nullptr) return false;
-  return AfterLogin([&] { return ReadSettings(settings); });
+  return InSession([&] { return ReadSettings(settings); });
 }
 
 bool RaySharpCGI::ReadSettings(VendorVideoSettings* settings) {
@@ -409,37 +409,38 @@ bool RaySharpCGI::ReadSettings(VendorVideoSettings* settings) {
 
 bool RaySharpCGI::SetVideoSetting(VendorVideoSettings* settings) {
   if (settings == nullptr || settings->streamCount <= 0) return false;
-  return AfterLogin([&] { return WriteSettings(settings); });
+  return InSession([&] { return WriteSettings(settings); });
 }
 
 bool RaySharpCGI::WriteSettings(VendorVideoSettings* settings) {
   const std::string key = ChannelKey(settings->selector);
   const int count = std::min(settings->streamCount, kStreams);
-  bool outcome = false;
-  for (int i = 0; i < count; ++i) {
-    const std::string stream = kStreamNames[static_cast<std::size_t>(i)];
-    const webapi::AdapterReply read =
-        SendAdapterRequest(client_, connection_, "POST", "/API/StreamConfig/" + stream + "/Get", kStreamReadBody,
-                           webapi::Credentials::None, JsonHeaders());
-    outcome = read.ok;
-    if (!read.ok) continue;
-    Json::Value root;
-    // Without the camera's own document of the channel there is nothing to change and send back.
-    if (!ParseReply(read, root, "SetVideoSetting") || !json::Path(root, {"data", "channel_info", key}).isObject()) {
-      outcome = false;
-      continue;
-    }
-    root["version"] = kVersion;
-    ChangeEntry(root["data"]["channel_info"][key], settings->streams[i], key);
-    outcome = Succeeded(SendAdapterRequest(client_, connection_, "POST", "/API/StreamConfig/" + stream + "/Set",
-                                           Body(root), webapi::Credentials::None, JsonHeaders()));
-  }
-  return outcome;
+  // Every stream is written whatever the one before answered; the settings are written only when
+  // the camera took each stream.
+  bool allWritten = true;
+  for (int i = 0; i < count; ++i) allWritten = WriteStream(i, key, settings->streams[i]) && allWritten;
+  return allWritten;
+}
+
+bool RaySharpCGI::WriteStream(int index, const std::string& key, const VendorStreamEntry& entry) {
+  const std::string stream = kStreamNames[static_cast<std::size_t>(index)];
+  const webapi::AdapterReply read =
+      SendAdapterRequest(client_, connection_, "POST", "/API/StreamConfig/" + stream + "/Get", kStreamReadBody,
+                         webapi::Credentials::None, JsonHeaders());
+  if (!read.ok) return false;
+  Json::Value root;
+  // Without the camera's own document of the channel there is nothing to change and send back.
+  if (!ParseReply(read, root, "SetVideoSetting") || !json::Path(root, {"data", "channel_info", key}).isObject())
+    return false;
+  root["version"] = kVersion;
+  ChangeEntry(root["data"]["channel_info"][key], entry, key);
+  return Succeeded(SendAdapterRequest(client_, connection_, "POST", "/API/StreamConfig/" + stream + "/Set", Body(root),
+                                      webapi::Credentials::None, JsonHeaders()));
 }
 
 bool RaySharpCGI::GetProfileInfo(ProfileInfoBuffer* info) {
   if (info == nullptr) return false;
-  return AfterLogin([&] { return BuildProfileInfo(info); });
+  return InSession([&] { return BuildProfileInfo(info); });
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // RaySharp cameras through their JSON web interface. Every operation opens a web session: a login
-// answered with HTTP Digest issues a CSRF token and a cookie, which the following requests carry.
+// answered with HTTP Digest issues a CSRF token and a cookie, which the following requests carry;
+// the operation closes the session again when it is done, on every path.
 
 #include <cstdint>
 #include <string>
@@ -16,7 +17,8 @@ class RaySharpCGI {
  public:
   // stores the target of the following requests
   void SetConnection(const std::string& host, int port, const std::string& user, const std::string& password);
-  // logs in and reads the device information; keeps the issued token and cookie
+  // logs in and reads the device information; keeps the issued token and cookie (a session whose
+  // device information cannot be read is closed again: false)
   bool Login();
   // closes the web session and forgets token and cookie
   bool Logout();
@@ -28,7 +30,7 @@ class RaySharpCGI {
   bool SetDateTime(const platform::SystemTime& localTime, std::int32_t offsetMinutes);
   // the main and sub stream's encoder settings of the block's channel
   bool GetVideoSetting(VendorVideoSettings* settings);
-  // writes the main and the sub stream of the block
+  // writes the main and the sub stream of the block; true when the camera took both
   bool SetVideoSetting(VendorVideoSettings* settings);
   // the stream capability text from the stream ranges
   bool GetProfileInfo(ProfileInfoBuffer* info);
@@ -44,11 +46,14 @@ class RaySharpCGI {
   const std::string& Cookie() const { return cookie_; }
 
  private:
-  // Logs in, then runs step; false when the login fails or the step throws.
+  // Logs in, runs step and logs out; false when the login fails, the step fails or it throws.
   template <typename Step>
-  bool AfterLogin(Step step);
+  bool InSession(Step step);
   bool ReadSettings(VendorVideoSettings* settings);
   bool WriteSettings(VendorVideoSettings* settings);
+  // Reads one stream (0 main, 1 sub), changes it from the entry and writes it back; true when the
+  // camera took it.
+  bool WriteStream(int index, const std::string& key, const VendorStreamEntry& entry);
   bool BuildProfileInfo(ProfileInfoBuffer* info);
   bool ChangeOrientation(std::int32_t code, std::int32_t channel);
   bool WriteDateTime(const platform::SystemTime& localTime, std::int32_t offsetMinutes);

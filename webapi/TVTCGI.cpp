@@ -148,12 +148,36 @@ void AppendStream(std::string& text, int index, const StreamCaps& caps) {
   }
 }
 
-// Reads an error-free reply into a document; logs the failure of one that does not parse.
 // Tag of the adapter's own diagnostic lines.
 constexpr const char* kTag = "[TVTCGI] ";
 
+// Reads an error-free reply into a document; logs the failure of one that does not parse.
 bool ParseReply(XmlDocument& document, const webapi::AdapterReply& reply, const char* operation) {
   return document.Parse(reply.body) || webapi::LogUnreadableReply(kTag, operation);
+}
+
+// What a reply says of the request it answers. The camera answers a command with a `config`
+// element whose `status` attribute reads "success" or names the failure ("failed", with an
+// `errorCode`), and answers that with status 200 as well.
+enum class Verdict {
+  Success,  // status "success": the camera did it
+  Refused,  // another status: the camera did not do it
+  Silent,   // no status, or no document: the reply tells nothing either way
+};
+
+Verdict VerdictOf(const XmlDocument& document) {
+  const XmlNode config = document.Document().Child("config");
+  if (!config.HasAttribute("status")) return Verdict::Silent;
+  return config.Attribute("status") == "success" ? Verdict::Success : Verdict::Refused;
+}
+
+// A write is done when the camera answered 200 and its reply does not refuse it; a reply that
+// gives no verdict leaves the answer to the HTTP status.
+bool Written(const webapi::AdapterReply& reply, const char* operation) {
+  if (!reply.ok) return false;
+  XmlDocument document;
+  if (!document.Parse(reply.body) || VerdictOf(document) != Verdict::Refused) return true;
+  return webapi::LogRefusedRequest(kTag, operation, reply.body);
 }
 
 XmlNode StreamsOf(const XmlDocument& document) { return document.Document().Child("config").Child("streams"); }
@@ -265,7 +289,8 @@ bool TVTCGI::ActivateDevice(const std::string& newPassword) {
 bool TVTCGI::PostImageSetting(const std::string& element) {
   const std::string body =
       std::string(kImageDeclaration) + "<config><image>" + element + "</image><cfgFile>normal</cfgFile></config>";
-  return webapi::SendAdapterRequest(client_, connection_, "POST", "/SetImageConfig/1", body).ok;
+  return Written(webapi::SendAdapterRequest(client_, connection_, "POST", "/SetImageConfig/1", body),
+                 "SetImageOrientation");
 }
 
 bool TVTCGI::SetImageOrientation(std::int32_t code) {
@@ -275,10 +300,14 @@ bool TVTCGI::SetImageOrientation(std::int32_t code) {
     };
     if (code < 0) return rotation(0);
     switch (code) {
-      case 0:
-        PostImageSetting("<mirrorSwitch>false</mirrorSwitch>");
-        PostImageSetting("<flipSwitch>false</flipSwitch>");
-        return rotation(0);
+      case 0: {
+        // All three are sent whatever one of them answers; the picture is normal only when the
+        // camera took every one.
+        const bool mirror = PostImageSetting("<mirrorSwitch>false</mirrorSwitch>");
+        const bool flip = PostImageSetting("<flipSwitch>false</flipSwitch>");
+        const bool rotated = rotation(0);
+        return mirror && flip && rotated;
+      }
       case 1: return rotation(90);
       case 2: return rotation(180);
       case 3: return rotation(270);
@@ -399,9 +428,9 @@ bool TVTCGI::WriteVideoSetting(VendorVideoSettings* settings) {
   const std::size_t count = StoredStreams(streams);
   settings->streamCount = static_cast<int32_t>(count);
   for (std::size_t i = 0; i < count; ++i) ChangeStream(streams.ChildAt(i), settings->streams[i]);
-  return webapi::SendAdapterRequest(client_, connection_, "POST", Format("/SetVideoStreamConfig/%d", number),
-                                    document.Serialize(), webapi::Credentials::Adapter, kXmlContentHeader)
-      .ok;
+  return Written(webapi::SendAdapterRequest(client_, connection_, "POST", Format("/SetVideoStreamConfig/%d", number),
+                                            document.Serialize(), webapi::Credentials::Adapter, kXmlContentHeader),
+                 "SetVideoSetting");
 }
 
 bool TVTCGI::RunCruise(std::uint32_t index, bool start) {
@@ -413,7 +442,8 @@ bool TVTCGI::RunCruise(std::uint32_t index, bool start) {
     if (!reply.ok) return false;
     XmlDocument document;
     if (!ParseReply(document, reply, "RunCruise")) return false;
-    return document.Document().Child("config").Attribute("status") == "success";
+    // Only a cruise the camera says it started or stopped counts.
+    return VerdictOf(document) == Verdict::Success;
   } catch (...) {
     return false;
   }
@@ -451,7 +481,9 @@ bool TVTCGI::SetIllumination(std::int32_t kind, const std::int32_t* mode, std::i
     const char* word = *mode == 0 ? "smart" : *mode == 1 ? "whiteLight" : "irLight";
     const std::string body = std::string(kImageDeclaration) + "<config><image><illumination><illuminationMode>" + word +
                              "</illuminationMode></illumination></image><cfgFile>normal</cfgFile></config>";
-    return webapi::SendAdapterRequest(client_, connection_, "POST", Format("/SetImageConfig/%d", channel + 1), body).ok;
+    return Written(
+        webapi::SendAdapterRequest(client_, connection_, "POST", Format("/SetImageConfig/%d", channel + 1), body),
+        "SetIllumination");
   } catch (...) {
     return false;
   }

@@ -4,6 +4,7 @@
 // requests the camera took, and that a write changes what the camera answers next.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -319,3 +320,95 @@ TEST_P(MakerWebRoadsByCommand, TheRoadReachesTheMakersInterface) {
 
 INSTANTIATE_TEST_SUITE_P(Makers, MakerWebRoadsByCommand, ::testing::ValuesIn(kRoads),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The main stream written at 60 frames per second, more than any simulated camera offers at
+// 1280x720: each camera refuses it inside a reply of status 200.
+constexpr const char* kRefusedWrite =
+    "extend id=327 count=1 stream=0 codec=28 width=1280 height=720 gop=40 rc=2 rc2_bitrate=2048 rc2_fps=60";
+
+struct RefusalCase {
+  const char* name;
+  const char* manufacturer;
+  const char* service;
+  const char* write;  // the beginning of the settings write's operation
+};
+
+const RefusalCase kRefusals[] = {
+    {"Tvt", "tarnovale_6", "tvt", "/SetVideoStreamConfig/1"},
+    {"Milesight", "tarnovale_7", "milesight", "/cgi-bin/operator/operator.cgi?action=set.video.general"},
+    {"RaySharp", "tarnovale_9", "raysharp", "/API/StreamConfig/MainStream/Set"},
+    {"Lilin", "tarnovale_11", "lilin", "/set_sencode_info?"},
+};
+
+void PrintTo(const RefusalCase& refusal, std::ostream* out) { *out << refusal.name; }
+
+class MakerWebRefusals : public ::testing::TestWithParam<RefusalCase> {};
+
+}  // namespace
+
+TEST_P(MakerWebRefusals, AWriteTheCameraRefusesAnswersFalseAndChangesNothing) {
+  const RefusalCase& maker = GetParam();
+  TempScenario scenario(ScenarioOf(maker.manufacturer));
+  CameraSim sim({"--password", kPassword, "--auth", "any", "--scenario", scenario.Path()});
+  ASSERT_TRUE(sim.Ready());
+  const HostRun run =
+      RunHost(HostCommandLine("video", sim.Port(), kPassword, HostOptions(sim),
+                              {"--steps", std::string("extend id=328; ") + kRefusedWrite + "; extend id=328"}));
+  const auto lines = run.Of("video");
+  ASSERT_EQ(3u, lines.size()) << run.stderrText;
+  ASSERT_EQ(1, lines[0]["result"].asInt()) << run.stderrText;
+  EXPECT_EQ(0, lines[1]["result"].asInt()) << "the camera refused the values";
+  ASSERT_EQ(1, lines[2]["result"].asInt()) << run.stderrText;
+  EXPECT_EQ(lines[0]["streams"], lines[2]["streams"]) << "the camera is as it was";
+  const auto taken = TakenRequests(sim, maker.service);
+  EXPECT_TRUE(InOrder(taken, {{maker.write, ""}})) << "the write reached the camera\n" << Joined(taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(Makers, MakerWebRefusals, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Far more operations than a RaySharp camera keeps sessions (16) open one session each, done or
+// refused: every one still works, and the camera holds no session once each is done.
+TEST(MakerWebSessions, RaySharpOperationsInARowLeaveNoSessionOpen) {
+  // Each round opens four sessions: the settings read and write of 327, the read of 328 and 335's.
+  constexpr int kRounds = 8;
+  // Every operation of a round is a handful of requests on loopback.
+  constexpr auto kRunBound = std::chrono::seconds(40);
+  TempScenario scenario(ScenarioOf("tarnovale_9"));
+  CameraSim sim({"--password", kPassword, "--auth", "any", "--scenario", scenario.Path()});
+  ASSERT_TRUE(sim.Ready());
+  std::string steps;
+  std::vector<int> results;
+  for (int round = 0; round < kRounds; ++round) {
+    // A GOP of its own each round, so that every write changes the camera.
+    steps += "extend id=327 count=1 stream=0 codec=28 width=1280 height=720 gop=" + std::to_string(40 + round) +
+             " rc=2 rc2_bitrate=2048 rc2_fps=20; extend id=328; extend id=335; ";
+    results.insert(results.end(), {1, 1, 1});
+  }
+  steps += std::string(kRefusedWrite) + "; extend id=92 attr=14 index=2; extend id=328";
+  results.insert(results.end(), {0, 1, 1});
+  const auto started = std::chrono::steady_clock::now();
+  const HostRun run = RunHost(HostCommandLine("video", sim.Port(), kPassword, HostOptions(sim), {"--steps", steps}));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, kRunBound);
+  const auto lines = run.Of("video");
+  ASSERT_EQ(results.size(), lines.size()) << run.stderrText;
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(results[i], lines[i]["result"].asInt()) << "step " << i;
+  EXPECT_EQ(40 + kRounds - 1, lines.back()["streams"][0]["gop"].asInt()) << "the last write holds";
+
+  int logins = 0, logouts = 0, mostOpen = 0, lastOpen = -1;
+  for (const Json::Value& line : sim.RequestLog()) {
+    if (line["service"].asString() != "raysharp") continue;
+    const bool answered = line["status"].asInt() == 200;
+    if (line["operation"].asString() == "/API/Web/Login" && answered) ++logins;
+    if (line["operation"].asString() == "/API/Web/Logout" && answered) ++logouts;
+    ASSERT_TRUE(line.isMember("open_sessions")) << line;
+    mostOpen = std::max(mostOpen, line["open_sessions"].asInt());
+    lastOpen = line["open_sessions"].asInt();
+  }
+  EXPECT_GT(logins, 16) << "more sessions than the camera's table holds";
+  EXPECT_EQ(logins, logouts) << "every session opened was closed";
+  EXPECT_EQ(1, mostOpen) << "one session at a time";
+  EXPECT_EQ(0, lastOpen);
+}

@@ -1,9 +1,12 @@
 // The makers' adapters against the makers' simulated web interfaces (the ones camera-sim serves):
 // the account is checked, a settings write changes the next read, a value the camera cannot take
-// changes nothing, and the image, illumination, cruise and clock writes reach the camera's state.
+// changes nothing and the write answers false, the image, illumination, cruise and clock writes
+// reach the camera's state, and the RaySharp sessions are closed after every operation.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tests/webapi/MakerFake.h"
 #include "tools/camera-sim/fakecam/LilinWebInterface.h"
@@ -82,7 +85,7 @@ void ExpectARefusedWriteChangesNothing() {
   VendorVideoSettings s = camera.Read();
   const VendorStreamEntry before = s.streams[0];
   s.streams[0] = kTooFast;
-  camera.adapter.SetVideoSetting(&s);  // the adapters differ in whether they read the camera's verdict
+  EXPECT_FALSE(camera.adapter.SetVideoSetting(&s)) << "the camera's reply refused the values";
   const VendorVideoSettings back = camera.Read();
   EXPECT_EQ(before.width, back.streams[0].width);
   EXPECT_EQ(before.codec, back.streams[0].codec);
@@ -174,4 +177,58 @@ TEST(MakerCamera, MilesightRotation) {
   MilesightCGI adapter = sim.AdapterOn<MilesightCGI>();
   EXPECT_TRUE(adapter.SetImageOrientation(5));
   EXPECT_EQ(3, sim.camera.Rotation());
+}
+
+// More operations than the camera's session table holds, each one on a path of its own (done,
+// refused by the camera, failed before the work), leave no session open and keep working.
+TEST(MakerCamera, RaySharpSessionsAreClosedOnEveryPath) {
+  // More rounds than the camera keeps sessions (16), each round opening several.
+  constexpr int kRounds = 12;
+  Simulated<fakecam::RaySharpWebInterface> sim;
+  const fakecam::RaySharpWebInterface& camera = sim.camera;
+  RaySharpCGI adapter = sim.AdapterOn<RaySharpCGI>();
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    VendorVideoSettings s{};
+    ASSERT_TRUE(adapter.GetVideoSetting(&s));
+    EXPECT_EQ(0, camera.OpenSessions()) << "after a read";
+    s.streamCount = 1;
+    s.streams[0] = kOffered;
+    EXPECT_TRUE(adapter.SetVideoSetting(&s));
+    EXPECT_EQ(0, camera.OpenSessions()) << "after a write";
+    s.streams[0] = kTooFast;
+    EXPECT_FALSE(adapter.SetVideoSetting(&s));
+    EXPECT_EQ(0, camera.OpenSessions()) << "after a refused write";
+    VendorVideoSettings otherChannel{};
+    otherChannel.selector = 5;
+    EXPECT_FALSE(adapter.GetVideoSetting(&otherChannel));
+    EXPECT_EQ(0, camera.OpenSessions()) << "after a read of a channel the camera lacks";
+    HostTextBuffer host(16384);
+    EXPECT_TRUE(adapter.GetProfileInfo(&host.info));
+    EXPECT_TRUE(adapter.SetImageOrientation(4, 0));
+    EXPECT_TRUE(adapter.SetDateTime(platform::SystemTime{2026, 1, 4, 1, 0, 0, 0, 0}, 0));
+    EXPECT_EQ(0, camera.OpenSessions()) << "after the capability text, the mirror and the clock";
+  }
+}
+
+// The simulated camera keeps its sessions as a real one does: a full table refuses a login with
+// the right account until a session is closed.
+TEST(MakerCamera, RaySharpFullSessionTableRefusesALogin) {
+  // The size of the camera's session table.
+  constexpr int kSessions = 16;
+  Simulated<fakecam::RaySharpWebInterface> sim;
+  std::vector<RaySharpCGI> open;
+  for (int i = 0; i < kSessions; ++i) {
+    open.push_back(sim.AdapterOn<RaySharpCGI>());
+    ASSERT_TRUE(open.back().Login()) << i;
+  }
+  EXPECT_EQ(kSessions, sim.camera.OpenSessions());
+  RaySharpCGI late = sim.AdapterOn<RaySharpCGI>();
+  EXPECT_FALSE(late.Login()) << "no room for one more session";
+  VendorVideoSettings s{};
+  EXPECT_FALSE(late.GetVideoSetting(&s));
+  EXPECT_TRUE(open.front().Logout());
+  EXPECT_EQ(kSessions - 1, sim.camera.OpenSessions());
+  EXPECT_TRUE(late.GetVideoSetting(&s)) << "a closed session makes room";
+  EXPECT_EQ(kSessions - 1, sim.camera.OpenSessions());
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/webapi/MakerFake.h"
@@ -50,7 +51,8 @@ struct RaySharpFixture : MakerAdapterTest<RaySharpCGI> {
     AnswerLogin(fake);
   }
 
-  // Every request after the login carries the session's token and cookie and no credentials.
+  // Every request after the login carries the session's token and cookie and no credentials, and
+  // the operation closes its session.
   void ExpectSessionHeaders() const {
     const auto requests = fake.Requests();
     ASSERT_GE(requests.size(), 3u);
@@ -66,6 +68,7 @@ struct RaySharpFixture : MakerAdapterTest<RaySharpCGI> {
         EXPECT_EQ("<absent>", requests[i].Header("Authorization")) << requests[i].requestLine;
       }
     }
+    EXPECT_EQ("POST /API/Web/Logout", VerbAndPath(requests.back()));
   }
 };
 
@@ -154,6 +157,23 @@ TEST_F(RaySharpFixture, WriteEditsTheReadDocument) {
   ExpectSessionHeaders();
 }
 
+TEST_F(RaySharpFixture, AWriteOfBothStreamsNeedsTheCameraToTakeEach) {
+  constexpr const char* kRefused = R"({"result":"failed","error_code":"invalid_param"})";
+  fake.Answer("POST /API/StreamConfig/MainStream/Get", kMainStream);
+  fake.Answer("POST /API/StreamConfig/SubStream/Get", kSubStream);
+  VendorVideoSettings s{};
+  s.streamCount = 2;
+  for (const auto& [main, sub, written] : std::vector<std::tuple<const char*, const char*, bool>>{
+           {kRefused, kOk, false}, {kOk, kRefused, false}, {kOk, kOk, true}}) {
+    fake.Answer("POST /API/StreamConfig/MainStream/Set", main);
+    fake.Answer("POST /API/StreamConfig/SubStream/Set", sub);
+    const std::size_t subWrites = fake.RequestsTo("POST /API/StreamConfig/SubStream/Set").size();
+    EXPECT_EQ(written, adapter.SetVideoSetting(&s)) << main << " " << sub;
+    EXPECT_EQ(subWrites + 1, fake.RequestsTo("POST /API/StreamConfig/SubStream/Set").size())
+        << "the sub stream is written whatever the main stream answered";
+  }
+}
+
 TEST_F(RaySharpFixture, ZeroStreamsWriteNothing) {
   VendorVideoSettings s{};
   EXPECT_FALSE(adapter.SetVideoSetting(&s));
@@ -237,9 +257,10 @@ TEST(RaySharpLogin, ACookieWithoutAttributesStopsAtTheLineEnd) {
   fake.Answer("POST /API/SystemConfig/DateTime/Set", kOk);
   RaySharpCGI adapter;
   adapter.SetConnection("127.0.0.1", fake.Port(), "admin", "secret");
-  ASSERT_TRUE(adapter.SetDateTime(platform::SystemTime{2026, 1, 4, 1, 0, 0, 0, 0}, 0));
+  ASSERT_TRUE(adapter.Login());
   EXPECT_EQ(kCookie, adapter.Cookie());
   EXPECT_EQ(kToken, adapter.Token());
+  ASSERT_TRUE(adapter.SetDateTime(platform::SystemTime{2026, 1, 4, 1, 0, 0, 0, 0}, 0));
   const auto writes = fake.RequestsTo("POST /API/SystemConfig/DateTime/Set");
   ASSERT_EQ(1u, writes.size());
   EXPECT_EQ(kCookie, writes[0].Header("Cookie"));
@@ -255,6 +276,39 @@ TEST(RaySharpLogin, ARefusedLoginSendsNothingMore) {
   EXPECT_FALSE(adapter.GetVideoSetting(&s));
   // The refusal is answered once with Digest, as every 401 is; nothing else follows.
   EXPECT_EQ((std::vector<std::string>{"POST /API/Web/Login", "POST /API/Web/Login"}), fake.Lines());
+}
+
+TEST(RaySharpLogin, ASessionWhoseDeviceInformationCannotBeReadIsClosed) {
+  MakerFake fake;
+  fake.Answer("POST /API/Web/Login", kOk,
+              {std::string("X-csrftoken: ") + kToken, std::string("Set-Cookie: ") + kCookie + "; path=/"});
+  fake.Answer("POST /API/Web/Logout", kOk);
+  RaySharpCGI adapter;
+  adapter.SetConnection("127.0.0.1", fake.Port(), "admin", "secret");
+  VendorVideoSettings s{};
+  EXPECT_FALSE(adapter.GetVideoSetting(&s));
+  EXPECT_EQ((std::vector<std::string>{"POST /API/Web/Login", "POST /API/Login/DeviceInfo/Get", "POST /API/Web/Logout"}),
+            fake.Lines());
+  const auto logouts = fake.RequestsTo("POST /API/Web/Logout");
+  ASSERT_EQ(1u, logouts.size());
+  EXPECT_EQ(kToken, logouts[0].Header("X-csrftoken"));
+}
+
+TEST(RaySharpLogin, AFailedStepStillClosesTheSession) {
+  MakerFake fake;
+  AnswerLogin(fake);
+  fake.Answer("POST /API/StreamConfig/MainStream/Get", kMainStream);
+  fake.Answer("POST /API/StreamConfig/MainStream/Set", R"({"result":"failed","error_code":"invalid_param"})");
+  RaySharpCGI adapter;
+  adapter.SetConnection("127.0.0.1", fake.Port(), "admin", "secret");
+  VendorVideoSettings s{};
+  s.streamCount = 1;
+  EXPECT_FALSE(adapter.SetVideoSetting(&s)) << "the camera refused the write";
+  EXPECT_FALSE(adapter.SetImageOrientation(0, 0)) << "the image control cannot be read";
+  HostTextBuffer host(64);
+  EXPECT_FALSE(adapter.GetProfileInfo(&host.info)) << "the ranges cannot be read";
+  EXPECT_EQ(3u, fake.RequestsTo("POST /API/Web/Logout").size()) << "one per operation";
+  EXPECT_EQ("POST /API/Web/Logout", fake.Lines().back());
 }
 
 class RaySharpBadReply : public ::testing::TestWithParam<BadReplyCase> {};

@@ -70,8 +70,9 @@ struct RequestRecord {
   std::string authorizationScheme;             // "Digest", "Basic" or "" (first word of Authorization)
   bool wsseSent = false;                       // the envelope carried a UsernameToken
   bool authenticated = false;                  // the request passed the camera's check
-  int status = 0;    // HTTP status answered (0: no answer was given, -1: connection closed unanswered)
-  std::string body;  // request body as received
+  int status = 0;         // HTTP status answered (0: no answer was given, -1: connection closed unanswered)
+  std::string body;       // request body as received
+  int openSessions = -1;  // a maker interface's open web sessions after the request (-1: it keeps none)
 };
 
 class FakeCameraServer;  // the HTTP side, private to the library

@@ -442,6 +442,7 @@ FakeCameraServer::Outcome FakeCameraServer::ServeMaker(const httplib::Request& r
   for (const auto& [name, value] : request.headers) web.headers.emplace_back(name, value);
   const WebReply reply = maker_->Handle(web, {camera_.User(), camera_.Password(), options_.auth != AuthMode::None});
   record.authenticated = reply.authenticated;
+  record.openSessions = reply.openSessions;
   Outcome out{reply.status, reply.body, reply.headers, reply.contentType};
   return out;
 }
@@ -553,6 +554,7 @@ void FakeCameraServer::Finish(int64_t sequence, const RequestRecord& record) {
     line["authenticated"] = record.authenticated;
     line["status"] = record.status;
     line["body"] = RedactedBody(record.body);
+    if (record.openSessions >= 0) line["open_sessions"] = record.openSessions;
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "";
     logFile_ << Json::writeString(writer, line) << "\n";

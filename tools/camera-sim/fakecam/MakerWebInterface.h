@@ -34,6 +34,7 @@ struct WebReply {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string contentType = "text/plain";
   bool authenticated = true;  // false: the request's credentials or session were refused
+  int openSessions = -1;      // sessions the interface holds open after the exchange (-1: it keeps none)
 };
 
 // The one account the camera knows; with required false every request is taken without credentials.

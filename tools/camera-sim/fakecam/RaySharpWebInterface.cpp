@@ -11,7 +11,7 @@ namespace {
 constexpr int kStatusUnauthorized = 401;
 constexpr const char* kPrefix = "/API/";
 constexpr const char* kChannel = "CH1";  // a camera of its own is channel 1
-constexpr size_t kMaxSessions = 16;      // older sessions are forgotten, as the camera's table does
+constexpr size_t kMaxSessions = 16;      // the camera's session table: a login beyond it is refused
 constexpr size_t kTokenBytes = 16;
 constexpr int kMaxGop = 150;
 constexpr const char* kCodecs[] = {"H.264", "H.265"};
@@ -85,6 +85,12 @@ bool RaySharpWebInterface::Serves(const std::string& path) const { return path.r
 WebReply RaySharpWebInterface::Handle(const WebRequest& request, const WebAccount& account) {
   if (request.method != "POST") return web::MethodNotAllowed("POST");
   std::lock_guard lock(mutex_);
+  WebReply reply = Exchange(request, account);
+  reply.openSessions = static_cast<int>(sessions_.size());
+  return reply;
+}
+
+WebReply RaySharpWebInterface::Exchange(const WebRequest& request, const WebAccount& account) {
   const std::string path = request.Path();
   if (path == "/API/Web/Login") return Login(request, account);
   if (account.required && !InSession(request)) {
@@ -113,9 +119,14 @@ WebReply RaySharpWebInterface::Login(const WebRequest& request, const WebAccount
     challenge.headers.emplace_back("WWW-Authenticate", digest_.DigestChallenge());
     return challenge;
   }
+  if (sessions_.size() >= kMaxSessions) {
+    // The account is right, but the camera has no room for one more session.
+    WebReply full = Failed("session_full");
+    full.status = kStatusUnauthorized;
+    return full;
+  }
   Session session{crypto::RandomHex(kTokenBytes), "session=" + crypto::RandomHex(kTokenBytes)};
   sessions_.push_back(session);
-  if (sessions_.size() > kMaxSessions) sessions_.pop_front();
   WebReply reply = Reply(Success(Json::Value(Json::objectValue)));
   reply.headers.emplace_back("X-csrftoken", session.token);
   reply.headers.emplace_back("Set-Cookie", session.cookie + "; path=/; HttpOnly");

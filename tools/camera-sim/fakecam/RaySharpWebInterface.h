@@ -1,8 +1,10 @@
 // A RaySharp camera's JSON interface: POST "/API/..." requests. The login answers an HTTP Digest
 // challenge and opens a session (a CSRF token in "X-csrftoken" and a cookie); every later request
-// must carry both, else it is challenged again. It keeps channel CH1's main and sub stream, their
-// ranges, the image control (rotation, mirroring), the daylight-saving switch and the clock; a write
-// outside the ranges answers "result":"failed" and changes nothing.
+// must carry both, else it is challenged again. Its session table has a fixed size: once it is full
+// a login is refused until a session is closed by "/API/Web/Logout" (sessions never lapse here). It
+// keeps channel CH1's main and sub stream, their ranges, the image control (rotation, mirroring),
+// the daylight-saving switch and the clock; a write outside the ranges answers "result":"failed"
+// and changes nothing. Every reply tells how many sessions are open after it.
 #pragma once
 
 #include <json/json.h>
@@ -33,6 +35,7 @@ class RaySharpWebInterface : public MakerWebInterface {
   struct Session {
     std::string token, cookie;
   };
+  WebReply Exchange(const WebRequest& request, const WebAccount& account);
   WebReply Login(const WebRequest& request, const WebAccount& account);
   bool InSession(const WebRequest& request) const;
   WebReply Answer(const std::string& path, const std::string& body);
