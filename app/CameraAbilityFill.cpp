@@ -297,5 +297,5 @@ bool DeviceController::IsFishEyeHWDewarp(ONVIF_DEVICE_INDEX& record) {
 
 bool DeviceController::IsThermalModel(const std::string& model) {
   // Every listed entry counts, gaps included.
-  return IsListedModel({"THERMAL_CAM", UINT32_MAX, false}, model);
+  return IsListedModel({"THERMAL_CAM", false}, model);
 }

@@ -33,8 +33,9 @@ namespace {
 constexpr auto kProbeConnectTimeout = std::chrono::seconds(5);
 // The registration thread only takes the list lock; it is given this long to list a record.
 constexpr auto kRegistrationWait = std::chrono::seconds(5);
-// At unload, the cameras' threads still running are given this long to end. A removal blocks the
-// camera's requests, so they end within moments unless a host callback holds them.
+// At unload, the cameras' threads still running are waited for this long before the log says that
+// unload is held by them. A removal blocks the camera's requests, so they end within moments unless a
+// host callback holds them.
 constexpr auto kWorkerDrainWait = std::chrono::seconds(30);
 // Subscription time of one-off records, in seconds.
 constexpr int kOneOffSubscriptionTime = 10;
@@ -385,9 +386,18 @@ void DeviceController::ReleaseAll() {
     }
   }
   for (auto& removal : removals) removal.join();
-  if (!GetCameraThreads().JoinAll(std::chrono::duration_cast<std::chrono::milliseconds>(kWorkerDrainWait))) {
-    platform::OutputDebugString("[ONVIF_64] ReleaseAll: camera threads still running at unload\n");
+  // The loader unmaps the plug-in as soon as unload returns, and a thread still in its code (held in
+  // a host callback, say) would then crash the host: past the bound the unload goes on waiting, and
+  // says so. Pinning the module from here cannot help, as the loader has already chosen to unmap it.
+  ThreadGroup& threads = GetCameraThreads();
+  const bool heldUp = !threads.WaitAllEnded(std::chrono::duration_cast<std::chrono::milliseconds>(kWorkerDrainWait));
+  if (heldUp) {
+    platform::OutputDebugString(
+        "[ONVIF_64] ReleaseAll: camera threads still running at unload, waiting for them to end before the "
+        "plug-in is unmapped\n");
   }
+  threads.JoinAllWhenEnded();
+  if (heldUp) platform::OutputDebugString("[ONVIF_64] ReleaseAll: the last camera thread has ended\n");
 }
 
 int32_t DeviceController::GetOneOffDevice(ONVIF_DEVICE_INDEX& record, const OneOffInfo& info) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FishEyeSlot.h"
 #include "core/host/EventRecords.h"
 #include "core/host/HostCallbacks.h"
 #include "core/host/HostRecords.h"
@@ -53,10 +54,9 @@ struct ONVIF_DEVICE_INDEX : std::enable_shared_from_this<ONVIF_DEVICE_INDEX> {
   uint8_t inputStateSent[kMaxEventChannels] = {};
   uint8_t relayOutputStateSent[kMaxEventChannels] = {};
   int32_t inputCount = 0;
-  int32_t relayOutputCount = 0;  // at most kMaxRelayOutputs
-  uint8_t hardwareDewarp = 0;    // fish-eye camera dewarps in hardware
-  FishEyeInfo fishEyeInfo{};
-  int32_t fishEyeInfoReceived = 0;
+  int32_t relayOutputCount = 0;          // at most kMaxRelayOutputs
+  uint8_t hardwareDewarp = 0;            // fish-eye camera dewarps in hardware
+  FishEyeSlot fishEye;                   // the lens record of the stream's fish-eye information
   std::atomic<uint8_t> metadataGate{0};  // 1 while a live stream runs
   int32_t strictModeSet = 0;
   int32_t strictModeValue = 0;

@@ -335,11 +335,12 @@ void IPCamCallback::Extend(uint32_t code, void* data, int64_t user) {
       }
       break;
     case RTSP_EXTEND_FISHEYE_INFO: {
-      std::memcpy(&record_->fishEyeInfo, data, sizeof record_->fishEyeInfo);
-      record_->fishEyeInfoReceived = 1;
+      // The host reads its own copy: the record's may be rewritten by the next one meanwhile.
+      FishEyeInfo lens;
+      std::memcpy(&lens, data, sizeof lens);
+      record_->fishEye.Store(lens);
       tagVR_STA_CALLBACK_INFO info;
-      SetCallbackInfo(info, &record_->fishEyeInfo, sizeof record_->fishEyeInfo, EVENT_TYPE_FISHEYE_INFO,
-                      platform::GetLocalTime(), 0);
+      SetCallbackInfo(info, &lens, sizeof lens, EVENT_TYPE_FISHEYE_INFO, platform::GetLocalTime(), 0);
       HostCall host(*this);
       if (host) host->EventCallback(&info, 0);
       return;

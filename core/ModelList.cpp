@@ -1,8 +1,6 @@
 #include "core/ModelList.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 
 #include "platform/PrivateProfile.h"
 
@@ -15,15 +13,11 @@ constexpr const char* kMissingEntry = "NONE";  // what a missing entry reads as
 }  // namespace
 
 bool IsListedModel(const ModelListSection& section, const std::string& model) {
-  const uint32_t count =
-      std::min(platform::GetPrivateProfileInt(section.name, "Num", 0, kModelListFile), section.maxEntries);
-  // The counter is wider than the count, so a count at the type's limit still ends.
-  for (uint64_t n = 1; n <= count; ++n) {
-    char key[32];
-    std::snprintf(key, sizeof key, "PD%llu", static_cast<unsigned long long>(n));
-    char name[kModelNameSize] = {};
-    platform::GetPrivateProfileString(section.name, key, kMissingEntry, name, sizeof name, kModelListFile);
-    if (section.endsAtGap && std::strcmp(name, kMissingEntry) == 0) break;
+  const platform::ProfileSection list(section.name, kModelListFile);
+  const uint32_t count = std::min(list.Int("Num", 0), kMaxListedModels);
+  for (uint32_t n = 1; n <= count; ++n) {
+    const std::string name = list.String(("PD" + std::to_string(n)).c_str(), kMissingEntry, kModelNameSize);
+    if (section.endsAtGap && name == kMissingEntry) break;
     if (model == name) return true;
   }
   return false;

@@ -55,3 +55,18 @@ bool ThreadGroup::JoinAll(std::chrono::milliseconds bound) {
   }
   return allEnded;
 }
+
+bool ThreadGroup::WaitAllEnded(std::chrono::milliseconds bound) {
+  std::unique_lock lock(mutex_);
+  return idle_.wait_for(lock, bound, [this] { return running_ == 0; });
+}
+
+void ThreadGroup::JoinAllWhenEnded() {
+  std::vector<Member> members;
+  {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return running_ == 0; });
+    members.swap(members_);
+  }
+  for (auto& member : members) member.thread.join();
+}

@@ -24,6 +24,11 @@ class ThreadGroup {
   // Waits up to the bound for every thread to end and joins them; true when all ended. A thread
   // still working after the bound is let go: a wait without end would block unload.
   bool JoinAll(std::chrono::milliseconds bound);
+  // Waits up to the bound for every thread to end; true when all ended. Joins and lets go of none.
+  bool WaitAllEnded(std::chrono::milliseconds bound);
+  // Waits for every thread to end, however long that takes, and joins them. For unload: the loader
+  // unmaps the module's code once its destructors return, so no thread may still be running it.
+  void JoinAllWhenEnded();
 
   // Joined at the group's own destruction, after every user of the group has had its JoinAll.
   static constexpr std::chrono::milliseconds kFinalJoinWait{5000};

@@ -1,8 +1,9 @@
 #include "events/IPCamMotion.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
+#include <string_view>
 
 #include "core/OnvifDeviceOps.h"
 
@@ -12,11 +13,17 @@ constexpr double kGridWidth = 360.0;  // the host's motion grid
 constexpr double kGridHeight = 240.0;
 constexpr size_t kRegionEntryBytes = 12;
 constexpr size_t kRegionBoxOffset = 4;  // left, right, top, bottom (u16 each) follow 4 unwritten bytes
+// The host's region array holds this many entries and is not told how many were written: a grid
+// with more active cells than this (the camera may offer up to 65536 x 65536) has only its first
+// kMaxRegionEntries cells written, row by row, never an entry past the array.
+constexpr size_t kMaxRegionEntries = 4096;
 constexpr int kBitsPerByte = 8;
 constexpr int kBase64BitsPerChar = 6;
 constexpr int kPackBitsNoOp = -128;  // control byte that stands for nothing
+// The line ends a layout value cannot run across: its closing quote must stand before the next of them.
+constexpr std::string_view kValueBreaks = "\n\r";
 
-int LeadingNumber(const std::string& text) {
+int LeadingNumber(std::string_view text) {
   size_t i = 0;
   long n = 0;
   constexpr long kLargestCount = 1 << 16;  // far beyond any cell grid; keeps the product in range
@@ -24,12 +31,20 @@ int LeadingNumber(const std::string& text) {
   return static_cast<int>(std::min(n, kLargestCount));
 }
 
-// The number at the start of the greedy capture of word="(.*)".
-int AttributeNumber(const std::string& layout, const char* word) {
-  const std::regex pattern(std::string(word) + "=\"(.*)\"");
-  std::smatch match;
-  if (!std::regex_search(layout, match, pattern)) return 0;
-  return LeadingNumber(match[1].str());
+// The number at the start of the value of the first word=" that a closing quote follows on its line.
+// One pass, no backtracking: layout texts of hundreds of kilobytes are read in linear time and stack.
+// Only the opening matters, so Columns="22" Rows="18" gives 22 however far the line runs on.
+int AttributeNumber(std::string_view layout, std::string_view word) {
+  const std::string opening = std::string(word) + "=\"";
+  for (size_t at = layout.find(opening); at != std::string_view::npos;) {
+    const size_t value = at + opening.size();
+    const size_t lineEnd = std::min(layout.find_first_of(kValueBreaks, value), layout.size());
+    if (layout.substr(value, lineEnd - value).find('"') != std::string_view::npos)
+      return LeadingNumber(layout.substr(value));
+    // No quote closes anything on this line: a later opening on it cannot be closed either.
+    at = layout.find(opening, lineEnd);
+  }
+  return 0;
 }
 
 int Base64Value(char c) {
@@ -152,8 +167,8 @@ bool IPCamMotion::GetMotionRegion(void* regions, int32_t) {
     size_t k = 0;
     // Only the layout's rows exist: cells past them are not the camera's grid.
     const size_t usedRows = std::min(cellRows.size(), static_cast<size_t>(rows));
-    for (size_t r = 0; r < usedRows; ++r) {
-      for (size_t c = 0; c < cellRows[r].size(); ++c) {
+    for (size_t r = 0; r < usedRows && k < kMaxRegionEntries; ++r) {
+      for (size_t c = 0; c < cellRows[r].size() && k < kMaxRegionEntries; ++c) {
         if (cellRows[r][c] != '1') continue;
         const double left = static_cast<double>(c) * w;
         const double top = static_cast<double>(r) * h;

@@ -17,12 +17,13 @@ class IPCamMotion final : public IVistrelMotion {
   IPCamMotion(IRTSPClient* client, IPCamCallback* relay, ONVIF_DEVICE_INDEX* record);
   ~IPCamMotion() override;
 
-  // Writes one 12-byte entry per active cell (at most Columns x Rows); false without a layout or rules.
+  // Writes one 12-byte entry per active cell (at most Columns x Rows, and never more than the host's
+  // array of 4,096 entries holds); false without a layout or rules.
   bool GetMotionRegion(void* regions, int32_t) override;
 
   // The cell-motion module's Layout text of a configuration, or empty.
   static std::string GetLayout(const onvif::AnalyticsConfig& config);
-  // The number after Columns=" (or Rows=") in a layout text; 0 without one.
+  // The number after the first Columns=" (or Rows=") that a quote closes on its line; 0 without one.
   static int GetColumns(const std::string& layout);
   static int GetRows(const std::string& layout);
   // The cell-motion rule's ActiveCells, decoded; empty when there is none or it does not decode.

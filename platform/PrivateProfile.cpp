@@ -189,6 +189,40 @@ bool WriteWhole(const std::string& path, const ProfileText& text) {
   return ok;
 }
 
+// A number value read into this much room, as Windows reads one.
+constexpr uint32_t kIntValueBuffer = 256;
+
+// The leading number of a value (decimal, or hex after "0x", optional sign); defaultValue for an empty
+// value. Any number of digits is read; the value wraps like an unsigned 32-bit accumulator, as Windows does.
+uint32_t ParseProfileInt(std::string_view value, int32_t defaultValue) {
+  if (value.empty()) return static_cast<uint32_t>(defaultValue);
+  std::size_t i = 0;
+  bool negative = false;
+  if (value[i] == '-' || value[i] == '+') {
+    negative = value[i] == '-';
+    ++i;
+  }
+  int base = kDecimalBase;
+  if (i + 1 < value.size() && value[i] == '0' && (value[i + 1] == 'x' || value[i + 1] == 'X')) {
+    base = kHexBase;
+    i += 2;
+  }
+  uint32_t result = 0;
+  for (; i < value.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    int digit;
+    if (std::isdigit(c)) {
+      digit = c - '0';
+    } else if (base == kHexBase && std::isxdigit(c)) {
+      digit = std::tolower(c) - 'a' + kDecimalBase;
+    } else {
+      break;
+    }
+    result = result * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
+  }
+  return negative ? 0u - result : result;
+}
+
 bool NamesAFolder(std::string_view fileName) { return fileName.find_first_of("/\\") != std::string_view::npos; }
 
 }  // namespace
@@ -242,37 +276,45 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
 }
 
 uint32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defaultValue, const char* fileName) {
-  // Any number of digits is read; the value wraps like an unsigned 32-bit accumulator, as Windows does.
-  constexpr uint32_t kValueBuffer = 256;
-  char value[kValueBuffer];
-  if (GetPrivateProfileString(section, key, "", value, kValueBuffer, fileName) == 0) {
-    return static_cast<uint32_t>(defaultValue);
-  }
-  const char* p = value;
-  bool negative = false;
-  if (*p == '-' || *p == '+') {
-    negative = *p == '-';
-    ++p;
-  }
-  int base = kDecimalBase;
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-    base = kHexBase;
-    p += 2;
-  }
-  uint32_t result = 0;
-  for (; *p != '\0'; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    int digit;
-    if (std::isdigit(c)) {
-      digit = c - '0';
-    } else if (base == kHexBase && std::isxdigit(c)) {
-      digit = std::tolower(c) - 'a' + kDecimalBase;
-    } else {
-      break;
+  char value[kIntValueBuffer];
+  GetPrivateProfileString(section, key, "", value, kIntValueBuffer, fileName);
+  return ParseProfileInt(value, defaultValue);
+}
+
+ProfileSection::ProfileSection(const char* section, const char* fileName) {
+  if (section == nullptr) return;
+  try {
+    const std::string path = ResolveProfilePath(fileName);
+    if (path.empty()) return;
+    ProfileText text;
+    {
+      std::lock_guard<std::mutex> lock(ProfileMutex());
+      text = ReadProfile(path);
     }
-    result = result * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
+    const auto range = FindSection(text.lines, section);
+    if (!range) return;
+    for (std::size_t i = range->header + 1; i < range->end; ++i) {
+      if (const auto entry = ParseKeyLine(text.lines[i])) entries_.emplace_back(entry->key, Unquote(entry->value));
+    }
+  } catch (...) {
+    entries_.clear();  // as an unreadable file: every lookup gives its default
   }
-  return negative ? 0u - result : result;
+}
+
+std::string ProfileSection::String(const char* key, const char* defaultValue, uint32_t size) const {
+  if (size == 0) return {};
+  std::string_view value = Trim(defaultValue != nullptr ? std::string_view(defaultValue) : std::string_view());
+  if (key != nullptr) {
+    // The first of the key's lines counts, as in the file lookup.
+    const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                    [&](const auto& entry) { return EqualNoCase(entry.first, key); });
+    if (found != entries_.end()) value = found->second;
+  }
+  return std::string(value.substr(0, size - 1));
+}
+
+uint32_t ProfileSection::Int(const char* key, int32_t defaultValue) const {
+  return ParseProfileInt(String(key, "", kIntValueBuffer), defaultValue);
 }
 
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName) {

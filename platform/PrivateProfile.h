@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -26,6 +28,20 @@ uint32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defa
 // its place. A null value deletes the key, a null key deletes the whole section. The file is replaced as a
 // whole (written beside it and renamed), so readers never see half a file. False on failure.
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName);
+
+// One section of a profile file, read from the file once, for many lookups with the rules above: a
+// list of a few hundred keys costs one read of the file, not one per key.
+class ProfileSection {
+ public:
+  ProfileSection(const char* section, const char* fileName);
+  // As GetPrivateProfileString of one key into a buffer of size characters (size at least 1).
+  std::string String(const char* key, const char* defaultValue, uint32_t size) const;
+  // As GetPrivateProfileInt.
+  uint32_t Int(const char* key, int32_t defaultValue) const;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> entries_;  // key and unquoted value, in file order
+};
 
 // The path that a profile file name refers to (in the Windows folder when it names no folder).
 std::string ResolveProfilePath(const char* fileName);

@@ -11,6 +11,10 @@ namespace {
 constexpr std::array<uint32_t, 13> kHighProfiles = {100, 110, 122, 244, 44, 83, 86, 118, 128, 138, 139, 134, 135};
 constexpr uint32_t kChroma444 = 3;  // chroma_format_idc of 4:4:4, which has six more scaling lists
 constexpr int kMaxGolombBits = 31;  // longer codes do not fit 32 bits: a malformed unit
+// A scaling list's delta_scale lies in this range (7.4.2.1.1.1); one outside it is a malformed unit.
+constexpr int32_t kMinScaleDelta = -128;
+constexpr int32_t kMaxScaleDelta = 127;
+constexpr int32_t kScaleModulus = 256;  // scale values wrap within one byte
 
 bool SkipScalingList(BitReader& bits, int size) {
   int32_t last = 8;
@@ -18,8 +22,8 @@ bool SkipScalingList(BitReader& bits, int size) {
   for (int j = 0; j < size; ++j) {
     if (next != 0) {
       int32_t delta = 0;
-      if (!bits.Signed(delta)) return false;
-      next = (last + delta + 256) % 256;
+      if (!bits.Signed(delta) || delta < kMinScaleDelta || delta > kMaxScaleDelta) return false;
+      next = (last + delta + kScaleModulus) % kScaleModulus;
     }
     last = next == 0 ? last : next;
   }

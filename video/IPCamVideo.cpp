@@ -30,9 +30,6 @@ constexpr int32_t kHostCodecMpeg4 = 2;
 constexpr uint32_t kModelNameSize = 64;
 // Stream time-out when the connect record gives none, in seconds.
 constexpr int kDefaultStreamTimeoutSeconds = 15;
-// Most models the two-way UDP list is read for: the count is outside data ("-1" reads as four
-// billion), and the host's thread must not spend a second on the list.
-constexpr uint32_t kMaxTwoWayUdpModels = 256;
 
 const uint8_t kFlagOn = 1;
 
@@ -112,7 +109,7 @@ IPCamVideo::~IPCamVideo() {
 }
 
 bool IPCamVideo::IsTwoWayUdpModel(const std::string& model) {
-  return IsListedModel({"2WAY_UDP", kMaxTwoWayUdpModels, true}, model);
+  return IsListedModel({"2WAY_UDP", true}, model);
 }
 
 int IPCamVideo::MetadataDisableValue(const std::string& brandTag) {

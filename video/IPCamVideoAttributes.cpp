@@ -558,8 +558,8 @@ bool IPCamVideo::GetFishEyeSetting(const FishEyeQuery& query, FishEyeInfo& resul
     if (tag == known.tag) type = known.type;
   }
   if (tag == "TARNOVALE_2") {
-    if (record_->fishEyeInfoReceived != 0) {
-      std::memcpy(&lens, &record_->fishEyeInfo, sizeof lens);
+    if (const auto received = record_->fishEye.Load()) {
+      std::memcpy(&lens, &*received, sizeof lens);
       ok = true;
     }
   } else if (tag == "TARNOVALE_4") {

@@ -249,8 +249,7 @@ std::string AbilityCGI::CapabilityText(const std::string& reply) {
     if (minGop == 0) minGop = kDefaultMinGop;
     for (const std::string& size : sizes) {
       text += Format("Stream%02d.All.%s.FPS=", n, size.c_str());
-      for (int rate = maxRate; rate >= minRate; --rate) text += Format(rate > minRate ? "%d," : "%d", rate);
-      text += "\n";
+      text += webapi::FrameRatesDownFrom(maxRate, minRate) + "\n";
     }
     text += Format("Stream%02d.GOP=%d,%d\n", n, minGop, maxGop);
     for (const char* codec : kCodecs) text += Format("Stream%02d.RateControl.%s=VBR,CBR\n", n, codec);

@@ -112,9 +112,10 @@ bool HandOverCapabilityText(const std::string& text, ProfileInfoBuffer* info) {
   return true;
 }
 
-std::string FrameRatesDownFrom(int highest) {
+std::string FrameRatesDownFrom(int highest, int lowest) {
   std::string list;
-  for (int rate = std::min(highest, kMaxListedFrameRate); rate >= 1; --rate) {
+  const int last = std::max(lowest, 1);
+  for (int rate = std::min(highest, kMaxListedFrameRate); rate >= last; --rate) {
     if (!list.empty()) list += ',';
     list += std::to_string(rate);
   }

@@ -68,8 +68,9 @@ bool HandOverCapabilityText(const std::string& text, ProfileInfoBuffer* info);
 // value in a reply is no frame rate (it would only make the list huge).
 inline constexpr int kMaxListedFrameRate = 1000;
 
-// "F,F-1,...,1" for a highest frame rate F (at most kMaxListedFrameRate); empty for F below 1.
-std::string FrameRatesDownFrom(int highest);
+// "F,F-1,...,L" for a highest frame rate F (at most kMaxListedFrameRate) down to a lowest L (at
+// least 1); empty when nothing lies between them. Every adapter lists frame rates through it.
+std::string FrameRatesDownFrom(int highest, int lowest = 1);
 
 // The decimal number a reply's text begins with, clamped to 32 bits; 0 for a text without one.
 int ReplyNumber(const std::string& text);

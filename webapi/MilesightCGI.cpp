@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -50,10 +51,13 @@ struct CodecName {
 };
 constexpr std::array<CodecName, 3> kCodecs = {{{"H264", "h264"}, {"H265", "h265"}, {"MJPEG", "mjpeg"}}};
 
+// The camera's numbers are any 32-bit values: the multiples are taken 64 bits wide.
 std::string RatioTag(int width, int height) {
-  if (width == height) return "1_1";
-  if (width == 2 * height) return "2_1";
-  if (width == 4 * height) return "4_1";
+  const std::int64_t wide = width;
+  const std::int64_t high = height;
+  if (wide == high) return "1_1";
+  if (wide == 2 * high) return "2_1";
+  if (wide == 4 * high) return "4_1";
   return "16_9";
 }
 

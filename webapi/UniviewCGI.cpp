@@ -114,8 +114,7 @@ std::string CapabilityText(const Json::Value& data) {
     }
     for (const std::string& size : sizes) {
       text += Format("Stream%02d.All.%s.FPS=", n, size.c_str());
-      for (int rate = maxFrameRate; rate >= 1; --rate) text += Format(rate > 1 ? "%d," : "%d", rate);
-      text += "\n";
+      text += webapi::FrameRatesDownFrom(maxFrameRate) + "\n";
     }
     text += Format("Stream%02d.GOP=5,250\n", n);
     for (const char* codec : kCodecs)

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "core/ThreadGroup.h"
 #include "platform/Event.h"
@@ -57,6 +58,19 @@ TEST(ThreadGroup, FinishedThreadsAreJoinedWhenTheNextStarts) {
     ASSERT_TRUE(done->Wait(milliseconds(2000)));
   }
   EXPECT_TRUE(group.JoinAll(milliseconds(2000)));
+}
+
+TEST(ThreadGroup, JoinAllWhenEndedOutwaitsABoundThatExpired) {
+  ThreadGroup group;
+  auto held = std::make_shared<int>(7);
+  std::weak_ptr<int> watch = held;
+  ASSERT_TRUE(group.Start([held = std::move(held)] { std::this_thread::sleep_for(milliseconds(600)); }));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(group.WaitAllEnded(milliseconds(100)));
+  group.JoinAllWhenEnded();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(500));
+  EXPECT_TRUE(watch.expired());
+  EXPECT_TRUE(group.WaitAllEnded(milliseconds(0)));
 }
 
 }  // namespace

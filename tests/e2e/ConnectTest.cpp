@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "tests/e2e/Processes.h"
@@ -124,6 +126,34 @@ TEST(Connect, MakerBrandFillsModelCodeFirmwareNumberAndFlags) {
   EXPECT_EQ(0x4u, ability["flags2609"].asUInt());
   EXPECT_EQ("TARNOVALE_2", ability["manufacturer"].asString());
   EXPECT_EQ(1, ability["channel_count"].asInt());
+}
+
+// A model list beside the plug-in whose thermal section says "Num=-1" (4294967295 as read).
+TEST(Connect, ThermalListCountingMinusOneReportsStatusZeroAtOnce) {
+  TempScenario scenario(R"({"device":{"model":"TH-100"}})");
+  CameraSim sim({"--auth", "any", "--scenario", scenario.Path()});
+  ASSERT_TRUE(sim.Ready());
+  char folder[] = "/tmp/vistrel-thermal-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(folder));
+  const std::string list = std::string(folder) + "/TnvVistrelList.ini";
+  struct Case {
+    const char* name;
+    const char* section;
+    unsigned thermalBit;
+  };
+  const Case cases[] = {{"unlisted", "[THERMAL_CAM]\nNum=-1\nPD1=OTHER\n", 0},
+                        {"listed after a gap", "[THERMAL_CAM]\nNum=-1\nPD1=OTHER\nPD3=TH-100\n", 0x80}};
+  for (const Case& c : cases) {
+    std::ofstream(list, std::ios::trunc) << c.section;
+    const HostRun run = RunHost(ConnectArguments(sim.Port(), "admin123"), std::chrono::seconds(60),
+                                {std::string("VISTREL_WINDOWS_DIR=") + folder});
+    ASSERT_EQ(0, ConnectStatus(run)) << c.name << run.stderrText.substr(0, 2000);
+    const Json::Value status = run.Of("connect_status")[0];
+    EXPECT_LT(status["connect_ms"].asDouble(), 5000.0) << c.name;
+    EXPECT_EQ(c.thermalBit, status["ability"]["flags2609"].asUInt() & 0x80u) << c.name;
+  }
+  std::remove(list.c_str());
+  rmdir(folder);
 }
 
 TEST(Registry, IndicesFollowTheLargestListedIndex) {

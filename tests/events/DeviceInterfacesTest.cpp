@@ -108,6 +108,36 @@ TEST(MotionRegion, FourByTwoLayoutGivesTheHostTwoCells) {
   EXPECT_EQ(360, region["entries"][1][1].asInt());
 }
 
+TEST(MotionRegion, LongLayoutsAndGridsPastTheHostsArrayAnswerWithinTheArray) {
+  struct Case {
+    const char* name;
+    int columns;
+    int rows;
+    const char* cells;  // Base64 of the PackBits cells
+    int layoutBytes;    // the layout text runs on to about this long, on one line
+    size_t entries;
+  };
+  const Case cases[] = {
+      {"ThreeHundredKilobyteLayout", 4, 2, "AJA=", 300 * 1024, 2},
+      {"HundredByHundredGridAllSet", 100, 100, "gf+B/4H/gf+B/4H/gf+B/4H/gf8=", 0, 4096},
+  };
+  for (const auto& c : cases) {
+    Json::Value s;
+    s["cell_motion"]["columns"] = c.columns;
+    s["cell_motion"]["rows"] = c.rows;
+    s["cell_motion"]["active_cells"] = c.cells;
+    s["cell_motion"]["layout_bytes"] = c.layoutBytes;
+    Camera camera(s);
+    ASSERT_TRUE(camera.sim.Ready()) << c.name;
+    const HostRun run = camera.Run("motion", {});
+    ASSERT_EQ(0, run.exitCode) << c.name << run.stderrText.substr(0, 2000);
+    const Json::Value region = ResultOf(run, "GetMotionRegion");
+    ASSERT_EQ(1, region["result"].asInt()) << c.name;
+    EXPECT_EQ(c.entries, region["entries"].size()) << c.name;
+    EXPECT_TRUE(region["guard_intact"].asBool()) << c.name;
+  }
+}
+
 TEST(ConnectionCommands, NetworkAddressIsReadFromTheCamera) {
   Camera camera(Json::Value(Json::objectValue));
   ASSERT_TRUE(camera.sim.Ready());

@@ -35,12 +35,40 @@ TEST(CellMotionRows, CutsBitsIntoCompleteRows) {
   EXPECT_TRUE(IPCamMotion::CellsToRows({0x90}, 0).empty());
 }
 
-TEST(CellMotionLayout, ReadsColumnsAndRowsDespiteTheGreedyCapture) {
-  const std::string layout = "<tt:CellLayout Columns=\"22\" Rows=\"18\"><tt:Transformation/></tt:CellLayout>";
-  EXPECT_EQ(22, IPCamMotion::GetColumns(layout));
-  EXPECT_EQ(18, IPCamMotion::GetRows(layout));
-  EXPECT_EQ(0, IPCamMotion::GetColumns("<tt:CellLayout Rows=\"18\"/>"));
-  EXPECT_EQ(0, IPCamMotion::GetRows("Rows=\"x\""));
+struct LayoutCase {
+  const char* name;
+  std::string layout;
+  int columns;
+  int rows;
+};
+
+// A camera's Transformation child repeated until the layout text is about this long, on one line.
+std::string LongLayout(size_t bytes) {
+  std::string layout = "<tt:CellLayout Columns=\"22\" Rows=\"18\"><tt:Transformation>";
+  while (layout.size() < bytes) layout += "<tt:Translate x=\"-1.0\" y=\"-1.0\"/><tt:Scale x=\"0.1\" y=\"0.1\"/>";
+  return layout + "</tt:Transformation></tt:CellLayout>";
+}
+
+TEST(CellMotionLayout, ReadsTheNumberAfterTheFirstOpeningAQuoteClosesOnItsLine) {
+  const LayoutCase cases[] = {
+      {"ColumnsBeforeRowsDespiteTheGreedyCapture",
+       "<tt:CellLayout Columns=\"22\" Rows=\"18\"><tt:Transformation/></tt:CellLayout>", 22, 18},
+      {"RowsBeforeColumns", "<tt:CellLayout Rows=\"9\" Columns=\"11\"/>", 11, 9},
+      {"MissingWord", "<tt:CellLayout Rows=\"18\"/>", 0, 18},
+      {"NoDigits", "Columns=\"x\" Rows=\"x\"", 0, 0},
+      {"DigitsStopAtTheFirstOther", "Columns=\"4x\" Rows=\"2 \"", 4, 2},
+      {"NoClosingQuoteOnTheLine", "Columns=\"4\nRows=\"2", 0, 0},
+      {"UnclosedFirstOpeningGivesWayToALaterLine", "Columns=\"4\r\nColumns=\"6\" Rows=\"3\"", 6, 3},
+      {"QuoteAfterALineBreakClosesNothing", "Columns=\"4\n\"", 0, 0},
+      {"NulIsAnOrdinaryCharacter", std::string("Columns=\"4\0\" Rows=\"5\"", 21), 4, 5},
+      {"NumbersPastAnyGridAreHeldAtTheLargestCount", "Columns=\"99999999999\" Rows=\"65536\"", 65536, 65536},
+      {"ThreeHundredKilobytesOnOneLine", LongLayout(300 * 1024), 22, 18},
+      {"FourMebibytesOnOneLine", LongLayout(4 * 1024 * 1024), 22, 18},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.columns, IPCamMotion::GetColumns(c.layout)) << c.name;
+    EXPECT_EQ(c.rows, IPCamMotion::GetRows(c.layout)) << c.name;
+  }
 }
 
 onvif::AnalyticsConfig CellConfig(const std::string& layout, const std::string& cells) {
@@ -111,6 +139,19 @@ TEST(MotionRegion, UndecodableOrClearCellsAnswerTrueWithNoEntry) {
   EXPECT_TRUE(Regions(CellConfig("<tt:CellLayout Columns=\"4\" Rows=\"2\"/>", "BQEC"), regions));
   EXPECT_TRUE(Regions(CellConfig("<tt:CellLayout Columns=\"4\" Rows=\"2\"/>", "AAA="), regions));
   EXPECT_TRUE(regions.empty());
+}
+
+// Every cell of a 100 x 100 grid set: ten PackBits runs of 128 bytes 0xFF (0x81 0xFF each), 10,240 cells.
+constexpr const char* kAllCellsSet = "gf+B/4H/gf+B/4H/gf+B/4H/gf8=";
+
+TEST(MotionRegion, AGridLargerThanTheHostsArrayFillsTheArrayAndNoMore) {
+  ASSERT_EQ(1280u, IPCamMotion::DecodeActiveCells(kAllCellsSet).size());
+  std::vector<Region> regions;
+  ASSERT_TRUE(Regions(CellConfig("<tt:CellLayout Columns=\"100\" Rows=\"100\"/>", kAllCellsSet), regions, 10000));
+  ASSERT_EQ(4096u, regions.size());
+  // Row by row: entry 4095 is row 40, column 95.
+  EXPECT_EQ(342, regions.back().left);
+  EXPECT_EQ(96, regions.back().top);
 }
 
 }  // namespace

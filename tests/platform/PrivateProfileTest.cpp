@@ -76,8 +76,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"size one gives an empty text", "General", "Name", "", 1, "", 0}),
     [](const auto& info) { return CaseName(info.param.what); });
 
+TEST_P(PrivateProfileRead, ASectionReadOnceGivesTheSameAnswers) {
+  const ReadCase& c = GetParam();
+  TempFolder folder;
+  const std::string file = folder.Write("sample.ini", kSample);
+  const platform::ProfileSection section(c.section, file.c_str());
+  EXPECT_EQ(section.String(c.key, c.defaultValue, c.size), c.expected) << c.what;
+}
+
 TEST(PrivateProfile, MissingFileGivesDefault) {
   TempFolder folder;
+  EXPECT_EQ(platform::ProfileSection("A", folder.File("no.ini").c_str()).String("B", " dflt ", 16), "dflt");
   char buffer[16];
   EXPECT_EQ(platform::GetPrivateProfileString("A", "B", "dflt", buffer, sizeof buffer, folder.File("no.ini").c_str()),
             4u);
@@ -94,8 +103,10 @@ TEST(PrivateProfile, IntReadsLeadingNumberAndDefaultsOnlyWhenMissingOrEmpty) {
   };
   const IntCase cases[] = {{"Number", 42}, {"Hex", 0x1F}, {"Negative", static_cast<uint32_t>(-7)},
                            {"Word", 0},    {"Empty", 5},  {"Absent", 5}};
+  const platform::ProfileSection section("general", file.c_str());
   for (const IntCase& c : cases) {
     EXPECT_EQ(platform::GetPrivateProfileInt("general", c.key, 5, file.c_str()), c.expected) << c.key;
+    EXPECT_EQ(section.Int(c.key, 5), c.expected) << c.key;
   }
 }
 

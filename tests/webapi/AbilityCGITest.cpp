@@ -3,7 +3,9 @@
 // golden file, and the settings, orientation, sensor and clock requests.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -221,4 +223,57 @@ TEST(AbilityCGI, OrientationSensorAndActivation) {
   for (std::size_t i = before; i < requests.size(); ++i)
     EXPECT_EQ(requests[i].target.find("action=register"), std::string::npos);
   EXPECT_FALSE(adapter.ActivateDevice(""));
+}
+
+namespace {
+
+struct FrameRateCase {
+  const char* name;
+  std::string highest;  // h264_max as the camera writes it
+  std::string lowest;   // h264_min
+  std::string fps;      // the FPS line's list
+};
+
+std::string FpsList(int highest, int lowest) {
+  std::string list;
+  for (int rate = highest; rate >= lowest; --rate) list += std::to_string(rate) + (rate > lowest ? "," : "");
+  return list;
+}
+
+}  // namespace
+
+TEST(AbilityCGI, FrameRateListsAreBoundedWhateverTheCameraAnnounces) {
+  const FrameRateCase cases[] = {
+      {"LargestInteger", "2147483647", "1", FpsList(1000, 1)},
+      {"JustPastTheBound", "1001", "5", FpsList(1000, 5)},
+      {"Ordinary", "25", "5", FpsList(25, 5)},
+      {"ZeroTakesTheDefaults", "0", "0", FpsList(30, 1)},
+      {"SignsAreNoDigits", "-1", "-2147483648", FpsList(30, 1)},
+      {"WrapsToMinusOne", "4294967295", "1", ""},
+      {"WrapsToTheSmallestInteger", "2147483648", "1", ""},
+      {"LowestWrapsToTheSmallestInteger", "30", "2147483648", FpsList(30, 1)},
+      {"LowestAboveHighest", "5", "25", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string capabilities =
+        "h264:1920x1080;Framerate:h264_max:" + c.highest + ",h264_min:" + c.lowest + ",Gop:h264_max:50,h264_min:2";
+    FakeAbilityCamera camera(true, {{"root.Image.I0.StreamCapabilities", capabilities}});
+    AbilityCGI adapter = Adapter(camera);
+    std::vector<char> buffer(65536);
+    ProfileInfoBuffer info{};
+    info.buffer = buffer.data();
+    info.bufferSize = static_cast<std::uint32_t>(buffer.size());
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(adapter.GetProfileInfo(&info)) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.name;
+    ASSERT_LT(info.neededSize, buffer.size()) << c.name;
+    const std::string text(buffer.data());
+    const std::string key = "Stream00.All.1920x1080.FPS=";
+    const std::size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos) << c.name << "\n" << text;
+    EXPECT_EQ(c.fps, text.substr(at + key.size(), text.find('\n', at) - at - key.size())) << c.name;
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss, 256L * 1024) << "peak resident memory in KiB";
 }

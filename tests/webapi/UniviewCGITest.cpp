@@ -2,7 +2,9 @@
 // and writing the stream settings, and the time synchronisation mode.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -189,4 +191,65 @@ TEST(UniviewCGI, TimeSyncModeIsPutAsModeFive) {
   UniviewCGI nowhere;
   nowhere.SetConnection("127.0.0.1", 1, "a", "b");
   EXPECT_FALSE(nowhere.SetTimeSyncMode());
+}
+
+namespace {
+
+struct FrameRateCase {
+  const char* name;
+  std::string announced;  // the camera's MaxFrameRate
+  std::string fps;        // the FPS line's list
+};
+
+std::string FpsList(int highest) {
+  std::string list;
+  for (int rate = highest; rate >= 1; --rate) list += std::to_string(rate) + (rate > 1 ? "," : "");
+  return list;
+}
+
+// The list of the first FPS line of stream 0, and how long the capability text took.
+std::string FirstFpsList(const std::string& maxFrameRate, std::chrono::milliseconds& took, std::size_t& size) {
+  const std::string capabilities =
+      R"({"VideoModeNum":1,"VideoModeInfoList":[{"Resolution":{"Width":1920,"Height":1080}}],)"
+      R"("StreamCapabilityList":[{"MaxFrameRate":)" +
+      maxFrameRate + R"(}]})";
+  FakeLapiCamera camera(Docs{{kCaps, capabilities}});
+  UniviewCGI adapter = Adapter(camera);
+  std::vector<char> buffer(65536);
+  ProfileInfoBuffer info{};
+  info.buffer = buffer.data();
+  info.bufferSize = static_cast<std::uint32_t>(buffer.size());
+  const auto start = std::chrono::steady_clock::now();
+  if (!adapter.GetProfileInfo(&info)) return "<no text>";
+  took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  size = info.neededSize;
+  const std::string text(buffer.data());
+  const std::string key = "Stream00.All.1920x1080.FPS=";
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos) return "<no line>";
+  return text.substr(at + key.size(), text.find('\n', at) - at - key.size());
+}
+
+}  // namespace
+
+TEST(UniviewCGI, FrameRateListsAreBoundedWhateverTheCameraAnnounces) {
+  const FrameRateCase cases[] = {
+      {"LargestInteger", "2147483647", FpsList(1000)},
+      {"JustPastTheBound", "1001", FpsList(1000)},
+      {"AtTheBound", "1000", FpsList(1000)},
+      {"Ordinary", "3", "3,2,1"},
+      {"Zero", "0", ""},
+      {"MinusOne", "-1", ""},
+      {"SmallestInteger", "-2147483648", ""},
+  };
+  for (const auto& c : cases) {
+    std::chrono::milliseconds took{0};
+    std::size_t size = 0;
+    EXPECT_EQ(c.fps, FirstFpsList(c.announced, took, size)) << c.name;
+    EXPECT_LT(took.count(), 1000) << c.name;
+    EXPECT_LT(size, 65536u) << c.name;
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss, 256L * 1024) << "peak resident memory in KiB";
 }

@@ -1,5 +1,6 @@
 #include "tools/vistrel-host/EventCommands.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -23,7 +24,7 @@
 namespace {
 
 constexpr auto kConnectResultWait = std::chrono::seconds(60);  // a connect makes a handful of 10 s requests
-constexpr size_t kMotionRegionEntries = 4096;  // room for every cell of the largest grid a camera offers
+constexpr size_t kMotionRegionEntries = 4096;                  // the host's region array; the plug-in writes no more
 constexpr size_t kMotionEntryBytes = 12;
 constexpr uint8_t kGuardByte = 0xAB;          // fill of host memory the plug-in must not write
 constexpr size_t kGuardBytes = 256;           // guard area after a host record
@@ -259,8 +260,11 @@ int CmdIo(PluginModule& plugin, const std::string&, const HostArgs& args) { retu
 
 // ---- motion ----
 int MotionAction(IVistrelObject& camera, const HostArgs&) {
-  std::vector<uint8_t> regions(kMotionRegionEntries * kMotionEntryBytes, kGuardByte);
+  // The array with a guard area after it, so an entry written past its end shows.
+  std::vector<uint8_t> regions(kMotionRegionEntries * kMotionEntryBytes + kGuardBytes, kGuardByte);
   const bool ok = camera.motion->GetMotionRegion(regions.data(), 0);
+  const bool guardIntact =
+      std::all_of(regions.end() - kGuardBytes, regions.end(), [](uint8_t b) { return b == kGuardByte; });
   Json::Value entries(Json::arrayValue);
   for (size_t k = 0; k < kMotionRegionEntries; ++k) {
     const uint8_t* entry = regions.data() + k * kMotionEntryBytes;
@@ -275,6 +279,7 @@ int MotionAction(IVistrelObject& camera, const HostArgs&) {
   }
   Json::Value v;
   v["entries"] = entries;
+  v["guard_intact"] = guardIntact;
   PrintResult("GetMotionRegion", ok, v);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -58,13 +59,24 @@ void HostConnectStatus::OnConnectStatus(int32_t status, int32_t message, IVistre
                      : std::nullopt;
   if (sinceCall) v["connect_ms"] = *sinceCall;
   jsonlines::Print(v);
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   if (!status_) {
     status_ = status;
     camera_ = camera;
     connectMs_ = sinceCall;
   }
   changed_.notify_all();
+  if (hold_.count() == 0) return;
+  lock.unlock();
+  std::this_thread::sleep_for(hold_);
+  lock.lock();
+  heldCallReturned_ = true;
+  changed_.notify_all();
+}
+
+bool HostConnectStatus::WaitHeldCallReturned(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return heldCallReturned_; });
 }
 
 std::optional<int32_t> HostConnectStatus::WaitForStatus(std::chrono::milliseconds timeout) {

@@ -34,10 +34,16 @@ class HostConnectStatus : public ConnectStatusCallback {
   void MarkConnectCall() { connectCalled_ = std::chrono::steady_clock::now(); }
   // milliseconds from MarkConnectCall to the first status, or nothing before it
   std::optional<double> ConnectMs();
+  // Holds each status call this long after it has recorded its status, as a host whose handler hangs.
+  void HoldCallsFor(std::chrono::milliseconds hold) { hold_ = hold; }
+  // True once a held status call has returned, waiting up to the timeout.
+  bool WaitHeldCallReturned(std::chrono::milliseconds timeout);
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
+  std::chrono::milliseconds hold_{0};
+  bool heldCallReturned_ = false;
   std::optional<int32_t> status_;
   IVistrelObject* camera_ = nullptr;
   std::optional<std::chrono::steady_clock::time_point> connectCalled_;

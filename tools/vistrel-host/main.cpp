@@ -270,10 +270,14 @@ int CmdSetInfo(PluginModule& plugin, const std::string&, const HostArgs& args) {
 }
 
 // connect: connect a camera, wait for the result, register the callback, hold, disconnect.
+// --block-status-ms N: the status call is held N ms after it has given its status; --unload 1: the
+// plug-in is unloaded right after the disconnect.
 int CmdConnect(PluginModule& plugin, const std::string&, const HostArgs& args) {
   std::string token;
   ConnectInfo info = MakeConnectInfo(args, token);
   HostConnectStatus status;
+  const std::chrono::milliseconds hold(IntArg(args, "block-status-ms", 0));
+  status.HoldCallsFor(hold);
   HostObjectCallback callback;
   IVistrelObject* camera = nullptr;
   status.MarkConnectCall();
@@ -295,7 +299,17 @@ int CmdConnect(PluginModule& plugin, const std::string&, const HostArgs& args) {
     std::this_thread::sleep_for(std::chrono::seconds(holdSeconds));
   }
   plugin.disconnect(index);
-  PrintResult("VistrelDisconnect", index);
+  Json::Value after;
+  if (IntArg(args, "unload", 0) != 0) {
+    // The host unloads the plug-in at once, as a host that exits with its status call still held.
+    const auto unloadStart = std::chrono::steady_clock::now();
+    plugin.Unload();
+    after["unload_ms"] = static_cast<Json::Int64>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - unloadStart).count());
+  }
+  // The status object is the host's own: it stays until the call it is holding has returned.
+  if (hold.count() > 0) after["held_call_returned"] = status.WaitHeldCallReturned(hold + kConnectResultWait);
+  PrintResult("VistrelDisconnect", index, after);
   if (!result) {
     Json::Value v;
     v["kind"] = "error";
@@ -581,7 +595,8 @@ int Usage() {
       "  exports\n"
       "  profiledlg --host H --port P --user U --password W [--camera-number N] [--again-from-thread 1]\n"
       "             [--unload 1]\n"
-      "  connect --host H --port P --user U --password W [--event-mode M] [--hold S]\n"
+      "  connect --host H --port P --user U --password W [--event-mode M] [--hold S] [--block-status-ms MS]\n"
+      "          [--unload 1]\n"
       "  stream --host H --port P --user U --password W [--frames N] [--seconds S] [--decode K]\n"
       "         [--profile-index I | --profile-token T] [--frames-out DIR] [--twice 1] [--restart-after-ms M]\n"
       "         [--restart-without-stop 1] [--video-type C] [--cycles N]\n"

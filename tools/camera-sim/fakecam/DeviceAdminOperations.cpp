@@ -5,6 +5,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/camera-sim/fakecam/CameraModel.h"
@@ -203,8 +204,13 @@ OperationReply GetVideoAnalyticsConfigurations(OperationContext& c) {
   const Scenario& scenario = c.camera.GetScenario();
   if (scenario.cellMotionColumns <= 0 && scenario.cellMotionRows <= 0 && CameraAnalyticsReply() != nullptr)
     return CameraAnalyticsReply()(c);
+  // A real camera's layout maps its cells onto the picture with one Translate and one Scale.
+  constexpr std::string_view kTransformStep = "<tt:Translate x=\"-1.0\" y=\"-1.0\"/><tt:Scale x=\"0.1\" y=\"0.1\"/>";
+  std::string transformation(kTransformStep);
+  while (static_cast<int64_t>(transformation.size()) < scenario.cellMotionLayoutBytes) transformation += kTransformStep;
   const std::string layout = "<tt:CellLayout Columns=\"" + std::to_string(scenario.cellMotionColumns) + "\" Rows=\"" +
-                             std::to_string(scenario.cellMotionRows) + "\"/>";
+                             std::to_string(scenario.cellMotionRows) + "\">" + El("tt:Transformation", transformation) +
+                             "</tt:CellLayout>";
   const std::string config =
       "<trt:Configurations token=\"" + std::string(CameraModel::kAnalyticsConfigToken) + "\">" +
       Val("tt:Name", "VideoAnalyticsConfig") + soap::Int("tt:UseCount", 2) +

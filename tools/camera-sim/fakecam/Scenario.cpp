@@ -253,6 +253,7 @@ bool ParseScenario(const std::string& jsonText, Scenario& scenario, std::string&
     r.Integer(root["cell_motion"], "columns", scenario.cellMotionColumns);
     r.Integer(root["cell_motion"], "rows", scenario.cellMotionRows);
     r.Text(root["cell_motion"], "active_cells", scenario.cellMotionActiveCells);
+    r.Integer(root["cell_motion"], "layout_bytes", scenario.cellMotionLayoutBytes);
   }
   if (root.isMember("notifications")) ReadNotifications(r, root["notifications"], scenario.notifications);
   if (root.isMember("replies")) ReadTexts(r, "replies", root["replies"], scenario.replies);

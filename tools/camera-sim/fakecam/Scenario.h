@@ -115,6 +115,9 @@ struct Scenario {
   int64_t cellMotionColumns = 0;
   int64_t cellMotionRows = 0;
   std::string cellMotionActiveCells;
+  // > 0: the layout runs on to about this many bytes, all on one line, with Translate and Scale
+  // elements in its Transformation (a camera whose layout carries a long vendor description).
+  int64_t cellMotionLayoutBytes = 0;
 
   std::vector<Notification> notifications;  // scripted, per subscription
 
