@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -159,6 +160,14 @@ constexpr int kMaxExtraDescriptors = 3;
 // The first cycle loads GStreamer's payloading elements once (about 3 MB); each leaked session
 // would keep a whole pipeline (about 250 KB).
 constexpr int kMaxRssGrowthKib = 6 * 1024;
+// A sanitizer's allocator keeps growing its own caches over the first hundred cycles or so (ASan:
+// 13 MB over 50, 2 MB over the next 100), so its builds leave memory out; the descriptors, which
+// every leaked session keeps too, are counted in every build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 TEST(TalkBack, BackChannelCyclesLeaveDescriptorsAndMemoryFlatWithoutGStreamerComplaints) {
   TempFolder folder;
@@ -176,7 +185,9 @@ TEST(TalkBack, BackChannelCyclesLeaveDescriptorsAndMemoryFlatWithoutGStreamerCom
   const Json::Value& c = counts[0];
   EXPECT_EQ(c["cycles"].asInt(), kCycles);
   EXPECT_LE(c["fds_after"].asInt() - c["fds_before"].asInt(), kMaxExtraDescriptors) << c.toStyledString();
-  EXPECT_LE(c["rss_kib_after"].asInt() - c["rss_kib_before"].asInt(), kMaxRssGrowthKib) << c.toStyledString();
+  if (!kSanitized) {
+    EXPECT_LE(c["rss_kib_after"].asInt() - c["rss_kib_before"].asInt(), kMaxRssGrowthKib) << c.toStyledString();
+  }
   EXPECT_EQ(run.stderrText.find("GStreamer-CRITICAL"), std::string::npos) << run.stderrText;
 }
 
