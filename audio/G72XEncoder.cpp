@@ -29,8 +29,6 @@ constexpr Coding kCodings[] = {
     {G72XEncoder::kG711MuLaw, 8, 1, 1, 0},
 };
 
-// The rate the coder state is reset to when the type does not name one (G.711 leaves it unused).
-constexpr int kIdleG726BitRate = 32000;
 // Samples the working buffer holds after Init; it grows when a call brings more.
 constexpr int kInitialCapacity = 2000;
 
@@ -65,13 +63,9 @@ bool G72XEncoder::Init(int type) {
   for (const Coding& c : kCodings) {
     if (c.type == type) coding = &c;
   }
-  const int bitRate = coding != nullptr && coding->g726BitRate != 0 ? coding->g726BitRate : kIdleG726BitRate;
-  g726Functions_ = G726();
-  if (g726Functions_ == nullptr) return false;
-  g726_state_t* state = g726Functions_->init(g726_, bitRate, G726_ENCODING_LINEAR, G726_PACKING_NONE);
-  if (state == nullptr) return false;
-  g726_ = state;
   if (coding == nullptr) return false;
+  // Only G.726 needs the Recommendation's coder, and with it spandsp; G.711 is coded here.
+  if (coding->g726BitRate != 0 && !ResetG726(coding->g726BitRate)) return false;
   encode_ = coding->g726BitRate != 0 ? &G72XEncoder::EncodeG726 : &G72XEncoder::EncodeMuLaw;
   bitsPerCode_ = coding->bitsPerCode;
   groupCodes_ = coding->codesPerGroup;
@@ -83,6 +77,15 @@ bool G72XEncoder::Init(int type) {
     work_.clear();
     return false;
   }
+  return true;
+}
+
+bool G72XEncoder::ResetG726(int bitRate) {
+  g726Functions_ = G726();
+  if (g726Functions_ == nullptr) return false;
+  g726_state_t* state = g726Functions_->init(g726_, bitRate, G726_ENCODING_LINEAR, G726_PACKING_NONE);
+  if (state == nullptr) return false;
+  g726_ = state;
   return true;
 }
 

@@ -23,7 +23,8 @@ class G72XEncoder {
   G72XEncoder(const G72XEncoder&) = delete;
   G72XEncoder& operator=(const G72XEncoder&) = delete;
 
-  // restarts the stream with a fresh coder state; false for a type not listed above
+  // restarts the stream with a fresh coder state; false for a type not listed above, and for a
+  // G.726 type when spandsp cannot be opened (G.711 needs no library)
   bool Init(int type);
   // codes the samples kept so far and count more into output; answers the bytes written. output
   // must hold count * bits per code / 8 bytes plus one group. 0 when nothing was coded.
@@ -38,9 +39,11 @@ class G72XEncoder {
   using EncodeFunction = uint8_t (*)(G72XEncoder& encoder, int16_t sample);
   static uint8_t EncodeMuLaw(G72XEncoder& encoder, int16_t sample);
   static uint8_t EncodeG726(G72XEncoder& encoder, int16_t sample);
+  // opens spandsp when needed and resets the G.726 coder to the rate; false when it cannot
+  bool ResetG726(int bitRate);
 
   g726_state_t* g726_ = nullptr;                  // the Recommendation's coder state, carried from call to call
-  const G726Functions* g726Functions_ = nullptr;  // spandsp, opened by the first Init
+  const G726Functions* g726Functions_ = nullptr;  // spandsp, opened by the first G.726 Init
   int bitsPerCode_ = 0;
   std::vector<int16_t> work_;  // samples kept from earlier calls, then this call's; only grows
   int held_ = 0;               // samples of work_ not coded yet

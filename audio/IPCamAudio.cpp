@@ -117,6 +117,11 @@ bool IPCamAudio::SendAudioData(void* audio) {
   return NoThrow([&] {
     GetLogger().Logf(kInfo, "[ONVIF_64] SendAudioData\n");
     if (audio == nullptr) return false;
+    // Without an open back channel nothing reaches the camera, and the host is told so.
+    if (!backChannelOpen_.load()) {
+      GetLogger().Logf(kError, "[ONVIF_64] SendAudioData talk-back not running\n");
+      return false;
+    }
     // The host learns only that the packet was taken.
     Convert2WayAudioData(static_cast<const AudioDataInfo*>(audio));
     return true;
@@ -146,22 +151,52 @@ bool IPCamAudio::EnableAudioBackChannel(bool enable) {
   if (client_ == nullptr) return false;
   if (enable) {
     GetLogger().Logf(kInfo, "[ONVIF_64] EnableAudioBackChannel  is enable\n");
+    {
+      // The host's PCM is encoded here: a channel whose audio could not be encoded is not opened.
+      std::lock_guard lock(talkBackMutex_);
+      if (!OpenPcmStream()) {
+        GetLogger().Logf(kError, "[ONVIF_64] EnableAudioBackChannel encoder cannot be set up\n");
+        return false;
+      }
+    }
     uint8_t scratch[8] = {};
-    return client_->Control(RTSP_CTRL_OPEN_BACK_CHANNEL, scratch);
+    const bool opened = client_->Control(RTSP_CTRL_OPEN_BACK_CHANNEL, scratch);
+    backChannelOpen_.store(opened);
+    return opened;
   }
   GetLogger().Logf(kInfo, "[ONVIF_64] EnableAudioBackChannel  is disable\n");
   {
     std::lock_guard lock(talkBackMutex_);
     context_.reset();
   }
+  backChannelOpen_.store(false);
   return client_->Control(RTSP_CTRL_CLOSE_BACK_CHANNEL, nullptr);
+}
+
+bool IPCamAudio::OpenPcmStream() {
+  if (context_ != nullptr) return true;
+  context_ = TalkBackContext::Create();
+  if (context_ == nullptr) return false;
+  GetLogger().Logf(kInfo, "[ONVIF_64] Convert2WayAudioData stream open\n");
+  return true;
 }
 
 bool IPCamAudio::Aud2WayEnable(bool enable) {
   if (record_ == nullptr || record_->audio == 0 || client_ == nullptr) return false;
+  // The encoder thread's coder is set up here, so that a microphone whose audio could not be
+  // encoded opens nothing and is answered false.
+  std::unique_ptr<G72XEncoder> encoder;
+  if (enable) {
+    encoder = std::make_unique<G72XEncoder>();
+    if (!encoder->Init(G72XEncoder::kG711MuLaw)) {
+      GetLogger().Logf(kError, "[ONVIF_64] Aud2WayEnable encoder cannot be set up\n");
+      return false;
+    }
+  }
   uint8_t scratch[8] = {};
   const bool channel = enable ? client_->Control(RTSP_CTRL_OPEN_BACK_CHANNEL, scratch)
                               : client_->Control(RTSP_CTRL_CLOSE_BACK_CHANNEL, nullptr);
+  backChannelOpen_.store(enable && channel);
   GetLogger().Logf(kInfo, enable ? "[ONVIF_64] Aud2WayEnable Enable\n" : "[ONVIF_64] Aud2WayEnable Disable\n");
   // Recording for a back channel that did not open would only be thrown away.
   if (enable && !channel) {
@@ -182,7 +217,7 @@ bool IPCamAudio::Aud2WayEnable(bool enable) {
   }
   capture_ = std::move(capture);
   running_.store(true);
-  if (!CreateAudioThread()) {
+  if (!CreateAudioThread(std::move(encoder))) {
     GetLogger().Logf(kError, "[ONVIF_64] Create Audio Proc Fail\n");
     running_.store(false);
     capture_.reset();
@@ -220,11 +255,8 @@ bool IPCamAudio::Convert2WayAudioData(const AudioDataInfo* packet) {
   }
   std::lock_guard lock(talkBackMutex_);
   GetLogger().Logf(kInfo, "[ONVIF_64] Convert2WayAudioData codec is PCM\n");
-  if (context_ == nullptr) {
-    context_ = TalkBackContext::Create();
-    if (context_ == nullptr) return false;
-    GetLogger().Logf(kInfo, "[ONVIF_64] Convert2WayAudioData stream open\n");
-  }
+  // The microphone's channel brings no PCM stream of its own: the first host packet opens one.
+  if (!OpenPcmStream()) return false;
   GetLogger().Logf(kInfo, "[ONVIF_64] Convert2WayAudioData push to audoFifo len=%" PRIu32 "\n", packet->length);
   // The FIFO counts in int: a length beyond that, or bytes that are not there, never fit.
   const bool readable =
@@ -259,9 +291,9 @@ bool IPCamAudio::SendChunk(const uint8_t* data, uint32_t length) {
   return true;
 }
 
-bool IPCamAudio::CreateAudioThread() {
+bool IPCamAudio::CreateAudioThread(std::unique_ptr<G72XEncoder> encoder) {
   try {
-    encoderThread_ = std::thread(&IPCamAudio::AudCalProc, this);
+    encoderThread_ = std::thread(&IPCamAudio::AudCalProc, this, std::move(encoder));
     return true;
   } catch (const std::system_error&) {
     platform::OutputDebugString("[ONVIF_64] CreateAudioThread Error\n");
@@ -285,9 +317,9 @@ int IPCamAudio::EncodeMicrophonePass(CMicCapture& capture, G72XEncoder& encoder,
   return encoded;
 }
 
-// The encoder thread of microphone talk-back. It takes no lock of its own: the capture it reads
-// is deleted only after this thread has ended.
-void IPCamAudio::AudCalProc(IPCamAudio* audio) {
+// The encoder thread of microphone talk-back, with the coder set up for it. It takes no lock of its
+// own: the capture it reads is deleted only after this thread has ended.
+void IPCamAudio::AudCalProc(IPCamAudio* audio, std::unique_ptr<G72XEncoder> encoder) {
   std::vector<int16_t> input;
   std::vector<uint8_t> output;
   try {
@@ -297,13 +329,11 @@ void IPCamAudio::AudCalProc(IPCamAudio* audio) {
     platform::OutputDebugString("Can't create Microphone tmpRawData \n");
     return;
   }
-  G72XEncoder encoder;
-  encoder.Init(G72XEncoder::kG711MuLaw);
   const int blockSize = audio->blockSize_.load();
   platform::OutputDebugString("[ONVIF_64] Start AudCalProc\n");
   CMicCapture& capture = *audio->capture_;
   while (audio->running_.load()) {
-    if (audio->EncodeMicrophonePass(capture, encoder, input.data(), output.data()) == 0 &&
+    if (audio->EncodeMicrophonePass(capture, *encoder, input.data(), output.data()) == 0 &&
         capture.GetAvailable() < blockSize) {
       capture.WaitForData(blockSize, kIdleWait);
     }

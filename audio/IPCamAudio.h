@@ -53,9 +53,10 @@ class IPCamAudio final : public IVistrelAudio {
   bool GetOneWayVolume(int32_t*) override;
 
   // opens or closes the back channel for host audio; refused unless the camera answers the media2
-  // audio-decoder options
+  // audio-decoder options and the encoder of its PCM can be set up
   bool EnableAudioBackChannel(bool enable);
-  // microphone talk-back on (back channel, capture, encoder thread) or off
+  // microphone talk-back on (back channel, capture, encoder thread) or off; false when the
+  // encoder cannot be set up
   bool Aud2WayEnable(bool enable);
   // one host packet: mu-law goes on unchanged, PCM is gathered and sent encoded in whole blocks
   bool Convert2WayAudioData(const AudioDataInfo* packet);
@@ -70,8 +71,11 @@ class IPCamAudio final : public IVistrelAudio {
   void SetCaptureSourceFactory(CaptureSourceFactory factory);
 
  private:
-  bool CreateAudioThread();
-  static void AudCalProc(IPCamAudio* audio);
+  bool CreateAudioThread(std::unique_ptr<G72XEncoder> encoder);
+  static void AudCalProc(IPCamAudio* audio, std::unique_ptr<G72XEncoder> encoder);
+  // the host PCM stream's context, made when missing; false when it cannot be set up. The
+  // talk-back mutex is held.
+  bool OpenPcmStream();
   bool SendChunk(const uint8_t* data, uint32_t length);
   // ends the encoder thread and the capture; the talk-back mutex is held
   void StopMicrophone();
@@ -86,5 +90,7 @@ class IPCamAudio final : public IVistrelAudio {
   std::unique_ptr<CMicCapture> capture_;  // while microphone talk-back is on
   std::atomic<int32_t> blockSize_{0};
   std::atomic<bool> running_{false};  // the encoder thread shall go on
+  // The camera's back channel, the host's or the microphone's, was opened and not closed since.
+  std::atomic<bool> backChannelOpen_{false};
   CaptureSourceFactory captureSourceFactory_;
 };

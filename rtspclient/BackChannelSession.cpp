@@ -61,6 +61,7 @@ bool BackChannelSession::Open() {
   ConfigureRtspSource(source_, options_);
   gst_util_set_object_arg(G_OBJECT(source_), "backchannel", "onvif");
   g_signal_connect(source_, "select-stream", G_CALLBACK(&BackChannelSession::OnSelectStream), this);
+  g_signal_connect(source_, "new-manager", G_CALLBACK(&BackChannelSession::OnNewManager), this);
   g_signal_connect(source_, "pad-added", G_CALLBACK(&BackChannelSession::OnPadAdded), this);
   g_signal_connect(source_, "no-more-pads", G_CALLBACK(&BackChannelSession::OnNoMorePads), this);
   gst_bin_add(GST_BIN(pipeline_), source_);
@@ -111,6 +112,7 @@ bool BackChannelSession::Send(const uint8_t* data, size_t length) {
 }
 
 void BackChannelSession::Close() {
+  closing_.store(true);
   bool wasReady = false;
   {
     std::lock_guard lock(mutex_);
@@ -200,6 +202,31 @@ void BackChannelSession::OnNoMorePads(GstElement*, gpointer self) {
   session->CheckReady();
 }
 
+// The camera's streams are received and thrown away, each behind its own jitter buffer; their
+// pads appear as the first packet of each arrives. rtspsrc (GStreamer 1.22) clears its sequence
+// number when it starts tearing down and keeps receiving until the teardown is answered: a stream
+// whose first packet came in then would get its pad with events stamped with no sequence number
+// (GStreamer's gst_event_set_seqnum assertion). Once Close begins, nothing leaves a jitter buffer,
+// so no new pad can come.
+void BackChannelSession::OnNewManager(GstElement*, GstElement* manager, gpointer self) {
+  if (g_signal_lookup("new-jitterbuffer", G_OBJECT_TYPE(manager)) == 0) return;
+  g_signal_connect(manager, "new-jitterbuffer", G_CALLBACK(&BackChannelSession::OnNewJitterBuffer), self);
+}
+
+void BackChannelSession::OnNewJitterBuffer(GstElement*, GstElement* jitterBuffer, guint, guint, gpointer self) {
+  GstPad* pad = gst_element_get_static_pad(jitterBuffer, "src");
+  if (pad == nullptr) return;
+  gst_pad_add_probe(pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                    &BackChannelSession::OnReceived, self, nullptr);
+  gst_object_unref(pad);
+}
+
+GstPadProbeReturn BackChannelSession::OnReceived(GstPad*, GstPadProbeInfo*, gpointer self) {
+  return static_cast<BackChannelSession*>(self)->closing_.load() ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+}
+
+// The session's messages are read here and never queued: each one is released after reading, as
+// it holds its source, and with it the whole pipeline, alive.
 GstBusSyncReply BackChannelSession::OnBusMessage(GstBus*, GstMessage* message, gpointer self) {
   auto* session = static_cast<BackChannelSession*>(self);
   if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
@@ -219,6 +246,7 @@ GstBusSyncReply BackChannelSession::OnBusMessage(GstBus*, GstMessage* message, g
       session->CheckReady();
     }
   }
+  gst_message_unref(message);
   return GST_BUS_DROP;
 }
 
@@ -232,8 +260,10 @@ GstFlowReturn BackChannelSession::OnPacket(GstElement* appsink, gpointer self) {
     stream = session->stream_;
   }
   GstFlowReturn result = GST_FLOW_OK;
-  // The signal takes over the sample's reference.
-  g_signal_emit_by_name(session->source_, "push-backchannel-sample", stream, sample, &result);
+  // The signal takes the sample's reference. Its newer twin "push-backchannel-sample" is meant to
+  // take none, but GStreamer 1.22.0 releases it there too: only this one releases exactly once on
+  // every version, so that the sample is neither leaked nor freed twice.
+  g_signal_emit_by_name(session->source_, "push-backchannel-buffer", stream, sample, &result);
   return GST_FLOW_OK;
 }
 

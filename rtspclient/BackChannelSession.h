@@ -5,6 +5,7 @@
 
 #include <gst/gst.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -35,6 +36,10 @@ class BackChannelSession {
   static void OnPadAdded(GstElement* source, GstPad* pad, gpointer self);
   static void OnNoMorePads(GstElement* source, gpointer self);
   static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
+  static void OnNewManager(GstElement* source, GstElement* manager, gpointer self);
+  static void OnNewJitterBuffer(GstElement* manager, GstElement* jitterBuffer, guint session, guint ssrc,
+                                gpointer self);
+  static GstPadProbeReturn OnReceived(GstPad* pad, GstPadProbeInfo* info, gpointer self);
   static GstFlowReturn OnPacket(GstElement* appsink, gpointer self);
   static void OnPacketsEnd(GstElement* appsink, gpointer self);
 
@@ -48,6 +53,8 @@ class BackChannelSession {
   GstElement* payloader_ = nullptr;  // appsrc ! rtppcmupay ! appsink
   GstElement* input_ = nullptr;
 
+  // Set when Close begins: from then on nothing the camera sends goes past its jitter buffer.
+  std::atomic<bool> closing_{false};
   std::mutex mutex_;
   std::condition_variable changed_;
   bool playing_ = false;

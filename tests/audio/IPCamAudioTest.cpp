@@ -40,6 +40,15 @@ struct Packet {
   AudioExtraData extra{};
 };
 
+// The fake camera's options of a connect: media2 (and with it the audio-decoder options) unless
+// the case says otherwise.
+fakecam::Options CameraOptions() {
+  fakecam::Options options;
+  options.password = "audio-pw-1";
+  options.auth = fakecam::AuthMode::Any;
+  return options;
+}
+
 struct Audio {
   Audio() {
     record.audio = 1;
@@ -49,13 +58,26 @@ struct Audio {
     Packet packet(codec, bytes);
     return audio->SendAudioData(&packet.info);
   }
+  // Points the record at a fake camera and refreshes its media as a connect does.
+  bool Connect(const fakecam::Options& options = CameraOptions()) {
+    camera = std::make_unique<fakecam::FakeCamera>(options);
+    if (!camera->Start()) return false;
+    onvif::SetDeviceServiceAddress(record.context, "127.0.0.1", camera->OnvifPort(), "admin", options.password);
+    GetMediaInfo(record);
+    return true;
+  }
+  bool Extend(int32_t value) { return audio->Extend(CMD_VS_ENABLE_AUDIO_BACKCHANNEL, &value, 0); }
+  // The host's talk-back as a host opens it: a camera that takes audio, then command 164.
+  bool OpenBackChannel() { return Connect() && Extend(1); }
   FakeRtspClient client;
   ONVIF_DEVICE_INDEX record;
+  std::unique_ptr<fakecam::FakeCamera> camera;
   std::unique_ptr<IPCamAudio> audio;
 };
 
 TEST(HostTalkBack, PcmWaitsForAWholeBlockThenGoesOutAsMuLaw) {
   Audio a;
+  ASSERT_TRUE(a.OpenBackChannel());
   const std::vector<uint8_t> pcm = AsBytes(TestSignal(kBlock / 2));
   const std::vector<uint8_t> first(pcm.begin(), pcm.begin() + 1000);
   const std::vector<uint8_t> second(pcm.begin() + 1000, pcm.end());
@@ -68,6 +90,7 @@ TEST(HostTalkBack, PcmWaitsForAWholeBlockThenGoesOutAsMuLaw) {
 
 TEST(HostTalkBack, ALargePacketSendsFourBlocksAndTheRestFollowsWithLaterPackets) {
   Audio a;
+  ASSERT_TRUE(a.OpenBackChannel());
   const std::vector<uint8_t> pcm = AsBytes(TestSignal(10000));  // 20,000 bytes
   EXPECT_TRUE(a.Send(kTalkBackCodecPcm16, pcm));
   ASSERT_EQ(a.client.Chunks().size(), 1u);
@@ -85,6 +108,7 @@ TEST(HostTalkBack, ALargePacketSendsFourBlocksAndTheRestFollowsWithLaterPackets)
 
 TEST(HostTalkBack, EveryChunkHoldsAtMostFourBlocksAndTheStreamStaysWhole) {
   Audio a;
+  ASSERT_TRUE(a.OpenBackChannel());
   constexpr int kPackets = 30;
   constexpr size_t kPacketBytes = 9000;  // more than a pass takes: the FIFO fills by 808 a packet
   const std::vector<uint8_t> pcm = AsBytes(TestSignal(kPackets * kPacketBytes / 2));
@@ -101,6 +125,7 @@ TEST(HostTalkBack, EveryChunkHoldsAtMostFourBlocksAndTheStreamStaysWhole) {
 
 TEST(HostTalkBack, MuLawPassesUnchanged) {
   Audio a;
+  ASSERT_TRUE(a.OpenBackChannel());
   std::vector<uint8_t> mulaw(777);
   for (size_t i = 0; i < mulaw.size(); ++i) mulaw[i] = static_cast<uint8_t>(i * 13);
   EXPECT_TRUE(a.Send(kTalkBackCodecG711U, mulaw));
@@ -122,11 +147,12 @@ TEST_P(IgnoredPackets, SendNothingAndTheHostStillHearsTrue) {
   const IgnoredCase& c = GetParam();
   platform::ScopedDebugCapture lines;
   Audio a;
+  ASSERT_TRUE(a.OpenBackChannel());
   const std::vector<uint8_t> pcm = AsBytes(TestSignal(kBlock));
   Packet packet(c.codec, pcm, c.kind);
   if (!c.withExtra) packet.info.extra = nullptr;
   EXPECT_TRUE(a.audio->SendAudioData(&packet.info));
-  EXPECT_TRUE(a.client.Codes().empty());
+  EXPECT_EQ(a.client.Count(RTSP_CTRL_SEND_AUDIO), 0);
   EXPECT_TRUE(lines.Contains(c.line));
 }
 
@@ -144,10 +170,33 @@ TEST(HostTalkBack, NullPacketAnswersFalse) {
   EXPECT_TRUE(a.client.Codes().empty());
 }
 
+// Packets are taken only while the camera's back channel is open; before, after a refusal and after
+// closing, the host hears false and nothing goes out.
+TEST(HostTalkBack, PacketsWithoutAnOpenBackChannelAreRefused) {
+  platform::ScopedDebugCapture lines;
+  Audio a;
+  const std::vector<uint8_t> pcm = AsBytes(TestSignal(kBlock / 2));
+  EXPECT_FALSE(a.Send(kTalkBackCodecG711U, pcm));
+  EXPECT_FALSE(a.Send(kTalkBackCodecPcm16, pcm));
+  EXPECT_TRUE(lines.Contains("[ONVIF_64] SendAudioData talk-back not running\n"));
+  ASSERT_TRUE(a.Connect());
+  a.client.openAnswer = false;
+  EXPECT_FALSE(a.Extend(1));
+  EXPECT_FALSE(a.Send(kTalkBackCodecG711U, pcm));
+  a.client.openAnswer = true;
+  EXPECT_TRUE(a.Extend(1));
+  EXPECT_TRUE(a.Send(kTalkBackCodecG711U, pcm));
+  EXPECT_TRUE(a.Extend(0));
+  EXPECT_FALSE(a.Send(kTalkBackCodecG711U, pcm));
+  EXPECT_FALSE(a.Send(kTalkBackCodecPcm16, pcm));
+  EXPECT_EQ(a.client.Chunks(), std::vector<std::vector<uint8_t>>{pcm});
+}
+
 // Packets whose bytes cannot all be taken are refused whole; what the FIFO held stays.
 TEST(HostTalkBack, PacketsThatDoNotFitAreRefusedAndTheHeldBytesStay) {
   platform::ScopedDebugCapture lines;
   Audio a;
+  ASSERT_TRUE(a.OpenBackChannel());
   const std::vector<uint8_t> pcm = AsBytes(TestSignal(kBlock / 2));
   ASSERT_TRUE(a.Send(kTalkBackCodecPcm16, std::vector<uint8_t>(pcm.begin(), pcm.begin() + 1000)));
   const std::vector<uint8_t> tooLarge(TalkBackContext::kFifoBytes + 1, 0x55);
@@ -203,36 +252,32 @@ class BackChannelCommand : public testing::TestWithParam<CameraCase> {};
 
 TEST_P(BackChannelCommand, OpensOnlyForCamerasWithMedia2DecoderOptions) {
   const CameraCase& c = GetParam();
-  fakecam::Options options;
-  options.password = "audio-pw-1";
-  options.auth = fakecam::AuthMode::Any;
+  fakecam::Options options = CameraOptions();
   options.scenario.media2 = c.media2;
   if (c.decoderFault) options.scenario.faults["media2/GetAudioDecoderConfigurationOptions"] = fakecam::FaultSpec{};
-  fakecam::FakeCamera camera(options);
-  ASSERT_TRUE(camera.Start());
   platform::ScopedDebugCapture lines;
   Audio a;
-  onvif::SetDeviceServiceAddress(a.record.context, "127.0.0.1", camera.OnvifPort(), "admin", options.password);
-  GetMediaInfo(a.record);
-  int32_t on = 1;
-  EXPECT_EQ(a.audio->Extend(CMD_VS_ENABLE_AUDIO_BACKCHANNEL, &on, 0), c.opens);
+  ASSERT_TRUE(a.Connect(options));
+  EXPECT_EQ(a.Extend(1), c.opens);
   if (!c.opens) {
     EXPECT_TRUE(a.client.Codes().empty());
     EXPECT_TRUE(lines.Contains("[ONVIF_64] EnableAudioBackChannel value error\n"));
+    EXPECT_FALSE(a.Send(kTalkBackCodecG711U, std::vector<uint8_t>(160, 0xFF)));
     return;
   }
   EXPECT_EQ(a.client.Codes(), std::vector<int>{RTSP_CTRL_OPEN_BACK_CHANNEL});
-  a.client.openAnswer = false;
-  EXPECT_FALSE(a.audio->Extend(CMD_VS_ENABLE_AUDIO_BACKCHANNEL, &on, 0));
-  // Closing releases the PCM context: the next PCM packet opens a fresh stream.
+  EXPECT_TRUE(lines.Contains("[ONVIF_64] Convert2WayAudioData stream open\n"));
+  // Closing releases the PCM context: the bytes it held are gone, and the next open starts afresh.
   ASSERT_TRUE(a.Send(kTalkBackCodecPcm16, std::vector<uint8_t>(1000, 0)));
-  int32_t off = 0;
-  EXPECT_TRUE(a.audio->Extend(CMD_VS_ENABLE_AUDIO_BACKCHANNEL, &off, 0));
+  EXPECT_TRUE(a.Extend(0));
   EXPECT_EQ(a.client.Codes().back(), RTSP_CTRL_CLOSE_BACK_CHANNEL);
   lines.Clear();
-  ASSERT_TRUE(a.Send(kTalkBackCodecPcm16, std::vector<uint8_t>(1048, 0)));
+  EXPECT_TRUE(a.Extend(1));
   EXPECT_TRUE(lines.Contains("[ONVIF_64] Convert2WayAudioData stream open\n"));
+  ASSERT_TRUE(a.Send(kTalkBackCodecPcm16, std::vector<uint8_t>(1048, 0)));
   EXPECT_EQ(a.client.Count(RTSP_CTRL_SEND_AUDIO), 0);
+  a.client.openAnswer = false;
+  EXPECT_FALSE(a.Extend(1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cameras, BackChannelCommand,
@@ -393,10 +438,10 @@ TEST(AudioInterface, TheOtherOperationsAnswerAsTheyShould) {
   EXPECT_FALSE(noClient.GetStream());
   EXPECT_FALSE(noClient.GetRawData(true));
   EXPECT_FALSE(noClient.StartAudioSending(true, 0, 0));
-  // Without a client the packets are dropped and the host still hears true.
+  // Without a client no back channel opens: the packets go nowhere and the host hears so.
   const std::vector<uint8_t> mulaw(10, 1);
   Packet packet(kTalkBackCodecG711U, mulaw);
-  EXPECT_TRUE(noClient.SendAudioData(&packet.info));
+  EXPECT_FALSE(noClient.SendAudioData(&packet.info));
 }
 
 }  // namespace

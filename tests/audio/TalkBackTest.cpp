@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -113,7 +114,9 @@ std::vector<int> Results(const HostRun& run, const std::string& call) {
   return results;
 }
 
-TEST(TalkBack, HostMuLawGoesThroughUnchangedAndHostPcmArrivesAsMuLawOfWholeBlocks) {
+// Host mu-law and PCM talk-back through the plug-in, in the environment given; what the camera's
+// loudspeaker gets is the mu-law unchanged, then the mu-law of the PCM's whole blocks.
+void ExpectHostTalkBackHeard(std::vector<std::string> environment = {}) {
   TempFolder folder;
   std::vector<uint8_t> mulaw(4000);
   for (size_t i = 0; i < mulaw.size(); ++i) mulaw[i] = static_cast<uint8_t>((i * 7 + 3) & 0xFF);
@@ -125,7 +128,8 @@ TEST(TalkBack, HostMuLawGoesThroughUnchangedAndHostPcmArrivesAsMuLawOfWholeBlock
   const HostRun run =
       RunHarness(HostArguments(sim, "extend value=1; send codec=7 file=" + folder.File("mulaw.raw") +
                                         " packet=800; send codec=0 file=" + folder.File("pcm.raw") +
-                                        " packet=1600; sleep ms=" + std::to_string(kPlayOutMs) + "; extend value=0"));
+                                        " packet=1600; sleep ms=" + std::to_string(kPlayOutMs) + "; extend value=0"),
+                 std::move(environment));
   ASSERT_EQ(run.exitCode, 0) << run.stderrText;
   EXPECT_EQ(Results(run, "GetStream"), std::vector<int>{1});
   EXPECT_EQ(Results(run, "Extend"), (std::vector<int>{1, 1}));
@@ -134,6 +138,57 @@ TEST(TalkBack, HostMuLawGoesThroughUnchangedAndHostPcmArrivesAsMuLawOfWholeBlock
   const std::vector<uint8_t> encoded = MuLaw(pcm, 7 * kBlockBytes);
   expected.insert(expected.end(), encoded.begin(), encoded.end());
   EXPECT_EQ(WaitForFile(folder.File("speaker.raw"), expected.size()), expected);
+}
+
+TEST(TalkBack, HostMuLawGoesThroughUnchangedAndHostPcmArrivesAsMuLawOfWholeBlocks) { ExpectHostTalkBackHeard(); }
+
+// On a machine without spandsp (an empty file of its name first in the library path, so that
+// loading it fails) talk-back works just the same: G.711 needs no outside library. GStreamer keeps
+// a registry of its own there, so that its plug-in that needs spandsp is not marked unloadable in
+// the user's.
+TEST(TalkBack, WithoutSpandspHostMuLawAndPcmStillReachTheCamera) {
+  TempFolder libraries;
+  WriteFile(libraries.File("libspandsp.so.2"), {});
+  ExpectHostTalkBackHeard({"LD_LIBRARY_PATH=" + libraries.Path(), "GST_REGISTRY=" + libraries.File("registry.bin")});
+}
+
+// What a host that talks to a camera many times over keeps watching: the process's descriptors,
+// threads and memory across back-channel cycles (open, one packet, close), and GStreamer's own
+// complaints.
+constexpr int kCycles = 50;
+constexpr int kMaxExtraDescriptors = 3;
+// The first cycle loads GStreamer's payloading elements once (about 3 MB); each leaked session
+// would keep a whole pipeline (about 250 KB).
+constexpr int kMaxRssGrowthKib = 6 * 1024;
+// A sanitizer's allocator keeps growing its own caches over the first hundred cycles or so (ASan:
+// 13 MB over 50, 2 MB over the next 100), so its builds leave memory out; the descriptors, which
+// every leaked session keeps too, are counted in every build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+TEST(TalkBack, BackChannelCyclesLeaveDescriptorsAndMemoryFlatWithoutGStreamerComplaints) {
+  TempFolder folder;
+  CameraSim sim(SimArguments(folder.File("speaker.raw")));
+  ASSERT_TRUE(sim.Ready());
+  const HostRun run =
+      RunHarness(HostCommandLine("audio", sim.Port(), kPassword, {"--cycles", std::to_string(kCycles)}));
+  ASSERT_EQ(run.exitCode, 0) << run.stderrText;
+  const auto summary = run.Of("result", "cycles");
+  ASSERT_EQ(summary.size(), 1u);
+  EXPECT_EQ(summary[0]["opened"].asInt(), kCycles);
+  EXPECT_EQ(summary[0]["taken"].asInt(), kCycles);
+  const auto counts = run.Of("cycles");
+  ASSERT_EQ(counts.size(), 1u);
+  const Json::Value& c = counts[0];
+  EXPECT_EQ(c["cycles"].asInt(), kCycles);
+  EXPECT_LE(c["fds_after"].asInt() - c["fds_before"].asInt(), kMaxExtraDescriptors) << c.toStyledString();
+  if (!kSanitized) {
+    EXPECT_LE(c["rss_kib_after"].asInt() - c["rss_kib_before"].asInt(), kMaxRssGrowthKib) << c.toStyledString();
+  }
+  EXPECT_EQ(run.stderrText.find("GStreamer-CRITICAL"), std::string::npos) << run.stderrText;
 }
 
 struct RefusedCase {
@@ -155,6 +210,8 @@ TEST_P(RefusedBackChannel, OpensNothingAndTheCameraHearsNothing) {
       sim, c.steps + "; send codec=7 file=" + folder.File("mulaw.raw") + "; sleep ms=" + std::to_string(kPlayOutMs)));
   ASSERT_EQ(run.exitCode, 0) << run.stderrText;
   EXPECT_EQ(Results(run, "Extend"), std::vector<int>{0});
+  // Nothing can reach the camera, and the host is told so.
+  EXPECT_EQ(Results(run, "SendAudioData"), std::vector<int>{0});
   EXPECT_FALSE(std::filesystem::exists(folder.File("speaker.raw")));
 }
 

@@ -7,9 +7,14 @@
 
 #include "core/host/AudioRecords.h"
 #include "core/host/HostInterfaces.h"
+#include "tools/vistrel-host/ProcessCounts.h"
 #include "tools/vistrel-host/StepList.h"
 
 namespace {
+
+// The packet of a talk-back cycle: one whole block of PCM (128 ms at 8 kHz), so that each cycle
+// also encodes and sends.
+constexpr size_t kCyclePacketBytes = 2048;
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
   std::ifstream in(path, std::ios::binary);
@@ -74,4 +79,32 @@ int RunAudioSteps(IVistrelAudio* audio, const std::string& text) {
     }
   }
   return 0;
+}
+
+int RunAudioCycles(IVistrelAudio* audio, int cycles) {
+  if (audio == nullptr) return 2;
+  const std::vector<uint8_t> silence(kCyclePacketBytes, 0);
+  const AudioExtraData extra{kTalkBackCodecPcm16};
+  int opened = 0;
+  int taken = 0;
+  const ProcessCounts before = ReadProcessCounts();
+  for (int i = 0; i < cycles; ++i) {
+    int32_t value = 1;
+    if (audio->Extend(CMD_VS_ENABLE_AUDIO_BACKCHANNEL, &value, 0)) ++opened;
+    AudioDataInfo packet{};
+    packet.data = silence.data();
+    packet.length = static_cast<uint32_t>(silence.size());
+    packet.extraKind = AUD_EXTRA_DATA1;
+    packet.extra = &extra;
+    if (audio->SendAudioData(&packet)) ++taken;
+    value = 0;
+    audio->Extend(CMD_VS_ENABLE_AUDIO_BACKCHANNEL, &value, 0);
+  }
+  const ProcessCounts after = ReadProcessCounts();
+  Json::Value v;
+  v["opened"] = opened;
+  v["taken"] = taken;
+  PrintStepResult("cycles", opened == cycles && taken == cycles, v);
+  PrintCycles(cycles, before, after);
+  return opened == cycles && taken == cycles ? 0 : 1;
 }

@@ -14,3 +14,7 @@ class IVistrelAudio;
 
 // Runs the steps; 0 when every step could be read and run (whatever the plug-in answered), 2 otherwise.
 int RunAudioSteps(IVistrelAudio* audio, const std::string& steps);
+// Opens the back channel, sends one block of PCM silence and closes it, cycles times; prints how
+// many opened and were taken, then the process's counts before and after. 0 when every cycle
+// opened and its packet was taken, 1 otherwise.
+int RunAudioCycles(IVistrelAudio* audio, int cycles);

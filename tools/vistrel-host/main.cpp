@@ -406,12 +406,15 @@ int CmdPtz(PluginModule& plugin, const std::string&, const HostArgs& args) {
 }
 
 // audio: connect, start the live stream (the back channel rides on its session) unless --stream 0,
-// run the talk-back steps of --steps (see AudioCommand.h), stop and disconnect.
+// run the talk-back steps of --steps (see AudioCommand.h) or --cycles N open/send/close cycles,
+// stop and disconnect.
 int CmdAudio(PluginModule& plugin, const std::string&, const HostArgs& args) {
   return WithConnectedCamera(plugin, args, [&](IVistrelObject& camera) {
     const bool stream = Arg(args, "stream", "1") != "0";
     if (stream) PrintResult("GetStream", camera.video->GetStream(true, 0, 0) ? 1 : 0);
-    const int stepsResult = RunAudioSteps(camera.audio, Arg(args, "steps"));
+    const int stepsResult = args.count("cycles") != 0
+                                ? RunAudioCycles(camera.audio, static_cast<int>(IntArg(args, "cycles", 1)))
+                                : RunAudioSteps(camera.audio, Arg(args, "steps"));
     if (stream) camera.video->GetStream(false, 0, 0);
     return stepsResult;
   });
@@ -609,7 +612,7 @@ int Usage() {
       "  streams --cameras N --frames F [--seconds S] [--gop G] --host H --port P --user U --password W\n"
       "  ptz --host H --port P --user U --password W --steps \"info; action code=13 speed=12; ...\"\n"
       "  audio --host H --port P --user U --password W [--stream 0]\n"
-      "        --steps \"extend value=1; send codec=0 file=F packet=N; mic enable=1; sleep ms=M; ...\"\n"
+      "        --steps \"extend value=1; send codec=0 file=F packet=N; mic enable=1; sleep ms=M; ...\" | --cycles N\n"
       "  video --host H --port P --user U --password W --steps \"extend id=328; extend id=335 size=64; ...\"\n"
       "  onvifsetinfo --command N --host H --port P --user U --password W [--a A --b B]\n"
       "  setinfo --command N --host H --port P --user U --password W [--null-record 1]\n");
