@@ -23,7 +23,7 @@ done
 # dialogs' toolkit thread once more under ThreadSanitizer (only what they need is built).
 echo "== tsan: configure and build the threaded roads"
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan --target e2e_tests events_unit_tests core_unit_tests audio_unit_tests ui_tests \
+cmake --build --preset tsan --target e2e_tests events_unit_tests core_unit_tests audio_unit_tests audio_without_spandsp_tests ui_tests \
   ONVIF_64 vistrel-host camera-sim TnvRTSP_Client
 echo "== tsan: tests"
 ctest --preset tsan
