@@ -33,8 +33,6 @@ constexpr size_t kGenericRecordBytes = 4096;  // record of commands without a de
 // The first event comes with the first pull cycle, moments after the connect.
 constexpr auto kBlockedEventWait = std::chrono::seconds(30);
 
-std::string Fixed(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
-
 void PrintResult(const std::string& call, int64_t result, Json::Value extra = Json::Value(Json::objectValue)) {
   extra["kind"] = "result";
   extra["call"] = call;
@@ -93,8 +91,8 @@ class EventPrinter final : public HostObjectCallback {
       v["subtype"] = p.subtype;
       v["length_after_header"] = p.lengthAfterHeader;
       v["json_length"] = p.jsonLength;
-      v["maker"] = Fixed(p.maker, sizeof p.maker);
-      v["model"] = Fixed(p.model, sizeof p.model);
+      v["maker"] = FixedText(p.maker, sizeof p.maker);
+      v["model"] = FixedText(p.model, sizeof p.model);
       v["json"] =
           std::string(reinterpret_cast<const char*>(bytes) + kEventJsonHeaderSize, length - kEventJsonHeaderSize);
     } else if (length == sizeof(TopicEventPacket)) {
@@ -201,7 +199,7 @@ Json::Value DetailJson(const IODetailSetting& d) {
   for (int i = 0; i < kIODetailNames; ++i) {
     idle.append(d.relayIdleClosed[i]);
     delay.append(d.relayDelay[i]);
-    names.append(Fixed(d.outputNames[i], sizeof d.outputNames[i]));
+    names.append(FixedText(d.outputNames[i], sizeof d.outputNames[i]));
   }
   v["idle_closed"] = idle;
   v["delays"] = delay;
@@ -312,13 +310,13 @@ void ConnStep(IVistrelConnection* connection, const HostArgs& args, int32_t comm
       CopyText(info.hostName, sizeof info.hostName, Arg(args, "name"));
       ok = connection->Extend(command, &info, 0);
       v["mac"] = MacText(info.hardwareAddress);
-      v["address"] = Fixed(info.address, sizeof info.address);
-      v["netmask"] = Fixed(info.netmask, sizeof info.netmask);
-      v["gateway"] = Fixed(info.gateway, sizeof info.gateway);
-      v["dns"] = Fixed(info.dns, sizeof info.dns);
+      v["address"] = FixedText(info.address, sizeof info.address);
+      v["netmask"] = FixedText(info.netmask, sizeof info.netmask);
+      v["gateway"] = FixedText(info.gateway, sizeof info.gateway);
+      v["dns"] = FixedText(info.dns, sizeof info.dns);
       v["http_port"] = info.httpPort;
       v["onvif_port"] = info.onvifPort;
-      v["host_name"] = Fixed(info.hostName, sizeof info.hostName);
+      v["host_name"] = FixedText(info.hostName, sizeof info.hostName);
       v["netmask_written"] = info.netmaskWritten;
       break;
     }
@@ -337,7 +335,7 @@ void ConnStep(IVistrelConnection* connection, const HostArgs& args, int32_t comm
       auto* list = reinterpret_cast<UserListInfo*>(memory.data());
       ok = connection->Extend(command, list, 0);
       v["count"] = list->count;
-      v["first_name"] = Fixed(list->entries[0].name, sizeof list->entries[0].name);
+      v["first_name"] = FixedText(list->entries[0].name, sizeof list->entries[0].name);
       v["first_level"] = list->entries[0].level;
       break;
     }
@@ -367,8 +365,8 @@ void ConnStep(IVistrelConnection* connection, const HostArgs& args, int32_t comm
       for (const PresetEntry& e : entries) {
         if (e.filled == 0) continue;
         Json::Value item;
-        item["token"] = Fixed(e.token, sizeof e.token);
-        item["name"] = Fixed(e.name, sizeof e.name);
+        item["token"] = FixedText(e.token, sizeof e.token);
+        item["name"] = FixedText(e.name, sizeof e.name);
         list.append(item);
       }
       v["entries"] = list;

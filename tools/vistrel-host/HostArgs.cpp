@@ -36,6 +36,8 @@ void CopyText(char* field, size_t size, const std::string& text) {
   std::strncpy(field, text.c_str(), size - 1);
 }
 
+std::string FixedText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+
 ConnectInfo MakeConnectInfo(const HostArgs& args, std::string& tokenStorage) {
   ConnectInfo info{};
   CopyText(info.host, sizeof info.host, Arg(args, "host", "127.0.0.1"));

@@ -22,6 +22,8 @@ std::vector<long> ListArg(const HostArgs& args, const std::string& key);
 
 // Copies text into a fixed host field, cut to leave its terminating zero, the rest zero-filled.
 void CopyText(char* field, size_t size, const std::string& text);
+// The text of a fixed host field: up to its first zero, at most size characters.
+std::string FixedText(const char* field, size_t size);
 
 // The connect record of --host, --port, --web-port, --camera-number, --user, --password,
 // --event-mode, --timeout, --profile-index and --profile-token. tokenStorage keeps the profile

@@ -6,11 +6,7 @@
 #include <string>
 #include <thread>
 
-namespace {
-
-std::string FixedText(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
-
-}  // namespace
+#include "tools/vistrel-host/HostArgs.h"
 
 std::string MacText(const uint8_t* mac) {
   char text[18];

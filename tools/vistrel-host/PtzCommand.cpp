@@ -7,6 +7,7 @@
 
 #include "core/host/HostInterfaces.h"
 #include "core/host/PtzRecords.h"
+#include "tools/vistrel-host/HostArgs.h"
 #include "tools/vistrel-host/JsonLines.h"
 #include "tools/vistrel-host/StepList.h"
 
@@ -42,7 +43,7 @@ int RunPtzSteps(IVistrelPTZ* ptz, const std::string& text) {
       extra["has_ptz"] = dome.hasPtz;
       extra["word4"] = dome.word4;
       extra["word12"] = dome.word12;
-      extra["name"] = std::string(dome.protocolName, strnlen(dome.protocolName, sizeof dome.protocolName));
+      extra["name"] = FixedText(dome.protocolName, sizeof dome.protocolName);
       PrintStepResult("GetPTZInfo", ok, extra);
     } else if (step.verb == "action") {
       extra["code"] = step.Int("code", -1);

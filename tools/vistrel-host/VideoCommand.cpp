@@ -14,6 +14,7 @@
 #include "core/host/HostInterfaces.h"
 #include "core/host/HostRecords.h"
 #include "core/host/VideoRecords.h"
+#include "tools/vistrel-host/HostArgs.h"
 #include "tools/vistrel-host/JsonLines.h"
 #include "tools/vistrel-host/StepList.h"
 
@@ -23,8 +24,6 @@ constexpr int kLongestSleepMs = 60000;          // a step waits at most a minute
 constexpr size_t kAnyRecordBytes = 4096;        // the record of commands that take any or none
 constexpr uint32_t kDefaultTextBuffer = 65536;  // capability text buffer unless size= says otherwise
 constexpr int kHexBase = 16;
-
-std::string Text(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
 Json::Value StreamJson(const VSStreamBlock& s) {
   Json::Value v;
@@ -43,13 +42,13 @@ Json::Value StreamJson(const VSStreamBlock& s) {
 
 Json::Value ProfileJson(const OnvifProfileInfo& p) {
   Json::Value v;
-  v["token"] = Text(p.token, sizeof p.token);
-  v["codec"] = Text(p.codec, sizeof p.codec);
+  v["token"] = FixedText(p.token, sizeof p.token);
+  v["codec"] = FixedText(p.codec, sizeof p.codec);
   v["width"] = p.width;
   v["height"] = p.height;
   v["gov"] = p.govLength;
   v["camera_index"] = p.cameraIndex;
-  v["uri"] = Text(p.streamUri, sizeof p.streamUri);
+  v["uri"] = FixedText(p.streamUri, sizeof p.streamUri);
   return v;
 }
 
@@ -213,7 +212,7 @@ void RunExtend(IVistrelVideo* video, const OneOffInfo& camera, const Step& step,
       result = video->Extend(id, &info, 0);
       v["needed"] = info.neededSize;
       v["untouched"] = text[0] == '\x7f';
-      if (result) v["text"] = std::string(text.data(), strnlen(text.data(), size));
+      if (result) v["text"] = FixedText(text.data(), size);
       break;
     }
     case 365: {

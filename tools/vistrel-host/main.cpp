@@ -112,11 +112,11 @@ Json::Value ProfileImagesToJson(const ProfileImageInfo* entries, size_t slots) {
   for (size_t i = 0; i < slots; ++i) {
     const ProfileImageInfo& e = entries[i];
     Json::Value item;
-    item["token"] = std::string(e.token, strnlen(e.token, sizeof e.token));
+    item["token"] = FixedText(e.token, sizeof e.token);
     item["width"] = e.width;
     item["height"] = e.height;
-    item["codec"] = std::string(e.codec, strnlen(e.codec, sizeof e.codec));
-    item["maker_model"] = std::string(e.makerModel, strnlen(e.makerModel, sizeof e.makerModel));
+    item["codec"] = FixedText(e.codec, sizeof e.codec);
+    item["maker_model"] = FixedText(e.makerModel, sizeof e.makerModel);
     item["imaging"] = ImagingToJson(e.imaging);
     list.append(item);
   }
@@ -216,7 +216,7 @@ int CmdOnvifSetInfo(PluginModule& plugin, const std::string&, const HostArgs& ar
   const int32_t result = plugin.onvifSetInfo(command, a, b, output.data(), &info);
   Json::Value extra;
   extra["command"] = command;
-  if (command == 1) extra["model"] = std::string(output.data(), strnlen(output.data(), 64));
+  if (command == 1) extra["model"] = FixedText(output.data(), 64);
   if (command == 7 && a != 0) {
     extra = ProfileImagesToJson(reinterpret_cast<const ProfileImageInfo*>(output.data()), kProfileImageEntries);
     extra["command"] = command;
@@ -226,7 +226,7 @@ int CmdOnvifSetInfo(PluginModule& plugin, const std::string&, const HostArgs& ar
     Json::Value names(Json::arrayValue);
     for (int i = 0; i < a; ++i) {
       const char* slot = output.data() + static_cast<size_t>(i) * static_cast<size_t>(b);
-      names.append(std::string(slot, strnlen(slot, static_cast<size_t>(b))));
+      names.append(FixedText(slot, static_cast<size_t>(b)));
     }
     extra["names"] = names;
   }
