@@ -12,9 +12,6 @@
 
 // True when the last request found no camera: no connection, or no reply within the time limit.
 bool CameraUnreachable(const onvif::OnvifDeviceContext& context);
-// Characters of a gateway address the host's network record takes (an IPv4 text needs at most 15).
-inline constexpr size_t kGatewayTextChars = 32;
-
 // True when the last request was answered with a SOAP fault (code, subcode or reason given).
 bool AnsweredWithFault(const onvif::OnvifDeviceContext& context);
 
@@ -43,6 +40,8 @@ bool OnvifGetNetworkInterfaces(ONVIF_DEVICE_INDEX& record);
 bool OnvifGetHostname(ONVIF_DEVICE_INDEX& record);
 // Device GetNetworkProtocols: the camera's protocols (HTTP, HTTPS, RTSP) with their ports.
 bool OnvifGetNetworkProtocols(ONVIF_DEVICE_INDEX& record, std::vector<onvif::NetworkProtocol>& out);
+// Characters of a gateway address the host's network record takes (an IPv4 text needs at most 15).
+inline constexpr size_t kGatewayTextChars = 32;
 // Device GetNetworkDefaultGateway: the first IPv4 gateway address (at most kGatewayTextChars
 // characters); false when the request failed or the camera names none.
 bool OnvifGetNetworkDefaultGateway(ONVIF_DEVICE_INDEX& record, std::string& out);

@@ -74,6 +74,15 @@ ProfileText ReadProfile(const std::string& path) {
   return text;
 }
 
+// The profile file a name refers to, read under the profiles' lock; no lines when the name refers
+// to none or the file cannot be read.
+ProfileText ReadNamedProfile(const char* fileName) {
+  const std::string path = ResolveProfilePath(fileName);
+  if (path.empty()) return {};
+  std::lock_guard<std::mutex> lock(ProfileMutex());
+  return ReadProfile(path);
+}
+
 // The section name when the line is a section header.
 std::optional<std::string_view> SectionName(std::string_view line) {
   const std::string_view trimmed = Trim(line);
@@ -240,12 +249,7 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
                                  uint32_t size, const char* fileName) {
   if (buffer == nullptr || size == 0) return 0;
   try {
-    const std::string path = ResolveProfilePath(fileName);
-    ProfileText text;
-    if (!path.empty()) {
-      std::lock_guard<std::mutex> lock(ProfileMutex());
-      text = ReadProfile(path);
-    }
+    const ProfileText text = ReadNamedProfile(fileName);
     if (section == nullptr) {
       std::vector<std::string> names;
       for (const std::string& line : text.lines) {
@@ -284,13 +288,7 @@ uint32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defa
 ProfileSection::ProfileSection(const char* section, const char* fileName) {
   if (section == nullptr) return;
   try {
-    const std::string path = ResolveProfilePath(fileName);
-    if (path.empty()) return;
-    ProfileText text;
-    {
-      std::lock_guard<std::mutex> lock(ProfileMutex());
-      text = ReadProfile(path);
-    }
+    const ProfileText text = ReadNamedProfile(fileName);
     const auto range = FindSection(text.lines, section);
     if (!range) return;
     for (std::size_t i = range->header + 1; i < range->end; ++i) {
