@@ -62,11 +62,10 @@ bool ThreadGroup::WaitAllEnded(std::chrono::milliseconds bound) {
 }
 
 void ThreadGroup::JoinAllWhenEnded() {
-  std::vector<Member> members;
   {
     std::unique_lock lock(mutex_);
     idle_.wait(lock, [this] { return running_ == 0; });
-    members.swap(members_);
   }
-  for (auto& member : members) member.thread.join();
+  // Every thread has counted itself out: the join below waits for none past its return.
+  JoinAll(std::chrono::milliseconds(0));
 }
