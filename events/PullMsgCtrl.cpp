@@ -94,9 +94,16 @@ bool PullMsgCtrl::ReplaceSubscription(onvif::OnvifDeviceContext& ctx, Subscripti
   subscription = Subscription{};
   subscription.renewable = !renewIgnored_;
   if (!Subscribe(ctx)) return false;
+  subscription = Granted(ctx);
+  return true;
+}
+
+PullMsgCtrl::Subscription PullMsgCtrl::Granted(const onvif::OnvifDeviceContext& ctx) const {
+  Subscription subscription;
+  subscription.renewable = !renewIgnored_;
   NoteSubscriptionTimes(ctx, subscription.lifetime);
   NoteSubscriptionTimes(ctx, subscription.granted);
-  return true;
+  return subscription;
 }
 
 int PullMsgCtrl::RenewalSeconds(const onvif::OnvifDeviceContext& ctx) const {
@@ -149,10 +156,7 @@ bool PullMsgCtrl::SubscribeNewPullPoint(PullMessageRequest* request) {
   // makes a fresh one; the one it replaces is ended at once so it does not hold one of the camera's
   // few subscription slots until it lapses. On a camera that ignores Renew the subscription is
   // long-lived instead, its pulls end before it does, and it is replaced just before its end.
-  Subscription subscription;
-  subscription.renewable = !renewIgnored_;
-  NoteSubscriptionTimes(ctx, subscription.lifetime);
-  NoteSubscriptionTimes(ctx, subscription.granted);
+  Subscription subscription = Granted(ctx);
   int failedCycles = 0;  // granted subscriptions in a row whose pull failed before their time was up
   const auto renewWithin = std::chrono::seconds(settings_.pullTimeoutSeconds) + settings_.renewMargin;
   while (!StopRequested(*request)) {

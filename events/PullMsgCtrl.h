@@ -58,6 +58,9 @@ class PullMsgCtrl final : public IPullMessageCtrl {
   // Makes a subscription: for a camera that ignores Renew one of renewIgnoredSubscriptionSeconds
   // (the ordinary one when the camera refuses that).
   bool Subscribe(onvif::OnvifDeviceContext& ctx) const;
+  // The subscription the camera has just granted: its times from the reply, renewable unless the
+  // camera is known to ignore Renew.
+  Subscription Granted(const onvif::OnvifDeviceContext& ctx) const;
   // Ends the current subscription (short bound, result ignored) and makes a fresh one.
   bool ReplaceSubscription(onvif::OnvifDeviceContext& ctx, Subscription& subscription) const;
   // Seconds a Renew asks for: the subscription time, and enough to outlast the next pull's hold.
