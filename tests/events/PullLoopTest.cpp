@@ -190,7 +190,11 @@ TEST(PullLoop, CameraIgnoringRenewGetsOneLongSubscriptionAfterItsFirstEnd) {
 }
 
 TEST(PullLoop, CameraIgnoringRenewIsPulledNoLongerThanItsSubscriptionHasAndReplacedBeforeItEnds) {
-  PullLoopSettings settings = ShortHolds(2);
+  // A Renew asks for the subscription time plus the hold plus the margin. The failed pull counts as
+  // the end of a renewed subscription only while that renewed time still has more than the lapse
+  // tolerance (2 s) left: a 2 s hold left about that much, and the camera's whole-second times
+  // sometimes took it below.
+  PullLoopSettings settings = ShortHolds(3);
   settings.renewIgnoredSubscriptionSeconds = 4;  // as a camera that grants no long subscription
   Loop loop(RenewIgnoringCamera(), settings);
   ASSERT_TRUE(loop.started);
